@@ -1,0 +1,3 @@
+#include "app/ZirEdition.h"
+
+ZirEditionKind zirEdition() { return ZirEditionKind::Public; }
