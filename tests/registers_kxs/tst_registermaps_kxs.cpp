@@ -3,6 +3,7 @@
 #include "registers/kxm4417/Kxm4417EnumType.h"
 #include "registers/kxm4417/ZirRegisterKxm4417.h"
 #include "registers/kxs2265/ZirRegisterKxs2265.h"
+#include "tests/register/ZirMessageCatcher.h"
 #include "tests/register/ZirRegisterSweep.h"
 #include "tests/registers_kxs/ExpectedRows.h"
 
@@ -38,25 +39,6 @@ const MapInfo &mapInfo(const QString &chip)
     return chip == QLatin1String("KXM4417") ? kxm4417 : kxs2265;
 }
 
-// Collects critical messages while it lives.
-struct CriticalCatcher
-{
-    CriticalCatcher()
-    {
-        s_messages.clear();
-        s_previous = qInstallMessageHandler(handler);
-    }
-    ~CriticalCatcher() { qInstallMessageHandler(s_previous); }
-    static void handler(QtMsgType type, const QMessageLogContext &, const QString &msg)
-    {
-        if (type == QtCriticalMsg)
-            s_messages << msg;
-    }
-    static QStringList s_messages;
-    static QtMessageHandler s_previous;
-};
-QStringList CriticalCatcher::s_messages;
-QtMessageHandler CriticalCatcher::s_previous = nullptr;
 
 } // namespace
 
@@ -442,19 +424,19 @@ void TestRegisterMapsKxs::factory()
 {
     ZirRegisterFactory *factory = nullptr;
     {
-        CriticalCatcher catcher;
+        ZirMessageCatcher catcher(QtCriticalMsg);
         factory = ZirRegisterFactory::Instance(RegisterTypeNone);
-        QCOMPARE(CriticalCatcher::s_messages.size(), 1);
-        QVERIFY(CriticalCatcher::s_messages.first().contains(QLatin1String("Register type error, m_type: 6")));
+        QCOMPARE(ZirMessageCatcher::messages().size(), 1);
+        QVERIFY(ZirMessageCatcher::messages().first().contains(QLatin1String("Register type error, m_type: 6")));
     }
     QVERIFY(!factory->getRegister(QStringLiteral("spad_unit_mask_0")));
     QVERIFY(factory->getRegisterNames().isEmpty());
     QVERIFY(factory->getRegisterList().isEmpty());
 
     {
-        CriticalCatcher catcher;
+        ZirMessageCatcher catcher(QtCriticalMsg);
         QCOMPARE(ZirRegisterFactory::Instance(RegisterTypeKxs2265), factory);
-        QVERIFY(CriticalCatcher::s_messages.isEmpty());
+        QVERIFY(ZirMessageCatcher::messages().isEmpty());
     }
     QCOMPARE(factory->getRegisterNames().size(), 109);
     QCOMPARE(factory->getRegisterList().size(), 109);
@@ -482,9 +464,9 @@ void TestRegisterMapsKxs::factory()
         QVERIFY2(factory->getRegister(QLatin1String(name)), name);
     QCOMPARE(factory->getRegister(QStringLiteral("laser_cnts_perfrm"))->m_units, quint16(2));
     for (int type = 2; type < RegisterTypeCount; ++type) {
-        CriticalCatcher catcher;
+        ZirMessageCatcher catcher(QtCriticalMsg);
         ZirRegisterFactory::Instance(static_cast<RegisterType>(type));
-        QVERIFY(CriticalCatcher::s_messages.isEmpty());
+        QVERIFY(ZirMessageCatcher::messages().isEmpty());
     }
 }
 
