@@ -4,6 +4,7 @@
 #include "registers/lqm6631/ZirRegisterLqm6631.h"
 #include "registers/lqr8843/Lqr8843Registers.h"
 #include "registers/lqr8843/ZirRegisterLqr8843.h"
+#include "tests/register/ZirRegisterSweep.h"
 
 #include <QMetaObject>
 #include <QRegularExpression>
@@ -239,22 +240,6 @@ QVector<RegisterRow> registerRows()
     return rows;
 }
 
-QStringList shortNames(const RegisterBase *reg)
-{
-    QStringList names;
-    for (const QString &entry : reg->fieldNames)
-        names.append(entry.section(QLatin1Char('.'), 1));
-    return names;
-}
-
-int lowestBit(quint32 mask)
-{
-    int bit = 0;
-    while (!(mask & (1u << bit)))
-        ++bit;
-    return bit;
-}
-
 }  // namespace
 
 class TestRegistersLq : public QObject
@@ -421,12 +406,12 @@ void TestRegistersLq::registerRow()
     auto suite = makeSuite(chip);
     RegisterBase *reg = suite->getRegister(key);
     QVERIFY(reg);
-    QCOMPARE(reg->address, address);
-    QCOMPARE(int(reg->units), units);
-    QCOMPARE(reg->unitBytes, 2);
-    QCOMPARE(reg->addrBytes, 1);
-    QCOMPARE(reg->writeCode, QStringLiteral("0300"));
-    QCOMPARE(reg->readCode, QStringLiteral("0400"));
+    QCOMPARE(reg->m_address, address);
+    QCOMPARE(int(reg->m_units), units);
+    QCOMPARE(reg->m_unitBytes, 2);
+    QCOMPARE(reg->m_addrBytes, 1);
+    QCOMPARE(reg->m_writeCode, QStringLiteral("0300"));
+    QCOMPARE(reg->m_readCode, QStringLiteral("0400"));
     QVERIFY(!reg->parent());
     QCOMPARE(quint64(reg->getValue()), reset);
 
@@ -435,7 +420,7 @@ void TestRegistersLq::registerRow()
         names.append(key + QLatin1Char('.') + field.name);
         QCOMPARE(reg->getFieldValue(field.name), int(field.reset));
     }
-    QCOMPARE(reg->fieldNames, names);
+    QCOMPARE(reg->m_fieldNames, names);
 
     quint32 covered = 0;
     for (const FieldLayout &field : fields) {
@@ -626,7 +611,7 @@ void TestRegistersLq::fieldNameLists()
     auto suite = makeSuite(chip);
     const RegisterBase *reg = suite->getRegister(key);
     QVERIFY(reg);
-    QCOMPARE(reg->fieldNames, names);
+    QCOMPARE(reg->m_fieldNames, names);
 }
 
 void TestRegistersLq::invariantSweep_data()
@@ -634,70 +619,12 @@ void TestRegistersLq::invariantSweep_data()
     keyOrder_data();
 }
 
-// For every register: fields ascending and disjoint, value and field operations consistent with each other,
-// over-wide values cut, and names that are not a short field name neither read nor write anything.
+// Field and value invariants of every register, and no two registers sharing an address byte.
 void TestRegistersLq::invariantSweep()
 {
     QFETCH(QString, chip);
     auto suite = makeSuite(chip);
-    for (const QString &key : suite->getRegisterNames()) {
-        RegisterBase *reg = suite->getRegister(key);
-        const QByteArray where = (chip + QLatin1Char(' ') + key).toLatin1();
-        const QStringList fields = shortNames(reg);
-        QVERIFY2(!fields.isEmpty(), where.constData());
-        for (const QString &entry : reg->fieldNames)
-            QVERIFY2(entry.startsWith(key + QLatin1Char('.')), where.constData());
-        QCOMPARE(QSet<QString>(fields.begin(), fields.end()).size(), fields.size());
-
-        const quint32 reset = reg->getValue();
-        reg->setValue(reset);
-        QCOMPARE(reg->getValue(), reset);
-
-        reg->setValue(0xffffffffu);
-        const quint32 full = reg->getValue();
-        if (reg->units == 1)
-            QVERIFY2(full <= 0xffffu, where.constData());
-        QCOMPARE(reset & ~full, 0u);
-
-        quint32 covered = 0;
-        int nextFreeBit = 0;
-        for (const QString &field : fields) {
-            const QByteArray at = where + '.' + field.toLatin1();
-            reg->setValue(0);
-            reg->setFieldValue(field, -1);
-            const quint32 mask = reg->getValue();
-            QVERIFY2(mask != 0, at.constData());
-            const int lsb = lowestBit(mask);
-            const quint64 run = quint64(mask) >> lsb;
-            QVERIFY2((run & (run + 1)) == 0, at.constData());  // one run of bits
-            QVERIFY2(lsb >= nextFreeBit, at.constData());       // above every earlier field
-            nextFreeBit = lsb + qPopulationCount(mask);
-            covered |= mask;
-            QCOMPARE(reg->getFieldValue(field), int(quint32(run)));
-
-            // Cut to the field's width, neighbours untouched.
-            reg->setValue(full);
-            reg->setFieldValue(field, 0x5a5a5a5a);
-            QCOMPARE(reg->getFieldValue(field), int(0x5a5a5a5au & quint32(run)));
-            QCOMPARE(reg->getValue(), (full & ~mask) | quint32((quint64(0x5a5a5a5au) << lsb) & mask));
-
-            reg->setValue(0xa5a5a5a5u);
-            QCOMPARE(reg->getFieldValue(field), int((0xa5a5a5a5u & mask) >> lsb));
-        }
-        QCOMPARE(covered, full);
-
-        reg->setValue(0xa5a5a5a5u);
-        QCOMPARE(reg->getValue(), 0xa5a5a5a5u & full);
-
-        reg->setValue(full);
-        const QStringList strangers{QStringLiteral("no_such_field"), QString(), fields.first().toUpper(),
-                                    key + QLatin1Char('.') + fields.first(), fields.first() + QLatin1Char(' ')};
-        for (const QString &name : strangers) {
-            reg->setFieldValue(name, 0);
-            QCOMPARE(reg->getValue(), full);
-            QCOMPARE(reg->getFieldValue(name), 0);
-        }
-    }
+    QCOMPARE(ZirRegisterSweep::checkSuite(suite.get()), QStringList());
 }
 
 void TestRegistersLq::metaObjectNames_data()
@@ -810,7 +737,7 @@ void TestRegistersLq::commandTexts()
     QVERIFY(reg);
     if (setWhole)
         reg->setValue(whole);
-    QCOMPARE(reg->readCmd(quint16(reg->address), reg->units * reg->unitBytes), readText);
+    QCOMPARE(reg->readCmd(quint16(reg->m_address), reg->m_units * reg->m_unitBytes), readText);
     QCOMPARE(reg->writeValueCmd(), writeText);
 }
 
