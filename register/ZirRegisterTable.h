@@ -2,8 +2,6 @@
 
 #include <QtGlobal>
 
-#include <iterator>
-
 class RegisterBase;
 struct ZirRegisterDef;
 
@@ -36,8 +34,3 @@ RegisterBase *zirCreateRegister(const ZirRegisterDef &def, unsigned index)
 {
     return new T(def, index);
 }
-
-// The table row of register class ns::cls, keyed by the class name, with the field array fields::cls
-// (a namespace `fields` of the chip's table file holds one array per class, named like it).
-#define ZIR_REGISTER_ROW(ns, cls, address, units, copies) \
-    ZirRegisterDef{#cls, address, units, copies, fields::cls, int(std::size(fields::cls)), zirCreateRegister<ns::cls>}
