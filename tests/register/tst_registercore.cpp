@@ -13,17 +13,49 @@
 
 // Small maps of their own, so that the engine is tested apart from the chip tables.
 namespace DEMO16 {
-class laser_diode_driver : public ZirTableRegister { Q_OBJECT public: using ZirTableRegister::ZirTableRegister; };
-class spad_unit_mask : public ZirTableRegister { Q_OBJECT public: using ZirTableRegister::ZirTableRegister; };
-class laser_cnts_perfrm : public ZirTableRegister { Q_OBJECT public: using ZirTableRegister::ZirTableRegister; };
-class tdc_scale_cfg : public ZirTableRegister { Q_OBJECT public: using ZirTableRegister::ZirTableRegister; };
-class image_da : public ZirTableRegister { Q_OBJECT public: using ZirTableRegister::ZirTableRegister; };
+class laser_diode_driver : public ZirTableRegister {
+    Q_OBJECT
+public:
+    using ZirTableRegister::ZirTableRegister;
+};
+class spad_unit_mask : public ZirTableRegister {
+    Q_OBJECT
+public:
+    using ZirTableRegister::ZirTableRegister;
+};
+class laser_cnts_perfrm : public ZirTableRegister {
+    Q_OBJECT
+public:
+    using ZirTableRegister::ZirTableRegister;
+};
+class tdc_scale_cfg : public ZirTableRegister {
+    Q_OBJECT
+public:
+    using ZirTableRegister::ZirTableRegister;
+};
+class image_da : public ZirTableRegister {
+    Q_OBJECT
+public:
+    using ZirTableRegister::ZirTableRegister;
+};
 } // namespace DEMO16
 
 namespace DEMO32 {
-class i2c_ctrl : public ZirTableRegisterPro { Q_OBJECT public: using ZirTableRegisterPro::ZirTableRegisterPro; };
-class gpio_cfg : public ZirTableRegisterPro { Q_OBJECT public: using ZirTableRegisterPro::ZirTableRegisterPro; };
-class core0_boot_cfg : public ZirTableRegisterPro { Q_OBJECT public: using ZirTableRegisterPro::ZirTableRegisterPro; };
+class i2c_ctrl : public ZirTableRegisterPro {
+    Q_OBJECT
+public:
+    using ZirTableRegisterPro::ZirTableRegisterPro;
+};
+class gpio_cfg : public ZirTableRegisterPro {
+    Q_OBJECT
+public:
+    using ZirTableRegisterPro::ZirTableRegisterPro;
+};
+class core0_boot_cfg : public ZirTableRegisterPro {
+    Q_OBJECT
+public:
+    using ZirTableRegisterPro::ZirTableRegisterPro;
+};
 } // namespace DEMO32
 
 namespace {
