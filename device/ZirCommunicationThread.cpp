@@ -162,6 +162,7 @@ void ZirCommunicationThread::initConnections()
 void ZirCommunicationThread::resetParser()
 {
     m_rxBuffer.clear();
+    m_resyncing = false;
 }
 
 bool ZirCommunicationThread::slotOpenSerial(QString name, QString deviceName, int baudRate)
@@ -327,13 +328,16 @@ void ZirCommunicationThread::slotRecvSerialData(QByteArray byteArray)
 
         // Dispatch in arrival order. After a CRC failure search again from the byte after its head: its
         // length field may be corrupt, so the frames behind it are found anew.
+        // The candidates met while searching again are not reported: one damaged frame is one error.
         int restartAt = -1;
         for (int i = 0; i < n; ++i) {
             const Span &s = spans.at(i);
-            ++m_frameCount;
-            const QByteArray frame = m_rxBuffer.mid(s.start, s.size);
-            const bool good = parallel ? crcOk.at(i) != 0 : Frame::crcMatches(frame.constData(), frame.size());
-            handleFrameData(frame, good);
+            const bool good = parallel ? crcOk.at(i) != 0 : Frame::crcMatches(data + s.start, s.size);
+            if (good || !m_resyncing) {
+                ++m_frameCount;
+                handleFrameData(m_rxBuffer.mid(s.start, s.size), good);
+            }
+            m_resyncing = !good;
             if (!good) {
                 restartAt = s.start + 1;
                 break;
