@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QVector>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -58,6 +59,28 @@ QString sheetNameError(const QString &name, const QStringList &used)
             return QStringLiteral("sheet name \"%1\" is already used").arg(name);
     }
     return QString();
+}
+
+// Text that looks like an escape of the format (_xHHHH_) would read back as the escaped character;
+// its underscore is escaped itself (_x005F_) so the text survives.
+QString escapeLiteralEscapes(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size() + 12);
+    for (int i = 0; i < text.size(); ++i) {
+        out.append(text.at(i));
+        if (text.at(i) != QLatin1Char('_') || i + 6 >= text.size() || text.at(i + 1) != QLatin1Char('x')
+            || text.at(i + 6) != QLatin1Char('_'))
+            continue;
+        bool hex = true;
+        for (int k = i + 2; k < i + 6; ++k)
+            hex = hex && isxdigit(text.at(k).unicode()) && text.at(k).unicode() < 128;
+        if (hex)
+            out.append(QLatin1String("x005F_"));
+    }
+    return out;
 }
 
 QString lxwError(lxw_error error)
@@ -167,7 +190,7 @@ public:
             rc = worksheet_write_boolean(ws, r, c, value.toBool() ? 1 : 0, nullptr);
             break;
         case ValueKind::Text:
-            rc = worksheet_write_string(ws, r, c, value.toString().toUtf8().constData(), nullptr);
+            rc = worksheet_write_string(ws, r, c, escapeLiteralEscapes(value.toString()).toUtf8().constData(), nullptr);
             break;
         }
         if (rc != LXW_NO_ERROR)
