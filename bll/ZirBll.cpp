@@ -52,6 +52,8 @@ ZirBll *ZirBll::instance()
 ZirBll::ZirBll()
     : QObject(nullptr)
 {
+    qRegisterMetaType<QVector<Zir4417HistHeatData>>("QVector<Zir4417HistHeatData>");
+    qRegisterMetaType<QVector<QVector<double>>>("QVector<QVector<double>>");
     initData();
     initConnect();
 }
