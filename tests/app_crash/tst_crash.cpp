@@ -69,12 +69,13 @@ QString readFaultWith(const char *from, const char *to)
 
 volatile uintptr_t g_nullAddress = 0; // opaque to the compiler: the faults below really happen
 
-void readFault()
+// The undefined-behaviour sanitizer would stop at the null access before the processor faults.
+__attribute__((no_sanitize_undefined)) void readFault()
 {
     std::printf("%d\n", *reinterpret_cast<volatile int *>(g_nullAddress));
 }
 
-void writeFault()
+__attribute__((no_sanitize_undefined)) void writeFault()
 {
     *reinterpret_cast<volatile int *>(g_nullAddress) = 1;
 }

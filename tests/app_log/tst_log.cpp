@@ -9,6 +9,7 @@
 #include <private/qzipreader_p.h>
 
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -63,6 +64,13 @@ int runChild(int argc, char **argv, const QByteArray &mode)
     logLines("child", 2000);
     if (mode == "fatal")
         qFatal("void runChild() fatal stop");
+    // A thread that still logs while the process ends must not touch the queue once it is gone.
+    // It calls the handler itself: Qt's own debug stream is not safe while Qt's statics go.
+    std::thread([] {
+        const QString message = QStringLiteral("void runChild() still logging");
+        for (;;)
+            logMessageHandler(QtDebugMsg, QMessageLogContext(), message);
+    }).detach();
     return 0; // the lines still queued are written by the exit-time stop
 }
 
