@@ -133,12 +133,6 @@ QStringList ZirLogLines::takeAll()
     return lines;
 }
 
-void ZirLogLines::setCapacity(int capacity)
-{
-    m_capacity = qMax(1, capacity);
-    trim();
-}
-
 void ZirLogLines::trim()
 {
     const int excess = m_lines.size() - m_capacity;
@@ -202,12 +196,6 @@ void ZirLogQueue::reopen()
 {
     QMutexLocker lock(&m_mutex);
     m_closed = false;
-}
-
-void ZirLogQueue::setCapacity(int capacity)
-{
-    QMutexLocker lock(&m_mutex);
-    m_lines.setCapacity(capacity);
 }
 
 void ZirLogQueue::setLogFilePath(const QString &path)
