@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -148,6 +149,25 @@ private slots:
         QVERIFY(text.contains("void ZirLog::clearBackLog() bgein clear log\r\n"));
         QVERIFY(text.contains("void ZirLog::clearBackLog() end clear log\r\n"));
         QVERIFY(text.startsWith("[DEBUG] (0x"));
+    }
+
+    // Several threads log at once: no line is lost and each thread's lines keep their order.
+    void concurrentThreadsKeepTheirOrder()
+    {
+        QTemporaryDir root;
+        ZirLog log(root.path());
+        log.start();
+        const char *tags[] = {"t0", "t1", "t2", "t3"};
+        std::vector<std::thread> threads;
+        for (const char *tag : tags)
+            threads.emplace_back([tag] { logLines(tag, 2000); });
+        for (std::thread &t : threads)
+            t.join();
+        log.stop();
+        log.wait();
+        const QByteArray text = readFile(log.logFilePath());
+        for (const char *tag : tags)
+            QVERIFY(hasLinesInOrder(text, tag, 2000));
     }
 
     void rotationZipsTheFullFile_data()
