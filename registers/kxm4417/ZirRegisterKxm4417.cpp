@@ -1,0 +1,3 @@
+#include "registers/kxm4417/ZirRegisterKxm4417.h"
+
+ZirRegisterKxm4417::ZirRegisterKxm4417() = default;
