@@ -2,6 +2,7 @@
 
 #include "register/ZirRegisterType.h"
 #include "registers/kxm4417/ZirRegisterKxm4417.h"
+#include "registers/kxm4417g/ZirRegisterKxs4417G.h"
 #include "registers/kxs2265/ZirRegisterKxs2265.h"
 
 ZirRegisterSuite *zirCreateRegisterSuite(int type)
@@ -19,7 +20,7 @@ ZirRegisterSuite *zirCreateRegisterSuite(int type)
     case RegisterTypeKxm4417gDll:
         break;
     case RegisterTypeKxm4417g:
-        break;
+        return new ZirRegisterKxs4417G;
     default:
         break;
     }
