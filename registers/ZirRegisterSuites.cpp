@@ -3,6 +3,7 @@
 #include "register/ZirRegisterType.h"
 #include "registers/kxm4417/ZirRegisterKxm4417.h"
 #include "registers/kxm4417g/ZirRegisterKxs4417G.h"
+#include "registers/kxm4417g_dll/ZirRegisterKxs4417GDLL.h"
 #include "registers/kxs2265/ZirRegisterKxs2265.h"
 
 ZirRegisterSuite *zirCreateRegisterSuite(int type)
@@ -18,7 +19,7 @@ ZirRegisterSuite *zirCreateRegisterSuite(int type)
     case RegisterTypeLqm6631:
         break;
     case RegisterTypeKxm4417gDll:
-        break;
+        return new ZirRegisterKxs4417GDLL;
     case RegisterTypeKxm4417g:
         return new ZirRegisterKxs4417G;
     default:

@@ -4,8 +4,10 @@
 
 namespace KXM4417G_DLL {
 
-// One row per register class of the map, in order of construction.
-extern const ZirRegisterDef registerTable[];
-extern const int registerTableSize;
+// Number of register classes of the map.
+constexpr int registerTableSize = 206;
+
+// The register classes of the map, one row each, in the order the suite creates their objects.
+const ZirRegisterDef *registerTable();
 
 } // namespace KXM4417G_DLL

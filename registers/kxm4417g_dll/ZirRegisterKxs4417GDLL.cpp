@@ -4,5 +4,5 @@
 
 ZirRegisterKxs4417GDLL::ZirRegisterKxs4417GDLL()
 {
-    addTable(KXM4417G_DLL::registerTable, KXM4417G_DLL::registerTableSize);
+    addRegisters(KXM4417G_DLL::registerTable(), KXM4417G_DLL::registerTableSize);
 }

@@ -2,8 +2,8 @@
 
 #include "register/ZirRegisterSuite.h"
 
-// The register suite of the KXM4417G_DLL map (register type 4): 431 objects of the
-// namespace KXM4417G_DLL, built once from the map's table.
+// Register suite of the KXM4417G_DLL chip variant (RegisterType 4): the 431 registers of
+// namespace KXM4417G_DLL.
 class ZirRegisterKxs4417GDLL : public ZirRegisterSuite
 {
 public:

@@ -1,6 +1,7 @@
 #include "register/RegisterBase.h"
 #include "register/ZirRegisterFactory.h"
 #include "registers/kxm4417g_dll/ZirRegisterKxs4417GDLL.h"
+#include "tests/register/ZirRegisterSweep.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -12,24 +13,14 @@
 namespace {
 
 const int kObjects = 431;
-const int kDllType = 4;
-const int kKxm4417gType = 5;
+const RegisterType kDllType = RegisterTypeKxm4417gDll;
+const RegisterType kKxm4417gType = RegisterTypeKxm4417g;
 
 // The class of an object, from its meta-object ("KXM4417G_DLL::gpio_cfg" gives "gpio_cfg").
 QString className(const RegisterBase *reg)
 {
     const QString full = QString::fromLatin1(reg->metaObject()->className());
     return full.mid(full.indexOf(QLatin1String("::")) + 2);
-}
-
-// Bits of one field, found through the field operations alone.
-quint32 fieldBits(RegisterBase *reg, const QString &field)
-{
-    reg->setValue(0);
-    reg->setFieldValue(field, -1);
-    const quint32 bits = reg->getValue();
-    reg->setValue(0);
-    return bits;
 }
 
 quint32 fullMask(RegisterBase *reg)
@@ -525,95 +516,44 @@ void TestKxm4417gDll::indexedCopiesKeepOwnValues()
 
 void TestKxm4417gDll::invariantSweep()
 {
+    // Field layout, widths, writes and unknown names of every object; no shared address.
+    const QStringList problems = ZirRegisterSweep::checkSuite(m_suite.get());
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 20).join('\n')));
+
+    // What the 32-bit maps add: fixed members, own meta-object, resets within the fields.
     static const QRegularExpression indexedKey("^(.+)_(0|[1-9][0-9]*)$");
-    const QStringList keys = m_suite->getRegisterNames();
-    for (const QString &key : keys) {
+    for (const QString &key : m_suite->getRegisterNames()) {
         RegisterBase *r = reg(key);
         const QByteArray where = key.toLatin1();
         const char *at = where.constData();
-        QVERIFY2(r, at);
-
-        // Fixed members.
-        QVERIFY2(r->m_count == 1 && r->m_unitBytes == 4 && r->m_addrBytes == 2, at);
+        QVERIFY2(r->m_units == 1 && r->m_unitBytes == 4 && r->m_addrBytes == 2, at);
         QVERIFY2(r->m_writeCode == "0300" && r->m_readCode == "0400", at);
 
-        // Meta-object: the class is the key, or the key less "_n" for an indexed copy.
+        // The class is the key, or the key less "_n" for a copy of an indexed class.
         const QString cls = className(r);
-        const QString ownName = "KXM4417G_DLL::" + cls;
-        QVERIFY2(QString(r->metaObject()->className()) == ownName, at);
+        const QByteArray ownName = ("KXM4417G_DLL::" + cls).toLatin1();
+        QVERIFY2(ownName == r->metaObject()->className(), at);
         const QRegularExpressionMatch m = indexedKey.match(key);
         QVERIFY2(cls == key || (m.hasMatch() && m.captured(1) == cls), at);
         QVERIFY2(qstrcmp(r->metaObject()->superClass()->className(), "RegisterBase") == 0, at);
-        QVERIFY2(r->qt_metacast(ownName.toLatin1().constData()) == r, at);
+        QVERIFY2(r->qt_metacast(ownName.constData()) == r, at);
         QVERIFY2(r->qt_metacast("RegisterBase") == r, at);
         QVERIFY2(!r->qt_metacast(("KXM4417G::" + cls).toLatin1().constData()), at);
         QVERIFY2(!r->qt_metacast("RegisterBasePro"), at);
 
-        // Field-name list: "key.short", short names distinct.
-        const QStringList fields = shortNames(r);
-        QVERIFY2(!fields.isEmpty(), at);
-        QVERIFY2(QSet<QString>(fields.begin(), fields.end()).size() == fields.size(), at);
-        for (const QString &listed : r->m_fieldNames)
-            QVERIFY2(listed == key + "." + shortName(listed), at);
-
+        // The fresh field values are the reset word's.
         const quint32 reset = r->getValue();
-        const quint32 mask = fullMask(r);
-        QVERIFY2((reset & ~mask) == 0, at);
-
-        // Fields: contiguous, ascending, not overlapping, together the mask; resets match the word.
-        quint32 covered = 0;
-        int nextFreeBit = 0;
-        r->setValue(reset);
-        QList<int> freshValues;
-        for (const QString &f : fields)
-            freshValues << r->getFieldValue(f);
-        for (int i = 0; i < fields.size(); ++i) {
-            const QString &f = fields.at(i);
-            const quint32 bits = fieldBits(r, f);
-            QVERIFY2(bits != 0, qPrintable(key + "." + f));
-            int lo = 0;
-            while (!(bits & (1u << lo)))
-                ++lo;
-            const quint32 run = bits >> lo;
-            QVERIFY2((run & (run + 1)) == 0, qPrintable(key + "." + f)); // one run of bits
-            QVERIFY2(lo >= nextFreeBit, qPrintable(key + "." + f));
-            QVERIFY2((covered & bits) == 0, qPrintable(key + "." + f));
-            covered |= bits;
-            int width = 0;
-            while (width < 32 - lo && (run >> width))
-                ++width;
-            nextFreeBit = lo + width;
-            QVERIFY2(quint32(freshValues.at(i)) == ((reset & bits) >> lo), qPrintable(key + "." + f));
-
-            // A write touches only its field and keeps the field's width.
-            r->setValue(0xFFFFFFFFu);
-            r->setFieldValue(f, 0);
-            QVERIFY2(r->getValue() == (mask & ~bits), qPrintable(key + "." + f));
-            if (width < 32) {
-                r->setFieldValue(f, int(run + 1)); // one bit above the field
-                QVERIFY2(r->getFieldValue(f) == 0, qPrintable(key + "." + f));
-                QVERIFY2(r->getValue() == (mask & ~bits), qPrintable(key + "." + f));
-            }
-            r->setValue(0);
-            r->setFieldValue(f, -1);
-            QVERIFY2(quint32(r->getFieldValue(f)) == run, qPrintable(key + "." + f));
+        QVERIFY2((reset & ~fullMask(r)) == 0, at);
+        for (const QString &f : shortNames(r)) {
+            const quint32 bits = ZirRegisterSweep::fieldBits(r, f);
+            r->setValue(reset);
+            const int lo = ZirRegisterSweep::lowestBit(bits);
+            QVERIFY2(quint32(r->getFieldValue(f)) == (reset & bits) >> lo, qPrintable(key + "." + f));
         }
-        QVERIFY2(covered == mask, at);
 
-        // setValue(getValue()) changes nothing; setValue keeps field bits only.
+        // setValue keeps the field bits only, and setValue(0) clears every field.
         r->setValue(0xA5A5A5A5u);
-        const quint32 pattern = r->getValue();
-        QVERIFY2(pattern == (0xA5A5A5A5u & mask), at);
-        r->setValue(pattern);
-        QVERIFY2(r->getValue() == pattern, at);
-
-        // Unknown names read 0 and write nothing.
-        for (const QString &bad : {QString(), QString("no_such_field"), QString(key + "." + fields.first()),
-                                   fields.first().toUpper(), QString(fields.first() + " ")}) {
-            r->setFieldValue(bad, -1);
-            QVERIFY2(r->getFieldValue(bad) == 0, at);
-            QVERIFY2(r->getValue() == pattern, at);
-        }
+        QVERIFY2(r->getValue() == (0xA5A5A5A5u & fullMask(r)), at);
         r->setValue(0);
         QVERIFY2(r->getValue() == 0, at);
     }
@@ -794,7 +734,7 @@ void TestKxm4417gDll::commandTexts()
 
     RegisterBase *r = reg(key);
     QVERIFY(r);
-    QCOMPARE(r->readCmd(quint16(r->m_address), r->m_count * r->m_unitBytes), read);
+    QCOMPARE(r->readCmd(quint16(r->m_address), r->m_units * r->m_unitBytes), read);
     QCOMPARE(r->writeValueCmd(), write);
 
     if (m_kxm4417g.isEmpty())
@@ -804,7 +744,7 @@ void TestKxm4417gDll::commandTexts()
     QCOMPARE(other.address, r->m_address);
     RegisterBase *there = ZirRegisterFactory::Instance(kKxm4417gType)->getRegister(otherKey);
     QVERIFY(there);
-    QCOMPARE(there->readCmd(quint16(there->m_address), there->m_count * there->m_unitBytes), read);
+    QCOMPARE(there->readCmd(quint16(there->m_address), there->m_units * there->m_unitBytes), read);
     QCOMPARE(there->writeValueCmd(), otherWrite);
 }
 
@@ -812,11 +752,12 @@ void TestKxm4417gDll::wholeFactory()
 {
     // Objects and namespace of every map the factory can hold; a map not yet in the build is absent.
     const struct {
-        int type;
+        RegisterType type;
         int objects;
         const char *ns;
-    } maps[] = {{0, 98, "KXM4417::"},  {1, 109, "KXS2265::"},      {2, 57, "LQR8843::"},
-                {3, 73, "LQM6631::"},  {4, 431, "KXM4417G_DLL::"}, {5, 486, "KXM4417G::"}};
+    } maps[] = {{RegisterTypeKxm4417, 98, "KXM4417::"},      {RegisterTypeKxs2265, 109, "KXS2265::"},
+                {RegisterTypeLqr8843, 57, "LQR8843::"},      {RegisterTypeLqm6631, 73, "LQM6631::"},
+                {RegisterTypeKxm4417gDll, 431, "KXM4417G_DLL::"}, {RegisterTypeKxm4417g, 486, "KXM4417G::"}};
 
     ZirRegisterFactory *factory = ZirRegisterFactory::Instance(kDllType);
     QVERIFY(factory);
@@ -849,7 +790,7 @@ void TestKxm4417gDll::wholeFactory()
         QCOMPARE(total, 1254);
 
     // No suite for type 6; the factory stays and the next valid type answers again.
-    QCOMPARE(ZirRegisterFactory::Instance(6), factory);
+    QCOMPARE(ZirRegisterFactory::Instance(RegisterTypeNone), factory);
     QVERIFY(!factory->getRegister("i2c_ctrl"));
     QVERIFY(factory->getRegisterNames().isEmpty());
     QVERIFY(factory->getRegisterList().isEmpty());
