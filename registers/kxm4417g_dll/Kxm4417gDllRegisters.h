@@ -4,9 +4,10 @@
 
 // Register classes of the KXM4417G_DLL map, in address order. Every class is one row of the
 // table in Kxm4417gDllTable.cpp; the table engine implements the register operations, and each
-// class carries its own meta-object ("KXM4417G_DLL::<class>").
-// clang-format off
+// class carries its own meta-object ("KXM4417G_DLL::<class>"). The meta-object code is
+// included by Kxm4417gDllTable.cpp.
 namespace KXM4417G_DLL {
+
 class chip_info : public ZirTableRegisterPro { Q_OBJECT public: using ZirTableRegisterPro::ZirTableRegisterPro; };
 class csr_rst_cfg : public ZirTableRegisterPro { Q_OBJECT public: using ZirTableRegisterPro::ZirTableRegisterPro; };
 class i2c_ctrl : public ZirTableRegisterPro { Q_OBJECT public: using ZirTableRegisterPro::ZirTableRegisterPro; };
@@ -213,5 +214,5 @@ class tvco_sel_cfg : public ZirTableRegisterPro { Q_OBJECT public: using ZirTabl
 class tdc_rst_cfg : public ZirTableRegisterPro { Q_OBJECT public: using ZirTableRegisterPro::ZirTableRegisterPro; };
 class tdc_cfg : public ZirTableRegisterPro { Q_OBJECT public: using ZirTableRegisterPro::ZirTableRegisterPro; };
 class tdc_mode_cfg : public ZirTableRegisterPro { Q_OBJECT public: using ZirTableRegisterPro::ZirTableRegisterPro; };
+
 } // namespace KXM4417G_DLL
-// clang-format on

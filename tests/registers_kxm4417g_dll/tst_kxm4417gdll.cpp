@@ -317,7 +317,11 @@ void TestKxm4417gDll::resetAndMask_data()
     QTest::addColumn<quint32>("reset");
     QTest::addColumn<quint32>("mask");
     QTest::addColumn<QStringList>("fields");
+    auto add = [](const QString &key, quint32 reset, quint32 mask, const QStringList &fields) {
+        QTest::newRow(qPrintable(key)) << key << reset << mask << fields;
+    };
 
+    // The sixteen copies of a scale-map class and the calibration word of the same digits.
     const struct {
         const char *pair;
         quint32 reset;
@@ -326,65 +330,41 @@ void TestKxm4417gDll::resetAndMask_data()
     for (const auto &s : scales) {
         const QString pair(s.pair);
         const QString lo = pair.left(pair.size() / 2), hi = pair.mid(pair.size() / 2);
-        for (int n = 0; n < 16; ++n) {
-            const QString key = QString("map_scale_%1_%2").arg(pair).arg(n);
-            QTest::newRow(qPrintable(key)) << key << s.reset << 0x0FFF0FFFu
-                                           << QStringList{"map_scale_" + lo, "map_scale_" + hi};
-        }
-        const QString cali = "map_scale_cali_" + pair;
-        QTest::newRow(qPrintable(cali)) << cali << s.reset << 0x0FFF0FFFu
-                                        << QStringList{"map_scale_cali_" + lo, "map_scale_cali_" + hi};
+        for (int n = 0; n < 16; ++n)
+            add(QString("map_scale_%1_%2").arg(pair).arg(n), s.reset, 0x0FFF0FFF,
+                {"map_scale_" + lo, "map_scale_" + hi});
+        add("map_scale_cali_" + pair, s.reset, 0x0FFF0FFF, {"map_scale_cali_" + lo, "map_scale_cali_" + hi});
     }
     for (int n = 0; n < 16; ++n) {
-        const QString raw = QString("tdc_raw_data_%1").arg(n);
-        QTest::newRow(qPrintable(raw)) << raw << 0u << 0xFFFFFFFFu
-                                       << QStringList{"tdc_raw_fine", "tdc_raw_coarse", "tdc_bin_data"};
-        const QString rd = QString("tdc_raw_data_rd_%1").arg(n);
-        QTest::newRow(qPrintable(rd)) << rd << 0u << 0x3u << QStringList{"tdc_raw_data_up", "tdc_raw_empty"};
+        add(QString("tdc_raw_data_%1").arg(n), 0, 0xFFFFFFFF, {"tdc_raw_fine", "tdc_raw_coarse", "tdc_bin_data"});
+        add(QString("tdc_raw_data_rd_%1").arg(n), 0, 0x3, {"tdc_raw_data_up", "tdc_raw_empty"});
     }
-    for (int n = 0; n < 8; ++n) {
-        const QString key = QString("gpio_cfg_%1").arg(n);
-        QTest::newRow(qPrintable(key)) << key << 0x000020A1u << 0x00003FFFu
-                                       << QStringList{"func_sel", "use_gpio_func", "use_cfg_io", "drv_s",
-                                                      "pull_up", "pull_down", "pad_ie", "pad_oe",
-                                                      "pad_od_mode", "pad_od_value", "pad_st_en"};
-    }
-    QTest::newRow("tdc_delta_ctrl") << "tdc_delta_ctrl" << 0x00001001u << 0x00001F01u
-                                    << QStringList{"delta_cali_en", "scale_hist"};
-    QTest::newRow("tdc_vld_cali") << "tdc_vld_cali" << 0u << 0x1u << QStringList{"tdc_vld_cali"};
-    QTest::newRow("tdc_raw_data_cali") << "tdc_raw_data_cali" << 0u << 0xFFFFFFFFu
-                                       << QStringList{"tdc_raw_fine_cali", "tdc_raw_coarse_cali",
-                                                      "tdc_bin_data_cali"};
-    QTest::newRow("tdc_cali_mode") << "tdc_cali_mode" << 0u << 0x1Fu
-                                   << QStringList{"upi_tdc_cali_mode", "upi_tdc_index"};
-    QTest::newRow("cnt_tdc_std") << "cnt_tdc_std" << 0x00007530u << 0x0000FFFFu << QStringList{"cnt_tdc_std"};
-    QTest::newRow("tdc_cali_timer") << "tdc_cali_timer" << 0x0001B2EEu << 0x000FF7FFu
-                                    << QStringList{"upi_tdc_cali_timer", "upi_cali_prc_start_delay",
-                                                   "upi_cali_prc_end_delay"};
-    QTest::newRow("tdc_cali_ctrl") << "tdc_cali_ctrl" << 0u << 0x3u
-                                   << QStringList{"upi_tdc_cali_start", "upi_tdc_cali_ready"};
-    QTest::newRow("tdc_cali_out") << "tdc_cali_out" << 0u << 0xFFFFu
-                                  << QStringList{"upi_tdc_cnt_s_out", "upi_tdc_cnt_f_out"};
-    QTest::newRow("ldd_tdc_cali_out") << "ldd_tdc_cali_out" << 0u << 0xFFFFu
-                                      << QStringList{"upi_tdc_cnt_s_out_ldd", "upi_tdc_cnt_f_out_ldd"};
-    QTest::newRow("coarse_zoom_scale_out") << "coarse_zoom_scale_out" << 0u << 0x1FFFu
-                                           << QStringList{"upi_coarse_zoom_scale_out"};
-    QTest::newRow("ldd_coarse_zoom_scale_out") << "ldd_coarse_zoom_scale_out" << 0u << 0x1FFFu
-                                               << QStringList{"upi_coarse_zoom_scale_out_ldd"};
-    QTest::newRow("tdc_scale_zoom_cfg") << "tdc_scale_zoom_cfg" << 0x940u << 0x1FFFu
-                                        << QStringList{"upi_coarse_zoom_scale_cfg"};
-    QTest::newRow("ldd_tdc_scale_zoom_cfg") << "ldd_tdc_scale_zoom_cfg" << 0x940u << 0x1FFFu
-                                            << QStringList{"upi_coarse_zoom_scale_cfg_ldd"};
-    QTest::newRow("tdc_cfg") << "tdc_cfg" << 0x00008000u << 0x0000FFFFu
-                             << QStringList{"tdc_delay", "laser_width", "upi_tdc_latch_delay",
-                                            "upi_tdc_fine_raw_en", "upi_tdc_dll_en"};
-    QTest::newRow("i2c_ctrl") << "i2c_ctrl" << 0x0000382Cu << 0x0000FF7Fu
-                              << QStringList{"i2c_slave_address", "i2c_fitr_depth", "i2c_sda_hold",
-                                             "i2c_cfg_change"};
-    QTest::newRow("div_cfg") << "div_cfg" << 0x00288802u << 0xFF7FFFFFu
-                             << QStringList{"prepll_divider", "ctrl_divider", "smpl_divider", "sys_divider",
-                                            "pll_div_sel", "clk_probe_sel", "cp_divider", "clk_out_divider"};
-    QTest::newRow("tdc_mode_cfg") << "tdc_mode_cfg" << 0u << 0xFFFFFFFFu << QStringList{"tdc_mode"};
+    for (int n = 0; n < 8; ++n)
+        add(QString("gpio_cfg_%1").arg(n), 0x000020A1, 0x00003FFF,
+            {"func_sel", "use_gpio_func", "use_cfg_io", "drv_s", "pull_up", "pull_down", "pad_ie", "pad_oe",
+             "pad_od_mode", "pad_od_value", "pad_st_en"});
+    add("tdc_delta_ctrl", 0x00001001, 0x00001F01, {"delta_cali_en", "scale_hist"});
+    add("tdc_vld_cali", 0, 0x1, {"tdc_vld_cali"});
+    add("tdc_raw_data_cali", 0, 0xFFFFFFFF, {"tdc_raw_fine_cali", "tdc_raw_coarse_cali", "tdc_bin_data_cali"});
+    add("tdc_cali_mode", 0, 0x1F, {"upi_tdc_cali_mode", "upi_tdc_index"});
+    add("cnt_tdc_std", 0x00007530, 0x0000FFFF, {"cnt_tdc_std"});
+    add("tdc_cali_timer", 0x0001B2EE, 0x000FF7FF,
+        {"upi_tdc_cali_timer", "upi_cali_prc_start_delay", "upi_cali_prc_end_delay"});
+    add("tdc_cali_ctrl", 0, 0x3, {"upi_tdc_cali_start", "upi_tdc_cali_ready"});
+    add("tdc_cali_out", 0, 0xFFFF, {"upi_tdc_cnt_s_out", "upi_tdc_cnt_f_out"});
+    add("ldd_tdc_cali_out", 0, 0xFFFF, {"upi_tdc_cnt_s_out_ldd", "upi_tdc_cnt_f_out_ldd"});
+    add("coarse_zoom_scale_out", 0, 0x1FFF, {"upi_coarse_zoom_scale_out"});
+    add("ldd_coarse_zoom_scale_out", 0, 0x1FFF, {"upi_coarse_zoom_scale_out_ldd"});
+    add("tdc_scale_zoom_cfg", 0x940, 0x1FFF, {"upi_coarse_zoom_scale_cfg"});
+    add("ldd_tdc_scale_zoom_cfg", 0x940, 0x1FFF, {"upi_coarse_zoom_scale_cfg_ldd"});
+    add("tdc_cfg", 0x00008000, 0x0000FFFF,
+        {"tdc_delay", "laser_width", "upi_tdc_latch_delay", "upi_tdc_fine_raw_en", "upi_tdc_dll_en"});
+    // Classes shared with KXM4417G, at the same and at a moved address.
+    add("i2c_ctrl", 0x0000382C, 0x0000FF7F, {"i2c_slave_address", "i2c_fitr_depth", "i2c_sda_hold", "i2c_cfg_change"});
+    add("div_cfg", 0x00288802, 0xFF7FFFFF,
+        {"prepll_divider", "ctrl_divider", "smpl_divider", "sys_divider", "pll_div_sel", "clk_probe_sel",
+         "cp_divider", "clk_out_divider"});
+    add("tdc_mode_cfg", 0, 0xFFFFFFFF, {"tdc_mode"});
 }
 
 void TestKxm4417gDll::resetAndMask()
