@@ -135,13 +135,14 @@ private:
     RegisterBase *reg(const QString &key) const;
 
     std::unique_ptr<ZirRegisterKxs4417GDLL> m_suite; // fresh per test
-    QMap<QString, Snapshot> m_kxm4417g;                // empty when that map is not built
+    QMap<QString, Snapshot> m_kxm4417g;                // the KXM4417G map as built
 };
 
 void TestKxm4417gDll::initTestCase()
 {
     ZirRegisterFactory *factory = ZirRegisterFactory::Instance(kKxm4417gType);
     m_kxm4417g = snapshot(factory);
+    QCOMPARE(m_kxm4417g.size(), 486);
 }
 
 void TestKxm4417gDll::init()
@@ -541,8 +542,6 @@ void TestKxm4417gDll::invariantSweep()
 
 void TestKxm4417gDll::sharedKeysAndAddresses()
 {
-    if (m_kxm4417g.isEmpty())
-        QSKIP("the KXM4417G map is not built");
 
     const QStringList dllKeys = m_suite->getRegisterNames();
     QStringList shared, moved;
@@ -597,8 +596,6 @@ void TestKxm4417gDll::sharedKeysAndAddresses()
 
 void TestKxm4417gDll::changedClasses()
 {
-    if (m_kxm4417g.isEmpty())
-        QSKIP("the KXM4417G map is not built");
 
     // Every shared key has the namesake's fields, resets and mask, but for the seven changed classes.
     QSet<QString> changedSeen, sharedClasses;
@@ -643,8 +640,6 @@ void TestKxm4417gDll::classesOfOneMapOnly()
     QCOMPARE(kDllOnlyClasses.size(), 25);
     QCOMPARE(kKxm4417gOnlyClasses.size(), 26);
 
-    if (m_kxm4417g.isEmpty())
-        QSKIP("the KXM4417G map is not built");
     QSet<QString> kxm4417gClasses;
     for (const Snapshot &s : m_kxm4417g)
         kxm4417gClasses.insert(s.cls);
@@ -659,8 +654,6 @@ void TestKxm4417gDll::classesOfOneMapOnly()
 
 void TestKxm4417gDll::sameWordDifferentMeaning()
 {
-    if (m_kxm4417g.isEmpty())
-        QSKIP("the KXM4417G map is not built");
 
     // The same word written to tdc_delta_ctrl of both maps sets different fields.
     ZirRegisterFactory *factory = ZirRegisterFactory::Instance(kKxm4417gType);
@@ -717,8 +710,6 @@ void TestKxm4417gDll::commandTexts()
     QCOMPARE(r->readCmd(quint16(r->m_address), r->m_units * r->m_unitBytes), read);
     QCOMPARE(r->writeValueCmd(), write);
 
-    if (m_kxm4417g.isEmpty())
-        QSKIP("the KXM4417G map is not built");
     QVERIFY(m_kxm4417g.contains(otherKey));
     const Snapshot &other = m_kxm4417g[otherKey];
     QCOMPARE(other.address, r->m_address);
