@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <memory>
 
-// The expected values below are the chip's documented register map, written out independently
-// of the map's tables.
+// The expected values below are written out by hand, apart from the map's tables, so that a slip
+// in either one shows.
 namespace {
 
 struct IndexedClass
