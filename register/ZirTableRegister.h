@@ -22,6 +22,7 @@ class ZirTableRegisterT : public Base
 public:
     // Builds the register of a table row: address (of copy 0 for an indexed row), units, the
     // field names ("key.field", "key_n.field" for copy n of an indexed row) and the reset values.
+    // The row must outlive the register (chip tables are static).
     ZirTableRegisterT(const ZirRegisterDef &def, unsigned index);
 
     uint getValue() override;

@@ -5,6 +5,8 @@
 #include "registers/kxm4417g/ZirRegisterKxs4417G.h"
 #include "registers/kxm4417g_dll/ZirRegisterKxs4417GDLL.h"
 #include "registers/kxs2265/ZirRegisterKxs2265.h"
+#include "registers/lqm6631/ZirRegisterLqm6631.h"
+#include "registers/lqr8843/ZirRegisterLqr8843.h"
 
 ZirRegisterSuite *zirCreateRegisterSuite(int type)
 {
@@ -15,9 +17,9 @@ ZirRegisterSuite *zirCreateRegisterSuite(int type)
     case RegisterTypeKxs2265:
         return new ZirRegisterKxs2265;
     case RegisterTypeLqr8843:
-        break;
+        return new ZirRegisterLqr8843;
     case RegisterTypeLqm6631:
-        break;
+        return new ZirRegisterLqm6631;
     case RegisterTypeKxm4417gDll:
         return new ZirRegisterKxs4417GDLL;
     case RegisterTypeKxm4417g:

@@ -231,5 +231,7 @@ const ZirRegisterDef *registerTable()
 
 #undef ZIR_ROW
 
-// The meta-objects of the one-line register classes.
+// The meta-objects of the register classes. AUTOMOC only finds Q_OBJECT at the start of a line,
+// so it would skip the one-line class declarations; including their moc file makes it run moc on
+// Kxm4417gRegisters.h.
 #include "moc_Kxm4417gRegisters.cpp"

@@ -3,6 +3,7 @@
 #include "register/ZirRegisterFactory.h"
 #include "register/ZirRegisterSuite.h"
 #include "register/ZirTableRegister.h"
+#include "tests/register/ZirMessageCatcher.h"
 #include "tests/register/ZirRegisterSweep.h"
 
 #include <QThread>
@@ -129,28 +130,6 @@ public:
     void addAgain() { addRegisters(countedRows, int(std::size(countedRows))); }
 };
 
-// Collects the messages of one kind while it lives.
-struct MessageCatcher
-{
-    explicit MessageCatcher(QtMsgType type)
-    {
-        s_type = type;
-        s_messages.clear();
-        s_previous = qInstallMessageHandler(handler);
-    }
-    ~MessageCatcher() { qInstallMessageHandler(s_previous); }
-    static void handler(QtMsgType type, const QMessageLogContext &, const QString &msg)
-    {
-        if (type == s_type)
-            s_messages << msg;
-    }
-    static QtMsgType s_type;
-    static QStringList s_messages;
-    static QtMessageHandler s_previous;
-};
-QtMsgType MessageCatcher::s_type = QtDebugMsg;
-QStringList MessageCatcher::s_messages;
-QtMessageHandler MessageCatcher::s_previous = nullptr;
 
 } // namespace
 
@@ -263,13 +242,13 @@ void TestRegisterCore::writeCmd()
 void TestRegisterCore::writeCmdOddLength()
 {
     RegisterBase reg;
-    MessageCatcher catcher(QtDebugMsg);
+    ZirMessageCatcher catcher(QtDebugMsg);
     QCOMPARE(reg.writeCmd(0x12, QStringLiteral("0ff")), QString());
     QCOMPARE(reg.writeCmd(0x12, QStringLiteral("0 f f")), QString());
-    QCOMPARE(MessageCatcher::s_messages.size(), 2);
-    QVERIFY(MessageCatcher::s_messages.at(0).contains(QLatin1String("RegisterBase::writeCmd")));
-    QVERIFY(MessageCatcher::s_messages.at(0).contains(QLatin1String("wrong hexData:  ")));
-    QVERIFY(MessageCatcher::s_messages.at(0).contains(QLatin1String("0ff")));
+    QCOMPARE(ZirMessageCatcher::messages().size(), 2);
+    QVERIFY(ZirMessageCatcher::messages().at(0).contains(QLatin1String("RegisterBase::writeCmd")));
+    QVERIFY(ZirMessageCatcher::messages().at(0).contains(QLatin1String("wrong hexData:  ")));
+    QVERIFY(ZirMessageCatcher::messages().at(0).contains(QLatin1String("0ff")));
 }
 
 void TestRegisterCore::writeValueCmd_data()
@@ -497,9 +476,9 @@ void TestRegisterCore::suiteRollsBackFailedBuild()
         QCOMPARE(suite.getRegisterNames().size(), 6);
         // Repeated keys are reported and the later copy is dropped.
         createBeforeFailure = -1;
-        MessageCatcher catcher(QtCriticalMsg);
+        ZirMessageCatcher catcher(QtCriticalMsg);
         suite.addAgain();
-        QCOMPARE(MessageCatcher::s_messages.size(), 6);
+        QCOMPARE(ZirMessageCatcher::messages().size(), 6);
         QCOMPARE(liveCounted, 6);
     }
     QCOMPARE(liveCounted, 0);
@@ -509,23 +488,23 @@ void TestRegisterCore::factoryTypeOutOfRange()
 {
     ZirRegisterFactory *factory = nullptr;
     {
-        MessageCatcher catcher(QtCriticalMsg);
+        ZirMessageCatcher catcher(QtCriticalMsg);
         factory = ZirRegisterFactory::Instance(RegisterTypeNone);
-        QCOMPARE(MessageCatcher::s_messages.size(), 1);
-        QVERIFY(MessageCatcher::s_messages.at(0).contains(QLatin1String("Register type error, m_type: 6")));
-        QVERIFY(MessageCatcher::s_messages.at(0).contains(QLatin1String("ZirRegisterFactory::Instance")));
+        QCOMPARE(ZirMessageCatcher::messages().size(), 1);
+        QVERIFY(ZirMessageCatcher::messages().at(0).contains(QLatin1String("Register type error, m_type: 6")));
+        QVERIFY(ZirMessageCatcher::messages().at(0).contains(QLatin1String("ZirRegisterFactory::Instance")));
     }
     QVERIFY(factory);
     QVERIFY(!factory->getRegister(QStringLiteral("mcr")));
     QVERIFY(factory->getRegisterNames().isEmpty());
     QVERIFY(factory->getRegisterList().isEmpty());
     {
-        MessageCatcher catcher(QtCriticalMsg);
+        ZirMessageCatcher catcher(QtCriticalMsg);
         QCOMPARE(ZirRegisterFactory::Instance(static_cast<RegisterType>(-1)), factory);
-        QCOMPARE(MessageCatcher::s_messages.size(), 1);
+        QCOMPARE(ZirMessageCatcher::messages().size(), 1);
         for (int type = 0; type < RegisterTypeCount; ++type)
             QCOMPARE(ZirRegisterFactory::Instance(static_cast<RegisterType>(type)), factory);
-        QCOMPARE(MessageCatcher::s_messages.size(), 1);
+        QCOMPARE(ZirMessageCatcher::messages().size(), 1);
     }
 }
 

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+// The in-memory store of "./config.ini": sections of key=value lines, byte strings compared bytewise.
+// Read once at start, written back once when the main window goes; GUI thread only.
+class IniFile
+{
+public:
+    using Section = QMap<QByteArray, QByteArray>;
+
+    // Adds the lines of the file at path to the store; false when the path is empty or the file can't be read.
+    bool load(const QByteArray &path);
+    // Writes the whole store to the path of the last load, atomically; false (and logged) on failure.
+    bool save();
+
+    // Splits one line; true when it yields a key. Section lines update the carried current section.
+    bool parseLine(const QByteArray &line, QByteArray &section, QByteArray &key, QByteArray &value);
+    void setValue(const QByteArray &section, const QByteArray &key, const QByteArray &value);
+
+    QByteArray getString(const QByteArray &section, const QByteArray &key, const QByteArray &def) const;
+    int getInt(const QByteArray &section, const QByteArray &key, int def) const;
+    double getDouble(const QByteArray &section, const QByteArray &key, double def) const;
+    bool getBool(const QByteArray &section, const QByteArray &key, bool def) const;
+
+    QByteArray path() const { return m_path; }
+    const QMap<QByteArray, Section> &sections() const { return m_sections; }
+    void clear();
+
+private:
+    const QByteArray *find(const QByteArray &section, const QByteArray &key) const;
+
+    QByteArray m_path;
+    QMap<QByteArray, Section> m_sections;
+    QByteArray m_currentSection; // parser state carried from line to line
+};
+
+// Blank (space, tab) trimming of a byte string, in place.
+void ltrim(QByteArray &s);
+void rtrim(QByteArray &s);
+void trim(QByteArray &s);
+
+// C-library style number reading in the C locale whatever the user's locale: leading blanks skipped,
+// the longest numeric prefix taken, no number gives 0.
+int iniToInt(const QByteArray &text);
+double iniToDouble(const QByteArray &text);
+
+// The one process-wide store (created on first use, before anything reads it).
+IniFile &configIni();
+
+bool loadConfig(const QString &path);
+bool saveConfig();
+
+// Typed accessors: get/set, the section, the key.
+bool getGeneralShowMenuBar();
+void setGeneralShowMenuBar(bool v);
+QString getRegistersFields();
+
+int getLineChartFPS();
+void setLineChartFPS(int v);
+int getLineChartDataIdx();
+void setLineChartDataIdx(int v);
+int getLineChartPrecision();
+void setLineChartPrecision(int v);
+double getLineChartMaxValue();
+void setLineChartMaxValue(double v);
+double getLineChartMinValue();
+void setLineChartMinValue(double v);
+bool getDrawLineChartMax();
+void setDrawLineChartMax(bool v);
+bool getDrawLineChartMin();
+void setDrawLineChartMin(bool v);
+int getLineChartDataSaveStrategy();
+void setLineChartDataSaveStrategy(int v);
+bool getLineChartCalibration();
+void setLineChartCalibration(bool v);
+void setLineChartSampleCnt(int v);
+
+int getHistChartFPS();
+void setHistChartFPS(int v);
+double getHistChartMaxValue();
+void setHistChartMaxValue(double v);
+double getHistChartMinValue();
+void setHistChartMinValue(double v);
+bool getHistChartDataSave();
+void setHistChartDataSave(bool v);
+
+double getHeatChartMinValue();
+void setHeatChartMinValue(double v);
+double getHeatChartMaxValue();
+void setHeatChartMaxValue(double v);
+QString getHeatChartMinColor();
+void setHeatChartMinColor(const QString &v);
+QString getHeatChartMaxColor();
+void setHeatChartMaxColor(const QString &v);
+QString getHeatChartMediumColor();
+void setHeatChartMediumColor(const QString &v);
+int getHeatChartFPS();
+void setHeatChartFPS(int v);
+
+double getSampleParamK();
+double getSampleParamB();
+int getSampleDataType();
+void setSampleDataType(int v);
+
+int get4417HeatChartSpadMode();
+void set4417HeatChartSpadMode(int v);
+int get4417HeatChartMask();
+void set4417HeatChartMask(int v);
+int get4417HeatChartMainValue();
+void set4417HeatChartMainValue(int v);
+
+int get587HistChartSpadMode();
+void set587HistChartSpadMode(int v);
+int get587HistChartZone();
+void set587HistChartZone(int v);
+int get587HistChartSumCount();
+void set587HistChartSumCount(int v);
+
+int get4417LineChartSpadMode();
+void set4417LineChartSpadMode(int v);
+int get4417LineChartZone();
+void set4417LineChartZone(int v);
+int get4417LineChartMask();
+void set4417LineChartMask(int v);
+
+int getFirmwareUpdatePacketSize();

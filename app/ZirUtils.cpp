@@ -1,0 +1,241 @@
+#include "app/ZirUtils.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QThread>
+#include <QTimer>
+#include <private/qzipreader_p.h>
+#include <private/qzipwriter_p.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+int hexCharValue(unsigned ch)
+{
+    ch &= 0xFF;
+    if (ch >= '0' && ch <= '9')
+        return int(ch - '0');
+    if (ch >= 'A' && ch <= 'F')
+        return int(ch - 'A' + 10);
+    if (ch >= 'a' && ch <= 'f')
+        return int(ch - 'a' + 10);
+    return 0;
+}
+
+QString hexToDecimalString(const QString &hex)
+{
+    quint32 v = 0; // wraps modulo 2^32
+    for (const QChar c : hex) {
+        const unsigned code = c.unicode();
+        v = v * 16 + quint32(code > 0xFF ? 0 : hexCharValue(code));
+    }
+    return QString::number(qint32(v), 10);
+}
+
+QString spaceHexPairs(QString text)
+{
+    int k = text.size();
+    while (k > 2) {
+        k -= 2;
+        text.insert(k, QLatin1Char(' '));
+    }
+    return text;
+}
+
+quint16 crc16Modbus(const QByteArray &data, quint16 initial)
+{
+    quint16 crc = initial;
+    for (const char c : data) {
+        crc ^= quint8(c);
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+    }
+    return crc;
+}
+
+namespace {
+
+// The Modbus serial-line CRC tables, generated from the polynomial once instead of typed out.
+struct ModbusTables
+{
+    quint8 hi[256];
+    quint8 lo[256];
+    ModbusTables()
+    {
+        for (int i = 0; i < 256; ++i) {
+            // For the register pair (hi, lo) = (0, 0), one byte i gives crc16Modbus({i}, 0).
+            const quint16 crc = crc16Modbus(QByteArray(1, char(i)), 0);
+            hi[i] = quint8(crc & 0xFF);
+            lo[i] = quint8(crc >> 8);
+        }
+    }
+};
+
+} // namespace
+
+quint16 crc16ModbusTable(const quint8 *data, quint16 length)
+{
+    static const ModbusTables tables;
+    quint8 hi = 0xFF;
+    quint8 lo = 0xFF;
+    for (quint16 n = 0; n < length; ++n) {
+        const quint8 i = hi ^ data[n];
+        hi = lo ^ tables.hi[i];
+        lo = tables.lo[i];
+    }
+    return quint16(lo * 256 + hi);
+}
+
+void trimSamples(const QVector<double> &in, QVector<double> &out, int dropValue, float ratio)
+{
+    for (double v : in) {
+        if (v != double(dropValue))
+            out.append(v);
+    }
+    const int n = out.size();
+    const long double f = std::trunc((long double)n * (long double)ratio);
+    if (2 * f >= n || f <= 0)
+        return;
+    // NaN sorts after every number, so the order is total and the trim is deterministic.
+    std::sort(out.begin(), out.end(), [](double a, double b) {
+        if (std::isnan(a))
+            return false;
+        if (std::isnan(b))
+            return true;
+        return a < b;
+    });
+    const int cut = int(f);
+    out.remove(n - cut, cut);
+    out.remove(0, cut);
+}
+
+double standardDeviation(QVector<double> values)
+{
+    const int n = values.size();
+    if (n < 2)
+        return 0;
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    const double mean = sum / n;
+    double sq = 0;
+    for (double v : values)
+        sq += (v - mean) * (v - mean);
+    return std::sqrt(sq / n);
+}
+
+bool linearFit(QVector<double> &out, const QVector<QPoint> &points)
+{
+    try {
+        out.clear();
+        const int n = points.size();
+        if (n <= 1)
+            return false;
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (const QPoint &p : points) {
+            // Products in 64 bits: 32-bit products overflow for coordinates above 46340.
+            const qint64 x = p.x();
+            const qint64 y = p.y();
+            sx += double(x);
+            sy += double(y);
+            sxx += double(x * x);
+            sxy += double(x * y);
+        }
+        const double den = n * sxx - sx * sx;
+        double slope = 0, intercept = 0;
+        if (std::fabs(den) > 1e-15) {
+            slope = (n * sxy - sx * sy) / den;
+            intercept = (sy * sxx - sx * sxy) / den;
+        }
+        out.append(slope);
+        out.append(intercept);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+int valueSpan(const QVector<int> &values)
+{
+    if (values.isEmpty())
+        return 0;
+    const auto mm = std::minmax_element(values.cbegin(), values.cend());
+    return *mm.second - *mm.first;
+}
+
+int roundToDecade(int value, bool up)
+{
+    int c = value / 10;
+    int d = 10;
+    if (c != 0) {
+        while (value / (10 * d) != 0)
+            d *= 10;
+        c = value / d;
+    }
+    return up ? d * (c + 1) : c * d;
+}
+
+bool calcPitchYawDistance(float fovYaw, float fovPitch, float z0, float z1, float z2, float z3, float *pitch,
+                          float *yaw, float *distance)
+{
+    const float K = 0.017453292f;
+    const float R = 57.29578f;
+    using ld = long double;
+    const float s = float(ld(z0) + ld(z2));
+    const float p = float(std::atan(((ld(z0) - ld(z2)) / ld(s)) / std::tan(ld(fovPitch) * 0.5L * ld(K))));
+    const float y = float(std::atan(((ld(z1) - ld(z3)) / (ld(z1) + ld(z3))) / std::tan(ld(fovYaw) * 0.5L * ld(K))));
+    *distance = float((ld(s) + ld(z1) + ld(z3)) / (4 * std::cos(ld(p)) * std::cos(ld(y))));
+    *pitch = float(ld(p) * ld(R));
+    *yaw = float(ld(y) * ld(R));
+    return true;
+}
+
+void delayMs(int ms)
+{
+    if (ms < 0) // a negative time would never fire: return at once
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void sleepMs(int ms)
+{
+    if (ms > 0)
+        QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+void zipFiles(const QString &zipPath, const QFileInfoList &files)
+{
+    QZipWriter writer(zipPath, QIODevice::WriteOnly | QIODevice::Truncate);
+    for (const QFileInfo &info : files) {
+        if (!info.exists())
+            continue;
+        QFile file(info.absoluteFilePath());
+        file.open(QIODevice::ReadOnly);
+        writer.addFile(info.fileName(), file.readAll());
+        file.close();
+    }
+    writer.close();
+}
+
+bool unzipToDir(const QString &zipPath, const QString &dir)
+{
+    if (!QDir().mkpath(dir))
+        return false;
+    QZipReader reader(zipPath);
+    if (!reader.isReadable())
+        return false;
+    const QString root = QDir(dir).canonicalPath();
+    const QString rootPrefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    const QVector<QZipReader::FileInfo> entries = reader.fileInfoList();
+    // Refuse the whole archive when any entry would land outside the target folder.
+    for (const QZipReader::FileInfo &e : entries) {
+        const QString target = QDir::cleanPath(root + QLatin1Char('/') + e.filePath);
+        if (QDir::isAbsolutePath(e.filePath) || e.isSymLink || (target != root && !target.startsWith(rootPrefix)))
+            return false;
+    }
+    return reader.extractAll(dir);
+}

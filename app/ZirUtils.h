@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFileInfoList>
+#include <QPoint>
+#include <QString>
+#include <QVector>
+
+// Hexadecimal text
+int hexCharValue(unsigned ch);
+QString hexToDecimalString(const QString &hex);
+QString spaceHexPairs(QString text);
+
+// CRC-16/MODBUS, bit by bit (initial value 0xFFFF for frames) and the table-driven form of the same sum.
+quint16 crc16Modbus(const QByteArray &data, quint16 initial);
+quint16 crc16ModbusTable(const quint8 *data, quint16 length);
+
+// Sample statistics
+void trimSamples(const QVector<double> &in, QVector<double> &out, int dropValue, float ratio);
+double standardDeviation(QVector<double> values);
+bool linearFit(QVector<double> &out, const QVector<QPoint> &points);
+int valueSpan(const QVector<int> &values);
+int roundToDecade(int value, bool up);
+
+// Pitch and yaw (degrees) and distance from four zone distances; fields of view in degrees.
+bool calcPitchYawDistance(float fovYaw, float fovPitch, float z0, float z1, float z2, float z3, float *pitch,
+                          float *yaw, float *distance);
+
+// Waits: delayMs keeps dispatching the calling thread's events, sleepMs does not.
+void delayMs(int ms);
+void sleepMs(int ms);
+
+// Zip archives
+void zipFiles(const QString &zipPath, const QFileInfoList &files);
+bool unzipToDir(const QString &zipPath, const QString &dir);

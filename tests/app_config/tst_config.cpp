@@ -1,0 +1,194 @@
+#include "app/ZirConfig.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <clocale>
+
+class TestConfig : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString writeFile(const QString &name, const QByteArray &content)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path));
+        f.write(content);
+        return path;
+    }
+    static QByteArray readFile(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+private slots:
+    void init() { configIni().clear(); }
+
+    void parsesLinesIntoStore_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("expected"); // "<none>" when the key must be absent
+
+        QTest::newRow("extra equals dropped") << QByteArray("[S]\na=b=c\n") << QByteArray("S") << QByteArray("a")
+                                              << QByteArray("bc");
+        QTest::newRow("empty value stores nothing") << QByteArray("[S]\nkey=\n") << QByteArray("S")
+                                                    << QByteArray("key") << QByteArray("<none>");
+        QTest::newRow("blanks trimmed in section and pair")
+            << QByteArray("[ \tLineChart ]\n\t FPS = 25 \r\n") << QByteArray("LineChart") << QByteArray("FPS")
+            << QByteArray("25");
+        QTest::newRow("last repeat wins") << QByteArray("[S]\nk=1\nk=2\n") << QByteArray("S") << QByteArray("k")
+                                          << QByteArray("2");
+        QTest::newRow("repeated section merges") << QByteArray("[S]\na=1\n[T]\nb=2\n[S]\nc=3\n") << QByteArray("S")
+                                                 << QByteArray("a") << QByteArray("1");
+        QTest::newRow("lines before any section ignored") << QByteArray("k=1\n[S]\n") << QByteArray("S")
+                                                          << QByteArray("k") << QByteArray("<none>");
+        QTest::newRow("empty section name ignores keys") << QByteArray("[S]\n[]\nk=1\n") << QByteArray("S")
+                                                         << QByteArray("k") << QByteArray("<none>");
+        QTest::newRow("comment marker is an ordinary key") << QByteArray("[S]\n;k=1\n") << QByteArray("S")
+                                                           << QByteArray(";k") << QByteArray("1");
+        QTest::newRow("CR before LF is line end") << QByteArray("[S]\r\nk=v\r\n") << QByteArray("S")
+                                                  << QByteArray("k") << QByteArray("v");
+        QTest::newRow("inner white space kept") << QByteArray("[S]\nk=a b\n") << QByteArray("S") << QByteArray("k")
+                                                << QByteArray("a b");
+    }
+
+    void parsesLinesIntoStore()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, section);
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, expected);
+        QVERIFY(loadConfig(writeFile("parse.ini", file)));
+        QCOMPARE(configIni().getString(section, key, "<none>"), expected);
+    }
+
+    void typedGettersConvertAndDefault_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<double>("expected");
+
+        QTest::newRow("int default") << QByteArray() << "LineChart.FPS" << 10.0;
+        QTest::newRow("int leading number") << QByteArray("[LineChart]\nFPS=25abc\n") << "LineChart.FPS" << 25.0;
+        QTest::newRow("int no digits") << QByteArray("[LineChart]\nFPS=abc\n") << "LineChart.FPS" << 0.0;
+        QTest::newRow("int sign") << QByteArray("[LineChart]\nFPS=-7\n") << "LineChart.FPS" << -7.0;
+        QTest::newRow("double exponent") << QByteArray("[LineChart]\nMaxValue=1e+06\n") << "LineChart.MaxValue"
+                                         << 1000000.0;
+        QTest::newRow("double default") << QByteArray() << "HeatChart.MaxValue" << 1000.0;
+        QTest::newRow("heat fps truncates") << QByteArray("[HeatChart]\nFPS=12.9\n") << "HeatChart.FPS" << 12.0;
+        QTest::newRow("heat fps no number") << QByteArray("[HeatChart]\nFPS=abc\n") << "HeatChart.FPS" << 0.0;
+        QTest::newRow("bool exact true") << QByteArray("[General]\nShowMenuBar=true\n") << "General.ShowMenuBar"
+                                         << 1.0;
+        QTest::newRow("bool case matters") << QByteArray("[General]\nShowMenuBar=True\n") << "General.ShowMenuBar"
+                                           << 0.0;
+        QTest::newRow("bool default true") << QByteArray() << "DrawLineChartMax" << 1.0;
+        QTest::newRow("mask default") << QByteArray() << "4417HeatChart.Mask" << 34816.0;
+        QTest::newRow("packet size default") << QByteArray() << "FirmwareUpdate.PacketSize" << 2048.0;
+    }
+
+    void typedGettersConvertAndDefault()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, what);
+        QFETCH(double, expected);
+        if (!file.isEmpty())
+            QVERIFY(loadConfig(writeFile("typed.ini", file)));
+        const QHash<QString, std::function<double()>> getters = {
+            {"LineChart.FPS", [] { return double(getLineChartFPS()); }},
+            {"LineChart.MaxValue", [] { return getLineChartMaxValue(); }},
+            {"HeatChart.MaxValue", [] { return getHeatChartMaxValue(); }},
+            {"HeatChart.FPS", [] { return double(getHeatChartFPS()); }},
+            {"General.ShowMenuBar", [] { return double(getGeneralShowMenuBar()); }},
+            {"DrawLineChartMax", [] { return double(getDrawLineChartMax()); }},
+            {"4417HeatChart.Mask", [] { return double(get4417HeatChartMask()); }},
+            {"FirmwareUpdate.PacketSize", [] { return double(getFirmwareUpdatePacketSize()); }},
+        };
+        QCOMPARE(getters.value(what)(), expected);
+    }
+
+    void numbersUseDecimalPointInAnyLocale()
+    {
+        // A user locale with a decimal comma must not change how the file is read.
+        const char *old = std::setlocale(LC_NUMERIC, nullptr);
+        const QByteArray saved = old ? QByteArray(old) : QByteArray("C");
+        if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+            qInfo("no decimal-comma locale installed; checking the C locale only");
+        QVERIFY(loadConfig(writeFile("locale.ini", "[HistChart]\nMinValue=0.5\n")));
+        QCOMPARE(getHistChartMinValue(), 0.5);
+        setHistChartMaxValue(1.25);
+        QCOMPARE(configIni().getString("HistChart", "MaxValue", ""), QByteArray("1.25"));
+        std::setlocale(LC_NUMERIC, saved.constData());
+    }
+
+    void settersWriteTheirTextForms()
+    {
+        setLineChartMaxValue(1000000);
+        QCOMPARE(configIni().getString("LineChart", "MaxValue", ""), QByteArray("1e+06"));
+        QCOMPARE(getLineChartMaxValue(), 1000000.0);
+        setHistChartMinValue(0.5);
+        QCOMPARE(configIni().getString("HistChart", "MinValue", ""), QByteArray("0.5"));
+        setDrawLineChartMin(false);
+        QCOMPARE(configIni().getString("LineChart", "DrawLineChartMin", ""), QByteArray("false"));
+        setHeatChartMinColor("#123456");
+        setHeatChartMinColor(""); // an empty text leaves the stored colour
+        QCOMPARE(getHeatChartMinColor(), QString("#123456"));
+    }
+
+    void saveWritesStoreInMapOrder()
+    {
+        const QString path = writeFile("order.ini",
+                                       "k=lost\n[LineChart]\nFPS=20\n[HeatChart]\nflag\n[Empty]\n\n"
+                                       "[4417HeatChart]\nMask=1\n");
+        QVERIFY(loadConfig(path));
+        setSampleDataType(5);
+        QVERIFY(saveConfig());
+        QCOMPARE(readFile(path), QByteArray("[4417HeatChart]\r\nMask=1\r\n\r\n"
+                                            "[HeatChart]\r\n\r\n"
+                                            "[LineChart]\r\nFPS=20\r\n\r\n"
+                                            "[Sample]\r\nDataType=5\r\n\r\n"));
+    }
+
+    void missingFileIsCreatedAtSave()
+    {
+        const QString path = m_dir.filePath("absent.ini");
+        QVERIFY(!loadConfig(path));
+        QCOMPARE(getLineChartFPS(), 10); // defaults, nothing stored
+        QVERIFY(saveConfig());
+        QCOMPARE(readFile(path), QByteArray());
+        setLineChartFPS(30);
+        QVERIFY(saveConfig());
+        QCOMPARE(readFile(path), QByteArray("[LineChart]\r\nFPS=30\r\n\r\n"));
+    }
+
+    void failedSaveIsReported()
+    {
+        // The configuration path names a folder: no file can be written there, whatever the rights.
+        const QString path = m_dir.filePath("folder.ini");
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(!loadConfig(path));
+        setLineChartFPS(40);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("save config failed"));
+        QVERIFY(!saveConfig());
+        QVERIFY(QFileInfo(path).isDir());
+    }
+
+    void loadWithEmptyPathChangesNothing()
+    {
+        QVERIFY(loadConfig(writeFile("p.ini", "[S]\nk=1\n")));
+        QVERIFY(!loadConfig(QString()));
+        QCOMPARE(configIni().path(), m_dir.filePath("p.ini").toUtf8());
+        QCOMPARE(configIni().getInt("S", "k", 0), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConfig)
+#include "tst_config.moc"
