@@ -969,6 +969,25 @@ void TestBll::missingReplies()
     bool ok = true;
     QCOMPARE(m_bll->syncReadRegister(QStringLiteral("0400 0002 1202 0000"), &ok), -1);
     QVERIFY(!ok);
+    QCOMPARE(m_bll->syncWriteRegister(QStringLiteral("030000041202ff00 0000")), -1);
+    QVERIFY(!m_bll->setExposureTime(1000));
+    QCOMPARE(m_bll->getSerialBaudRate(), 0);
+    QCOMPARE(int(m_bll->getI2CAddr()), 0);
+    QVERIFY(m_bll->get4417SystemSetting().isEmpty());
+    const BoardInfo587 kb = m_bll->get587BoardInfo();
+    QCOMPARE(kb.k, 0.0f);
+    QCOMPARE(kb.b, 0.0f);
+    // No board information: the configured K and B.
+    QSignalSpy params(m_bll, &ZirBll::sigGetSettingParam);
+    QSignalSpy board(m_bll, &ZirBll::sigGetBoardInfo);
+    m_bll->getBoardInfo();
+    QCOMPARE(params.count(), 1);
+    QCOMPARE(board.count(), 0);
+    QCOMPARE(m_bll->boardInfo().k, 1.0f);
+    QCOMPARE(m_bll->boardInfo().b, 0.0f);
+    // A stop without a reply still stops the timers.
+    QVERIFY(m_bll->stopStream());
+    QVERIFY(!m_bll->isLineTimerActive());
 }
 
 void TestBll::registerRead_data()
