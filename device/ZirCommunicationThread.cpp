@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -162,7 +163,7 @@ void ZirCommunicationThread::initConnections()
 void ZirCommunicationThread::resetParser()
 {
     m_rxBuffer.clear();
-    m_resyncing = false;
+    m_damagedEnd = 0;
 }
 
 bool ZirCommunicationThread::slotOpenSerial(QString name, QString deviceName, int baudRate)
@@ -328,17 +329,19 @@ void ZirCommunicationThread::slotRecvSerialData(QByteArray byteArray)
 
         // Dispatch in arrival order. After a CRC failure search again from the byte after its head: its
         // length field may be corrupt, so the frames behind it are found anew.
-        // The candidates met while searching again are not reported: one damaged frame is one error.
+        // Candidates that start inside a damaged frame are not reported: one damaged frame is one error.
         int restartAt = -1;
         for (int i = 0; i < n; ++i) {
             const Span &s = spans.at(i);
             const bool good = parallel ? crcOk.at(i) != 0 : Frame::crcMatches(data + s.start, s.size);
-            if (good || !m_resyncing) {
+            if (good || s.start >= m_damagedEnd) {
                 ++m_frameCount;
                 handleFrameData(m_rxBuffer.mid(s.start, s.size), good);
             }
-            m_resyncing = !good;
-            if (!good) {
+            if (good) {
+                m_damagedEnd = 0;
+            } else {
+                m_damagedEnd = std::max(m_damagedEnd, s.start + s.size);
                 restartAt = s.start + 1;
                 break;
             }
@@ -350,6 +353,7 @@ void ZirCommunicationThread::slotRecvSerialData(QByteArray byteArray)
         pos = restartAt;
     }
     m_rxBuffer.remove(0, pos);
+    m_damagedEnd = std::max(0, m_damagedEnd - pos);
 }
 
 void ZirCommunicationThread::handleFrameData(const QByteArray &frame, bool crcChecked)
