@@ -336,7 +336,8 @@ void ZirCommunicationThread::slotRecvSerialData(QByteArray byteArray)
             const bool good = parallel ? crcOk.at(i) != 0 : Frame::crcMatches(data + s.start, s.size);
             if (good || s.start >= m_damagedEnd) {
                 ++m_frameCount;
-                handleFrameData(m_rxBuffer.mid(s.start, s.size), good);
+                // A view into the buffer: nothing below keeps it past this call without a deep copy.
+                handleFrameData(QByteArray::fromRawData(data + s.start, s.size), good);
             }
             if (good) {
                 m_damagedEnd = 0;
@@ -358,11 +359,14 @@ void ZirCommunicationThread::slotRecvSerialData(QByteArray byteArray)
 
 void ZirCommunicationThread::handleFrameData(const QByteArray &frame, bool crcChecked)
 {
+    if (crcChecked) {
+        const auto *b = reinterpret_cast<const uchar *>(frame.constData());
+        const int length = (b[5] << 8) | b[6];
+        decodeCmdData(b[1], b[3], QByteArray::fromRawData(frame.constData() + kHeaderSize, length));
+        return;
+    }
     Frame f;
-    if (crcChecked)
-        f.initVerified(frame);
-    else
-        f.init(frame);
+    f.init(frame);
     if (f.crcOk) {
         decodeCmdData(f.address, f.cmd, f.payload);
         return;
@@ -376,10 +380,10 @@ void ZirCommunicationThread::decodeCmdData(quint8 address, quint8 cmd, const QBy
 {
     if (m_syncWaiting && cmd == m_syncCmd) {
         qDebug() << Q_FUNC_INFO << "emit sig get cmd return data";
-        m_syncData = payload;
+        m_syncData = QByteArray(payload.constData(), payload.size()); // own copy: payload views the buffer
         m_syncCmd = 0;
         m_syncWaiting = false;
-        emit sigGetCmdReturnData(cmd, payload);
+        emit sigGetCmdReturnData(cmd, m_syncData);
         return;
     }
     switch (cmd) {
@@ -448,7 +452,7 @@ void ZirCommunicationThread::decode4417CmdData(quint8 cmd, const QByteArray &pay
     case 9: decode4417HeatChartData(payload); break;
     case 13:
         qDebug() << Q_FUNC_INFO << "get 4417 param" << payload.toHex();
-        emit sigGet4417Param(payload);
+        emit sigGet4417Param(QByteArray(payload.constData(), payload.size()));
         if (payload.size() > 5) {
             qDebug() << Q_FUNC_INFO << "get 4417 param cal num:" << int(quint8(payload.at(5))) << "c_scal:"
                      << int(quint8(payload.at(4)));

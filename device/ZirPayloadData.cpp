@@ -1,8 +1,9 @@
 #include "device/ZirPayloadData.h"
 
-#include <QDataStream>
 #include <QDebug>
 #include <QRandomGenerator>
+
+#include <cmath>
 
 namespace {
 
@@ -19,7 +20,11 @@ QString zirValuesText(const QString &prefix, const QVector<double> &values)
     QString text = prefix;
     text.reserve(prefix.size() + values.size() * 6);
     for (double v : values) {
-        text += QString::number(v, 'g', 6);
+        // Whole numbers below a million print the same as with 6 significant digits, only faster.
+        if (v == std::trunc(v) && std::fabs(v) < 1e6)
+            text += QString::number(qint64(v));
+        else
+            text += QString::number(v, 'g', 6);
         text += QLatin1Char(':');
     }
     return text;
@@ -29,10 +34,16 @@ bool ZirLineData::initData(const QByteArray &payload)
 {
     if (payload.size() != kLinePayload)
         return false;
-    QDataStream in(payload);
-    in.setByteOrder(QDataStream::LittleEndian);
-    in >> m_sunPeakPos >> m_sunPeakReflect >> m_sunPeakIntensity >> m_mainPeakPos >> m_mainPeakReflect
-        >> m_mainPeakIntensity >> m_sunParam;
+    const auto *b = reinterpret_cast<const uchar *>(payload.constData());
+    auto word = [b](int i) { return quint16(b[2 * i] | (b[2 * i + 1] << 8)); };
+    m_sunPeakPos = word(0);
+    m_sunPeakReflect = word(1);
+    m_sunPeakIntensity = word(2);
+    m_mainPeakPos = word(3);
+    m_mainPeakReflect = word(4);
+    m_mainPeakIntensity = word(5);
+    m_sunParam = word(6);
+    m_values.reserve(m_values.size() + 7);
     m_values << m_sunPeakPos << m_sunPeakReflect << m_sunPeakIntensity << m_mainPeakPos << m_mainPeakReflect
              << m_mainPeakIntensity << m_sunParam;
     return true;
@@ -162,9 +173,14 @@ bool ZirLqr8843LineData::init8843LineData(QByteArray payload)
         qDebug() << Q_FUNC_INFO << "8843 data size error";
         return false;
     }
-    QDataStream in(payload);
-    in.setByteOrder(QDataStream::BigEndian);
-    in >> m_value0 >> m_value1 >> m_value2 >> m_value3 >> m_value4 >> m_value5;
+    const auto *b = reinterpret_cast<const uchar *>(payload.constData());
+    auto word = [b](int i) { return quint16((b[2 * i] << 8) | b[2 * i + 1]); };
+    m_value0 = word(0);
+    m_value1 = word(1);
+    m_value2 = word(2);
+    m_value3 = word(3);
+    m_value4 = b[8];
+    m_value5 = b[9];
     m_values << m_value0 << m_value1 << m_value2 << m_value3 << m_value4 << m_value5;
     return true;
 }
