@@ -620,14 +620,18 @@ void TestDeviceRecords::recordLayouts()
     reply.replace(0, 8, hex("0000803f00000040"));
     reply.replace(8, 6, "SN1234");
     QVERIFY(zirRecordFromBytes(info, reply));
-    QCOMPARE(info.k, 1.0f);
-    QCOMPARE(info.b, 2.0f);
+    const float k = info.k; // packed fields are compared through aligned copies
+    const float b = info.b;
+    QCOMPARE(k, 1.0f);
+    QCOMPARE(b, 2.0f);
     QCOMPARE(info.serialNumber(), QStringLiteral("SN1234"));
 
     Kxm4417BoardInfo board;
+    const float firstK = board.kb[0];
+    const float lastB = board.kb[127];
     QCOMPARE(int(board.spadMode), -1);
-    QCOMPARE(board.kb[0], 1.0f);
-    QCOMPARE(board.kb[127], 0.0f);
+    QCOMPARE(firstK, 1.0f);
+    QCOMPARE(lastB, 0.0f);
     QCOMPARE(zirRecordBytes(board).mid(9, 2), hex("ffff"));
 }
 
