@@ -526,7 +526,7 @@ void ZirCommunicationThread::decodeHeatChartData(const QByteArray &payload)
         qDebug() << Q_FUNC_INFO << "decode heat data error";
         return;
     }
-    qDebug() << Q_FUNC_INFO << "heat data:" << data.toString();
+    qDebug().noquote() << Q_FUNC_INFO << "heat data:" << data.toString();
     emit sigGetHeatData(data);
 }
 

@@ -17,17 +17,31 @@ constexpr int k8843LinePayload = 10;
 
 QString zirValuesText(const QString &prefix, const QVector<double> &values)
 {
-    QString text = prefix;
-    text.reserve(prefix.size() + values.size() * 6);
+    // Whole numbers below a million print the same as with 6 significant digits; they are written
+    // directly, since the heat decoder logs every frame's values.
+    QByteArray text;
+    text.reserve(values.size() * 7);
+    char digits[24];
     for (double v : values) {
-        // Whole numbers below a million print the same as with 6 significant digits, only faster.
-        if (v == std::trunc(v) && std::fabs(v) < 1e6)
-            text += QString::number(qint64(v));
-        else
-            text += QString::number(v, 'g', 6);
-        text += QLatin1Char(':');
+        if (v == std::trunc(v) && std::fabs(v) < 1e6) {
+            qint64 n = qint64(v);
+            const bool negative = n < 0;
+            if (negative)
+                n = -n;
+            int i = int(sizeof(digits));
+            do {
+                digits[--i] = char('0' + n % 10);
+                n /= 10;
+            } while (n != 0);
+            if (negative)
+                digits[--i] = '-';
+            text.append(digits + i, int(sizeof(digits)) - i);
+        } else {
+            text.append(QByteArray::number(v, 'g', 6));
+        }
+        text.append(':');
     }
-    return text;
+    return prefix + QString::fromLatin1(text);
 }
 
 bool ZirLineData::initData(const QByteArray &payload)

@@ -100,6 +100,16 @@ void largeChunkThroughput()
     const double s = timer.nsecsElapsed() / 1e9;
     std::printf("%-20s %14.0f %14.0f %14.0f\n", "histogram", frames / s, rounds * double(chunk.size()) / s,
                 rounds * double(chunk.size()) / s / kLineRate);
+
+    // The OpenMP team must not keep spinning once the chunks stop.
+    const double cpu0 = processCpuSeconds();
+    QElapsedTimer idle;
+    idle.start();
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    std::printf("CPU of the whole process in the second after the last chunk: %.2f %% of one core\n",
+                100.0 * (processCpuSeconds() - cpu0) / (idle.nsecsElapsed() / 1e9));
 }
 
 void streamingCpu()

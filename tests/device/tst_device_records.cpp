@@ -79,6 +79,7 @@ private slots:
     void histogramDeinterleaves();
     void heatChartData();
     void lqr8843Records();
+    void valuesText();
 
     void heatCfgDefaultLabels();
     void heatCfgRefusesUnusableMasks_data();
@@ -324,6 +325,14 @@ void TestDeviceRecords::lqr8843Records()
     QCOMPARE(hist.toString(), QStringLiteral("his data:255:0:128:"));
     QVERIFY(hist.initData(QByteArray()));
     QVERIFY(hist.getData().isEmpty());
+}
+
+void TestDeviceRecords::valuesText()
+{
+    // Six significant digits, whole numbers written directly.
+    QCOMPARE(zirValuesText(QStringLiteral("x"), {1.5, 1e6, -3, 65535, 0, 1234567.0, 0.1}),
+             QStringLiteral("x1.5:1e+06:-3:65535:0:1.23457e+06:0.1:"));
+    QCOMPARE(zirValuesText(QStringLiteral("heat data:"), {}), QStringLiteral("heat data:"));
 }
 
 // ---- KXM4417 family ---------------------------------------------------------------------------------------
