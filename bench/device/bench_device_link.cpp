@@ -112,17 +112,18 @@ void largeChunkThroughput()
                 100.0 * (processCpuSeconds() - cpu0) / (idle.nsecsElapsed() / 1e9));
 }
 
-void streamingCpu()
+void streamingCpu(int writeIntervalMs)
 {
-    std::printf("\nStreaming from the simulated module at 300,000 bytes/s, 4 s each\n");
+    std::printf("\nStreaming from the simulated module at 300,000 bytes/s, one write every %d ms, 4 s each\n",
+                writeIntervalMs);
     std::printf("%-20s %12s %12s %14s %16s\n", "frame", "frames/s", "link CPU %", "receiver CPU %",
                 "process CPU %");
-    startCommunicationThread();
     ZirCommunicationThread *comm = ZirCommunicationThread::instance();
     for (const Kind &k : kinds()) {
         ZirSimModule sim;
         if (!sim.start())
             return;
+        sim.setWriteInterval(writeIntervalMs);
         bool ok = false;
         QMetaObject::invokeMethod(comm, "slotOpenSerial", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, ok),
                                   Q_ARG(QString, sim.portName()), Q_ARG(QString, QStringLiteral("KXS1307M")),
@@ -179,6 +180,8 @@ int main(int argc, char **argv)
         omp_set_num_threads(threads);
         largeChunkThroughput();
     }
-    streamingCpu();
+    startCommunicationThread();
+    streamingCpu(1);
+    streamingCpu(4);
     return 0;
 }
