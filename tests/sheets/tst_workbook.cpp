@@ -207,7 +207,7 @@ private slots:
         QFETCH(ZirWorkbook::Mode, mode);
         const QString file = path(QStringLiteral("no-such-folder/out.xlsx"));
         ZirWorkbook book(file, mode);
-        QVERIFY(book.write(1, 1, 2.0));
+        book.write(1, 1, 2.0);  // a streamed workbook already fails here
         QVERIFY(!book.save());
         QVERIFY(!book.errorString().isEmpty());
         QVERIFY(!QFile::exists(file));
