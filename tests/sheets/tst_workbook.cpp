@@ -119,6 +119,28 @@ private slots:
             QCOMPARE(back.read(i + 1, 1).toString(), texts.at(i));
     }
 
+    // Within the current row a streamed sheet takes cells in any order; a cell written twice keeps
+    // its last value. Sheet names with markup characters survive.
+    void streamedRowOrder()
+    {
+        const QString file = path(QStringLiteral("roworder.xlsx"));
+        ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
+        QVERIFY(book.addSheet(QStringLiteral("R&D <1>")));
+        QVERIFY(book.write(1, 3, 3));
+        QVERIFY(book.write(1, 1, 1));
+        QVERIFY(book.write(1, 3, QStringLiteral("three")));
+        QVERIFY(book.write(1, 28, 28));
+        QVERIFY(book.write(4, 2, 42));
+        QVERIFY(book.write(4, 1, 41));
+        QVERIFY(book.save());
+        WorkbookDump expected;
+        expected.sheets = QStringList{QStringLiteral("R&D <1>")};
+        expected.active = expected.sheets.first();
+        expected.cells[expected.active] = {{{1, 1}, 1.0}, {{1, 3}, QStringLiteral("three")}, {{1, 28}, 28.0},
+                                           {{4, 1}, 41.0}, {{4, 2}, 42.0}};
+        verifyFile(file, expected);
+    }
+
     void firstWriteAddsSheet1()
     {
         const QString file = path(QStringLiteral("sheet1.xlsx"));
