@@ -168,6 +168,21 @@ struct ZirXlsxStreamWriter::Sheet
         return true;
     }
 
+    // Begins the XML of a cell of the current row; returns where it starts.
+    int openCell(int row, int column)
+    {
+        const int start = rowCells.size();
+        rowCells.append("<c r=\"");
+        appendCellRef(rowCells, row, column);
+        return start;
+    }
+
+    void closeCell(int column, int start)
+    {
+        ordered = ordered && (spans.empty() || spans.back().column < column);
+        spans.push_back({column, start, rowCells.size() - start});
+    }
+
     void flushRow()
     {
         if (row == 0 || spans.empty())
@@ -238,16 +253,13 @@ bool ZirXlsxStreamWriter::writeNumber(int sheet, int row, int column, double val
     if (!beginCell(sheet, row, error))
         return false;
     Sheet &s = *m_sheets[size_t(sheet)];
-    const int start = s.rowCells.size();
-    s.rowCells.append("<c r=\"");
-    appendCellRef(s.rowCells, row, column);
+    const int start = s.openCell(row, column);
     s.rowCells.append("\"><v>");
     char buf[32];
     const auto res = std::to_chars(buf, buf + sizeof buf, value);  // shortest text that reads back exactly
     s.rowCells.append(buf, int(res.ptr - buf));
     s.rowCells.append("</v></c>");
-    s.ordered = s.ordered && (s.spans.empty() || s.spans.back().column < column);
-    s.spans.push_back({column, start, s.rowCells.size() - start});
+    s.closeCell(column, start);
     return true;
 }
 
@@ -256,12 +268,9 @@ bool ZirXlsxStreamWriter::writeBool(int sheet, int row, int column, bool value, 
     if (!beginCell(sheet, row, error))
         return false;
     Sheet &s = *m_sheets[size_t(sheet)];
-    const int start = s.rowCells.size();
-    s.rowCells.append("<c r=\"");
-    appendCellRef(s.rowCells, row, column);
+    const int start = s.openCell(row, column);
     s.rowCells.append(value ? "\" t=\"b\"><v>1</v></c>" : "\" t=\"b\"><v>0</v></c>");
-    s.ordered = s.ordered && (s.spans.empty() || s.spans.back().column < column);
-    s.spans.push_back({column, start, s.rowCells.size() - start});
+    s.closeCell(column, start);
     return true;
 }
 
@@ -270,15 +279,12 @@ bool ZirXlsxStreamWriter::writeText(int sheet, int row, int column, const QStrin
     if (!beginCell(sheet, row, error))
         return false;
     Sheet &s = *m_sheets[size_t(sheet)];
-    const int start = s.rowCells.size();
-    s.rowCells.append("<c r=\"");
-    appendCellRef(s.rowCells, row, column);
+    const int start = s.openCell(row, column);
     const bool preserve = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
     s.rowCells.append(preserve ? "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" : "\" t=\"inlineStr\"><is><t>");
     appendEscaped(s.rowCells, zirProtectEscapeLookalikes(text).toUtf8());
     s.rowCells.append("</t></is></c>");
-    s.ordered = s.ordered && (s.spans.empty() || s.spans.back().column < column);
-    s.spans.push_back({column, start, s.rowCells.size() - start});
+    s.closeCell(column, start);
     return true;
 }
 
