@@ -12,6 +12,10 @@
 
 #include <xlsxwriter.h>
 
+#ifdef Q_OS_UNIX
+#include <locale.h>
+#endif
+
 namespace {
 
 enum class ValueKind { Empty, Number, Boolean, Text };
@@ -65,6 +69,28 @@ QString lxwError(lxw_error error)
 {
     return QString::fromUtf8(lxw_strerror(error));
 }
+
+// libxlsxwriter formats numbers with the C library, whose decimal point follows the locale that
+// QCoreApplication installs on Unix; numbers in the file need a point. This thread uses the C
+// locale while the guard lives.
+class CNumericLocale
+{
+public:
+#ifdef Q_OS_UNIX
+    CNumericLocale() : m_c(newlocale(LC_ALL_MASK, "C", locale_t(nullptr))), m_old(m_c ? uselocale(m_c) : locale_t(nullptr)) {}
+    ~CNumericLocale()
+    {
+        if (m_c) {
+            uselocale(m_old);
+            freelocale(m_c);
+        }
+    }
+
+private:
+    locale_t m_c;
+    locale_t m_old;
+#endif
+};
 
 // Moves the finished temporary file over the target.
 bool replaceFile(const QString &from, const QString &to, QString *error)
@@ -168,6 +194,7 @@ public:
 
     bool saveOrdinary()
     {
+        const CNumericLocale cLocale;
         const QByteArray temp = QFile::encodeName(tempName());
         lxw_workbook *wb = workbook_new(temp.constData());
         if (!wb)
