@@ -4,10 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 
+#include <clocale>
+#include <cstdio>
 #include <limits>
 
 Q_DECLARE_METATYPE(ZirWorkbook::Mode)
@@ -139,6 +143,43 @@ private slots:
         expected.cells[expected.active] = {{{1, 1}, 1.0}, {{1, 3}, QStringLiteral("three")}, {{1, 28}, 28.0},
                                            {{4, 1}, 41.0}, {{4, 2}, 42.0}};
         verifyFile(file, expected);
+    }
+
+    // Under a locale whose decimal mark is a comma, numbers are still written with a point.
+    void commaLocale_data() { roundTrip_data(); }
+
+    void commaLocale()
+    {
+        QFETCH(ZirWorkbook::Mode, mode);
+        static QTemporaryDir localeDir;
+        static const bool built = [] {
+            const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
+            if (localedef.isEmpty() || !localeDir.isValid())
+                return false;
+            QProcess p;
+            p.start(localedef, {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                localeDir.filePath(QStringLiteral("de_DE.utf8"))});
+            return p.waitForFinished(60000) && p.exitCode() == 0;
+        }();
+        if (!built)
+            QSKIP("cannot build a de_DE locale here");
+        qputenv("LOCPATH", QFile::encodeName(localeDir.path()));
+        if (!setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+            QSKIP("the de_DE locale does not load");
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+        const bool comma = QByteArray(probe) == "0,5";
+
+        const QString file = path(QStringLiteral("comma_%1.xlsx").arg(int(mode)));
+        ZirWorkbook book(file, mode);
+        const bool written = book.write(1, 1, 0.5) && book.write(1, 2, -1234.25) && book.save();
+        setlocale(LC_NUMERIC, "C");
+        QVERIFY(comma);
+        QVERIFY2(written, qPrintable(book.errorString()));
+        ZirWorkbook back(file);
+        QVERIFY2(back.load(), qPrintable(back.errorString()));
+        QCOMPARE(back.read(1, 1), QVariant(0.5));
+        QCOMPARE(back.read(1, 2), QVariant(-1234.25));
     }
 
     void firstWriteAddsSheet1()
