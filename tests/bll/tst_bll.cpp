@@ -594,7 +594,7 @@ void TestBll::lineStreamAndSaving()
     QSignalSpy lines(m_bll, &ZirBll::sigGetLineData);
     QVERIFY(m_bll->startStream());
     QCOMPARE(requestsWith(*m_sim, 0x06).size(), 1);
-    QTRY_COMPARE(requestsWith(*m_sim, 0x01).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(requestsWith(*m_sim, 0x01).size(), 1, StreamWaitMs);
     QCOMPARE(requestsWith(*m_sim, 0x01).at(0).raw.left(7), hex("a5032001000000"));
     QTRY_VERIFY_WITH_TIMEOUT(lines.count() >= 3, StreamWaitMs);
     QCOMPARE(lines.last().at(0).toDouble(), 500.0);
@@ -645,7 +645,7 @@ void TestBll::kxm4417LineStream()
                         100);
     QSignalSpy lines(m_bll, &ZirBll::sigGetLineData);
     QVERIFY(m_bll->startStream());
-    QTRY_COMPARE(requestsWith(*m_sim, 0x01).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(requestsWith(*m_sim, 0x01).size(), 1, StreamWaitMs);
     const QList<zirsim::Request> starts = requestsWith(*m_sim, 0x01);
     QCOMPARE(starts.at(0).payload, hex("010800"));
     QTRY_VERIFY_WITH_TIMEOUT(lines.count() >= 2, StreamWaitMs);
@@ -661,7 +661,7 @@ void TestBll::histogramFirstOfInterval()
     setHistChartDataSave(true);
     QSignalSpy histograms(m_bll, &ZirBll::sigGetHistogramData);
     QVERIFY(m_bll->startStream());
-    QTRY_COMPARE(requestsWith(*m_sim, 0x07).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(requestsWith(*m_sim, 0x07).size(), 1, StreamWaitMs);
     QCOMPARE(requestsWith(*m_sim, 0x07).at(0).raw.left(7), hex("a5032007000000"));
 
     m_bll->slotGetHistogramData(histogramRecord(100));
@@ -719,7 +719,7 @@ void TestBll::heatMapFirstOfInterval()
     setHeatChartFPS(1);
     QSignalSpy heat(m_bll, &ZirBll::sigGetHeatData);
     QVERIFY(m_bll->startStream());
-    QTRY_COMPARE(requestsWith(*m_sim, 0x09).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(requestsWith(*m_sim, 0x09).size(), 1, StreamWaitMs);
     m_bll->slotGetHeatData(heatRecord(10));
     m_bll->slotGetHeatData(heatRecord(20));
     m_bll->slotHeatChartTimeout();
@@ -750,7 +750,8 @@ void TestBll::kxm4417HeatMapCalibrated()
     QCOMPARE(get4417HeatChartMask(), 0x8800);
     // The first start fetches the board block; the configuration applied after it enables calibration.
     QVERIFY(m_bll->startStream());
-    QCOMPARE(m_bll->kxm4417BoardInfo().spadMode, qint16(9));
+    const qint16 boardMode = m_bll->kxm4417BoardInfo().spadMode;
+    QCOMPARE(boardMode, qint16(9));
     m_bll->stopStream();
     m_bll->set4417HeatDataCfg(9, 0x8800, 0x0800);
     QVERIFY(Zir4417HeatData::isNeedCalibration());
@@ -759,7 +760,7 @@ void TestBll::kxm4417HeatMapCalibrated()
     m_sim->scriptStream(4, 0x09, frames(4, 0x09, {zirsim::kxm4417HeatPayload(9, 4, 16, 2, 100)}), 50);
     QSignalSpy heat(m_bll, &ZirBll::sigGet4417HeatData);
     QVERIFY(m_bll->startStream());
-    QTRY_COMPARE(requestsWith(*m_sim, 0x09).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(requestsWith(*m_sim, 0x09).size(), 1, StreamWaitMs);
     const QList<zirsim::Request> starts = requestsWith(*m_sim, 0x09);
     QCOMPARE(starts.at(0).payload, hex("098800"));
     QTRY_VERIFY_WITH_TIMEOUT(heat.count() >= 2, StreamWaitMs);
@@ -792,7 +793,7 @@ void TestBll::histHeatSets()
     QSignalSpy sets(m_bll, &ZirBll::sigGet4417HistHeatData);
     QSignalSpy heat(m_bll, &ZirBll::sigGetHeatData);
     QVERIFY(m_bll->startStream());
-    QTRY_COMPARE(requestsWith(*m_sim, 0x08).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(requestsWith(*m_sim, 0x08).size(), 1, StreamWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(sets.count() >= 2 && heat.count() >= 2, StreamWaitMs);
     m_bll->stopStream();
 
@@ -816,7 +817,7 @@ void TestBll::kxm4417_587Histograms()
     QVERIFY(connectProduct(QStringLiteral("KXM4417-587"), Line));
     // The line stream uses the generic start command and asks for no board information.
     QVERIFY(m_bll->startStream());
-    QTRY_COMPARE(m_sim->requests().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->requests().size(), 1, StreamWaitMs);
     QCOMPARE(m_sim->requests().at(0).raw.left(7), hex("a5042001000000"));
     m_bll->stopStream();
 
@@ -829,7 +830,7 @@ void TestBll::kxm4417_587Histograms()
     QSignalSpy zones(m_bll, &ZirBll::sigGetHistogramData);
     QSignalSpy sums(m_bll, &ZirBll::sigGet587SumHistData);
     QVERIFY(m_bll->startStream());
-    QTRY_COMPARE(requestsWith(*m_sim, 0x07).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(requestsWith(*m_sim, 0x07).size(), 1, StreamWaitMs);
     QCOMPARE(requestsWith(*m_sim, 0x07).at(0).payload, hex("09"));
     QTRY_VERIFY_WITH_TIMEOUT(zones.count() >= 1 && sums.count() >= 1, StreamWaitMs);
     const QVector<double> zone = zones.at(0).at(0).value<QVector<double>>();
@@ -939,7 +940,7 @@ void TestBll::exposureAndQueuedSettings()
     m_bll->set2265Trim(0x105);
     m_bll->setSerialBaudRate(18);
     m_bll->setI2CAddr(0x52);
-    QTRY_COMPARE(m_sim->requestCount(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->requestCount(), 3, StreamWaitMs);
     QCOMPARE(requestsWith(*m_sim, 0x0B).value(0).payload, hex("05"));
     QCOMPARE(requestsWith(*m_sim, 0x10).value(0).payload, hex("12"));
     QCOMPARE(requestsWith(*m_sim, 0x12).value(0).payload, hex("52"));
@@ -1201,8 +1202,8 @@ void TestBll::saveOnQuit()
     m_bll->slotLineChartTimeout();
     const QString before = m_bll->saveWorker()->lastSavedFileName();
 
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    qApp->exec();
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
 
     const QString file = m_bll->saveWorker()->lastSavedFileName();
     QVERIFY(file != before);
