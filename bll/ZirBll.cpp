@@ -385,3 +385,7 @@ void ZirBll::invokeSaveWorker(const char *slot, Qt::ConnectionType type)
         type = Qt::DirectConnection;
     QMetaObject::invokeMethod(m_saveWorker, slot, type);
 }
+
+// Compiled here rather than with the folder's other meta-object code, so that users of the save worker
+// alone do not pull in the business layer and its edition.
+#include "moc_ZirBll.cpp"
