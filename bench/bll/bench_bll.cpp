@@ -20,10 +20,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -36,6 +38,13 @@ double processCpuMs()
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec * 1000.0 + usage.ru_utime.tv_usec / 1000.0 + usage.ru_stime.tv_sec * 1000.0
         + usage.ru_stime.tv_usec / 1000.0;
+}
+
+double guiThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
 long residentKb()
@@ -71,7 +80,7 @@ struct Kind
 struct Counters
 {
     qint64 received = 0;  // frames the communication thread assembled
-    qint64 delivered = 0; // records that reached the GUI thread
+    std::atomic<qint64> delivered{0}; // records signalled to ZirBll (counted on the sending thread)
     qint64 emitted = 0;   // chart results ZirBll emitted
     QVector<qint64> tickTimes;
 };
@@ -136,8 +145,8 @@ int main(int argc, char **argv)
          }},
     };
 
-    std::printf("%-34s %9s %9s %9s %9s %8s %8s %8s %12s %9s\n", "kind", "sent", "received", "delivered",
-                "emitted", "cpu %", "rss0 MB", "rss1 MB", "tick ms", "late max");
+    std::printf("%-34s %9s %9s %9s %9s %7s %7s %8s %8s %16s %9s\n", "kind", "sent", "received", "delivered",
+                "emitted", "cpu %", "gui %", "rss0 MB", "rss1 MB", "tick min/avg/max", "late max");
     ZirCommunicationThread *comm = ZirCommunicationThread::instance();
     for (const Kind &kind : kinds) {
         if (!filter.isEmpty() && !QByteArray(kind.name).contains(filter))
@@ -174,16 +183,16 @@ int main(int argc, char **argv)
         QObject scope;
         QObject::connect(bll, &ZirBll::sigUpdateFps, &scope, [&c](int n) { c.received += n; });
         auto delivered = [&c]() { ++c.delivered; };
-        QObject::connect(comm, &ZirCommunicationThread::sigGetLineData, &scope, delivered);
-        QObject::connect(comm, &ZirCommunicationThread::sigGet1304LineData, &scope, delivered);
-        QObject::connect(comm, &ZirCommunicationThread::sigGetHistogramData, &scope, delivered);
-        QObject::connect(comm, &ZirCommunicationThread::sigGetHeatData, &scope, delivered);
-        QObject::connect(comm, &ZirCommunicationThread::sigGet8843LineData, &scope, delivered);
-        QObject::connect(comm, &ZirCommunicationThread::sigGet8843HistData, &scope, delivered);
-        QObject::connect(comm, &ZirCommunicationThread::sigGet4417LineData, &scope, delivered);
-        QObject::connect(comm, &ZirCommunicationThread::sigGet4417HeatData, &scope, delivered);
-        QObject::connect(comm, &ZirCommunicationThread::sigGet4417HistHeatData, &scope, delivered);
-        QObject::connect(comm, &ZirCommunicationThread::sigGet587HistData, &scope, delivered);
+        QObject::connect(comm, &ZirCommunicationThread::sigGetLineData, &scope, delivered, Qt::DirectConnection);
+        QObject::connect(comm, &ZirCommunicationThread::sigGet1304LineData, &scope, delivered, Qt::DirectConnection);
+        QObject::connect(comm, &ZirCommunicationThread::sigGetHistogramData, &scope, delivered, Qt::DirectConnection);
+        QObject::connect(comm, &ZirCommunicationThread::sigGetHeatData, &scope, delivered, Qt::DirectConnection);
+        QObject::connect(comm, &ZirCommunicationThread::sigGet8843LineData, &scope, delivered, Qt::DirectConnection);
+        QObject::connect(comm, &ZirCommunicationThread::sigGet8843HistData, &scope, delivered, Qt::DirectConnection);
+        QObject::connect(comm, &ZirCommunicationThread::sigGet4417LineData, &scope, delivered, Qt::DirectConnection);
+        QObject::connect(comm, &ZirCommunicationThread::sigGet4417HeatData, &scope, delivered, Qt::DirectConnection);
+        QObject::connect(comm, &ZirCommunicationThread::sigGet4417HistHeatData, &scope, delivered, Qt::DirectConnection);
+        QObject::connect(comm, &ZirCommunicationThread::sigGet587HistData, &scope, delivered, Qt::DirectConnection);
         auto tick = [&c, &clock]() {
             ++c.emitted;
             c.tickTimes.append(clock.nsecsElapsed() / 1000);
@@ -196,6 +205,7 @@ int main(int argc, char **argv)
 
         const long rss0 = residentKb();
         const double cpu0 = processCpuMs() - sim.threadCpuMs();
+        const double gui0 = guiThreadCpuMs();
         clock.start();
         bll->startStream();
         wait(seconds * 1000);
@@ -203,6 +213,7 @@ int main(int argc, char **argv)
         wait(1500); // the last frame-rate tick and the frames in flight
         const double wallMs = clock.nsecsElapsed() / 1e6;
         const double cpu = processCpuMs() - sim.threadCpuMs() - cpu0;
+        const double gui = guiThreadCpuMs() - gui0;
         const long rss1 = residentKb();
         const int sent = sim.streamedFrames();
         bll->closeSerial();
@@ -230,9 +241,9 @@ int main(int argc, char **argv)
                            .arg(maxGap, 0, 'f', 1);
             lateText = QStringLiteral("%1").arg(lateMax, 0, 'f', 1);
         }
-        std::printf("%-34s %9d %9lld %9lld %9lld %8.2f %8.1f %8.1f %12s %9s\n", kind.name, sent, c.received,
-                    c.delivered, c.emitted, 100.0 * cpu / wallMs, rss0 / 1024.0, rss1 / 1024.0, qPrintable(tickText),
-                    qPrintable(lateText));
+        std::printf("%-34s %9d %9lld %9lld %9lld %7.2f %7.2f %8.1f %8.1f %16s %9s\n", kind.name, sent, c.received,
+                    c.delivered.load(), c.emitted, 100.0 * cpu / wallMs, 100.0 * gui / wallMs, rss0 / 1024.0, rss1 / 1024.0,
+                    qPrintable(tickText), qPrintable(lateText));
         std::fflush(stdout);
     }
     qint64 saved = 0;
