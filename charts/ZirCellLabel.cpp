@@ -34,7 +34,9 @@ void ZirCellLabel::draw(QCPPainter *painter)
         QCPItemText::draw(painter);
         return;
     }
-    if (mText.isEmpty())
+    // A label without a finite place (a one-cell-wide map has no cell spacing) is not drawn.
+    const QPointF anchor = position->pixelPosition();
+    if (mText.isEmpty() || !qIsFinite(anchor.x()) || !qIsFinite(anchor.y()))
         return;
 
     const QFont font = mainFont();
@@ -56,7 +58,7 @@ void ZirCellLabel::draw(QCPPainter *painter)
     // The same box geometry as QCPItemText: text rect, padding, then the position alignment.
     QRect textRect(0, 0, qCeil(width), qCeil(height));
     QRect textBoxRect = textRect.adjusted(-mPadding.left(), -mPadding.top(), mPadding.right(), mPadding.bottom());
-    const QPointF textPos = getTextDrawPoint(position->pixelPosition(), textBoxRect, mPositionAlignment);
+    const QPointF textPos = getTextDrawPoint(anchor, textBoxRect, mPositionAlignment);
     textBoxRect.moveTopLeft(textPos.toPoint());
     textRect.moveTopLeft(textPos.toPoint() + QPoint(mPadding.left(), mPadding.top()));
     if (!textBoxRect.intersects(clipRect()))

@@ -33,8 +33,10 @@ protected:
         }
         const QImage &stamp = stampFor(style);
         const QPointF half(stamp.width() / 2.0, stamp.height() / 2.0);
-        for (const QPointF &scatter : scatters)
-            painter->drawImage((scatter - half).toPoint(), stamp);
+        for (const QPointF &scatter : scatters) {
+            if (qIsFinite(scatter.x()) && qIsFinite(scatter.y()))
+                painter->drawImage((scatter - half).toPoint(), stamp);
+        }
     }
 
 private:
