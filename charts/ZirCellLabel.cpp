@@ -3,7 +3,7 @@
 #include <QVarLengthArray>
 #include <QtMath>
 
-const QStaticText &ZirLabelLineCache::line(const QString &text, const QFont &font)
+QStaticText ZirLabelLineCache::line(const QString &text, const QFont &font)
 {
     if (font != m_font || m_lines.size() >= kMaxLines) {
         m_lines.clear();
@@ -40,14 +40,15 @@ void ZirCellLabel::draw(QCPPainter *painter)
         return;
 
     const QFont font = mainFont();
-    QVarLengthArray<const QStaticText *, 8> lines;
+    // Shared copies: a later lookup may empty the cache.
+    QVarLengthArray<QStaticText, 8> lines;
     qreal width = 0;
     qreal height = 0;
     int start = 0;
     while (true) {
         const int end = mText.indexOf(QLatin1Char('\n'), start);
-        const QStaticText &line = m_cache->line(mText.mid(start, end < 0 ? -1 : end - start), font);
-        lines.append(&line);
+        const QStaticText line = m_cache->line(mText.mid(start, end < 0 ? -1 : end - start), font);
+        lines.append(line);
         width = qMax(width, line.size().width());
         height += line.size().height();
         if (end < 0)
@@ -68,14 +69,14 @@ void ZirCellLabel::draw(QCPPainter *painter)
     painter->setPen(QPen(mainColor()));
     painter->setFont(font);
     qreal y = textRect.top();
-    for (const QStaticText *line : lines) {
-        const qreal lineWidth = line->size().width();
+    for (const QStaticText &line : lines) {
+        const qreal lineWidth = line.size().width();
         qreal x = textRect.left();
         if (mTextAlignment & Qt::AlignHCenter)
             x += (textRect.width() - lineWidth) / 2;
         else if (mTextAlignment & Qt::AlignRight)
             x += textRect.width() - lineWidth;
-        painter->drawStaticText(QPointF(x, y), *line);
-        y += line->size().height();
+        painter->drawStaticText(QPointF(x, y), line);
+        y += line.size().height();
     }
 }

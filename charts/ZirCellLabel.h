@@ -10,7 +10,8 @@
 class ZirLabelLineCache
 {
 public:
-    const QStaticText &line(const QString &text, const QFont &font);
+    // The laid-out line; the cache is emptied when the font changes or it is full.
+    QStaticText line(const QString &text, const QFont &font);
 
 private:
     static constexpr int kMaxLines = 8192;

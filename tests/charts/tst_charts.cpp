@@ -162,6 +162,7 @@ private slots:
     void colorMap_pictures();
     void cellLabel_drawsAsItemText_data();
     void cellLabel_drawsAsItemText();
+    void cellLabel_survivesCacheReset();
 
     void histHeat_recordIndex_data();
     void histHeat_recordIndex();
@@ -768,6 +769,27 @@ void TestCharts::cellLabel_drawsAsItemText()
     for (auto it = leftmost[0].cbegin(); it != leftmost[0].cend(); ++it)
         offRows += leftmost[1].contains(it.key()) && qAbs(leftmost[1].value(it.key()) - it.value()) > 1;
     QVERIFY2(offRows <= 2, qPrintable(QString::number(offRows)));
+}
+
+void TestCharts::cellLabel_survivesCacheReset()
+{
+    QCustomPlot plot;
+    plot.resize(300, 200);
+    ZirLabelLineCache cache;
+    auto *label = new ZirCellLabel(&plot, &cache);
+    label->setText(QStringLiteral("row:1\ncol:1\n12"));
+    label->setColor(Qt::black);
+    label->position->setType(QCPItemPosition::ptAxisRectRatio);
+    label->position->setCoords(0.5, 0.5);
+    // One entry short of full: the label's second line empties the cache while its first is in use.
+    for (int i = 0; cache.line(QString::number(i), label->font()).text() != QLatin1String("8190"); ++i) {
+    }
+    const QImage image = plot.toPixmap(300, 200).toImage();
+    int ink = 0;
+    for (int y = 60; y < 140; ++y)
+        for (int x = 100; x < 200; ++x)
+            ink += qGray(image.pixel(x, y)) < 128;
+    QVERIFY(ink > 50);
 }
 
 // ---- histogram with heat map ----
