@@ -1,7 +1,7 @@
 // Cost of one frame of each chart at its usual size with realistic data (the data call, which replots, and
 // the paint it schedules), as the frame rate one core can hold. The CPU time of the GUI thread is the figure
 // that counts on a busy machine; the wall-clock time is printed beside it.
-// Run: QT_QPA_PLATFORM=offscreen build/bench/charts/bench_charts [frames]
+// Run: QT_QPA_PLATFORM=offscreen build/bench/charts/bench_charts [frames [name filter]]
 #include "app/ZirConfig.h"
 #include "charts/Zir4417ChartDialog.h"
 #include "charts/ZirColorMapChart.h"
@@ -47,8 +47,12 @@ QVector<double> heat(int cells, QRandomGenerator &rng)
 
 // Runs frames of a chart; with a pace (frames per second) the frames keep that wall-clock rhythm, as the
 // chart timers deliver them, and the time between them is not counted.
+QString g_filter;
+
 void measure(const char *name, QWidget *widget, int frames, const std::function<void(int)> &frame, int pace = 0)
 {
+    if (!QString::fromLatin1(name).contains(g_filter))
+        return;
     widget->show();
     QElapsedTimer clock;
     clock.start();
@@ -105,6 +109,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int frames = argc > 1 ? std::max(1, atoi(argv[1])) : 600;
+    g_filter = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QRandomGenerator rng(42);
     std::printf("%d frames per chart, platform %s\n", frames, qPrintable(QGuiApplication::platformName()));
 
