@@ -156,6 +156,7 @@ private slots:
     void colorMap_4417Rejects_data();
     void colorMap_4417Rejects();
     void colorMap_thinMapLabels();
+    void colorMap_labelsVisibleAtNextData();
     void colorMap_gradientStops();
     void colorMap_colorRange_data();
     void colorMap_colorRange();
@@ -651,6 +652,23 @@ void TestCharts::colorMap_thinMapLabels()
         QVERIFY(qIsNaN(centre.x()) ? qIsNaN(at.x()) : at.x() == centre.x());
     }
     QVERIFY(textItem(plot, 0)->position->coords() != QPointF(1, 1));
+}
+
+void TestCharts::colorMap_labelsVisibleAtNextData()
+{
+    ZirColorMapChart chart;
+    QCustomPlot *plot = plotOf(&chart);
+    chart.fillRandomData();
+    auto *map = qobject_cast<QCPColorMap *>(plot->plottable(0));
+    for (int k = 0; k < 16; ++k) {
+        for (int v = 0; v < 8; ++v)
+            QVERIFY(map->data()->cell(k, v) >= 0 && map->data()->cell(k, v) <= 1000);
+    }
+    chart.setLabelsVisible(false);
+    QVERIFY(textItem(plot, 5)->visible());
+    chart.setChartData(sampleHeat(16, 8));
+    for (int e = 0; e < 128; ++e)
+        QVERIFY(!textItem(plot, e)->visible());
 }
 
 void TestCharts::colorMap_gradientStops()
