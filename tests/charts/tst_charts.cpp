@@ -158,6 +158,7 @@ private slots:
     void colorMap_thinMapLabels();
     void colorMap_labelsVisibleAtNextData();
     void colorMap_gradientStops();
+    void colorMap_drawsCellColours();
     void colorMap_colorRange_data();
     void colorMap_colorRange();
     void colorMap_pictures();
@@ -690,6 +691,27 @@ void TestCharts::colorMap_gradientStops()
 
     chart.setGradientColors("#ffffff", "no colour", "#00a685");
     QVERIFY(!map->gradient().colorStops().value(0).isValid());
+}
+
+void TestCharts::colorMap_drawsCellColours()
+{
+    ZirColorMapChart chart;
+    chart.resize(800, 500);
+    chart.setGradientColors("#ffff00", "#000080", "#2080ff");
+    chart.setLabelsVisible(false);
+    const QVector<double> values = sampleHeat(16, 8);
+    chart.setChartData(values);
+    QCustomPlot *plot = plotOf(&chart);
+    auto *map = qobject_cast<QCPColorMap *>(plot->plottable(0));
+    const QImage image = plot->toPixmap().toImage();
+    for (int e : {0, 17, 60, 127}) {
+        const QPointF centre = cellCentre(map, e % 16, 7 - e / 16);
+        const QPoint pixel(qRound(plot->xAxis->coordToPixel(centre.x())), qRound(plot->yAxis->coordToPixel(centre.y())));
+        QRgb expected = 0;
+        const double value = int(values.at(e));
+        map->gradient().colorize(&value, map->dataRange(), &expected, 1);
+        QCOMPARE(QColor(image.pixel(pixel)).name(), QColor(expected).name());
+    }
 }
 
 void TestCharts::colorMap_colorRange_data()
