@@ -344,6 +344,8 @@ void TestCharts::histogram_peakAndSum_data()
     QTest::newRow("ties keep the first") << QVector<double>{1, 7, 7, 2} << "PeakPos:(1, 7)" << "SumBins: 17";
     QTest::newRow("nothing above zero") << QVector<double>{0, -2, -1.5} << "PeakPos:(0, 0)" << "SumBins: -3";
     QTest::newRow("one bin") << QVector<double>{65535} << "PeakPos:(0, 65535)" << "SumBins: 65535";
+    QTest::newRow("sum truncates to zero") << QVector<double>{-0.5} << "PeakPos:(0, 0)" << "SumBins: 0";
+    QTest::newRow("sum beyond int") << QVector<double>(1024, 4194304) << "PeakPos:(0, 4194304)" << "SumBins: 4294967296";
 }
 
 void TestCharts::histogram_peakAndSum()
