@@ -165,6 +165,7 @@ void ZirCommunicationThread::resetParser()
 {
     m_rxBuffer.clear();
     m_damagedEnd = 0;
+    m_1304Present = 0; // sub-frames of an earlier session are not mixed into the next emission
 }
 
 bool ZirCommunicationThread::slotOpenSerial(QString name, QString deviceName, int baudRate)
