@@ -859,10 +859,28 @@ void TestCharts::histHeat_recordIndex()
     QFETCH(QString, col);
     QFETCH(int, records);
     QFETCH(int, index);
+    // Record i carries a histogram of 383 bins that all hold i + 1.
+    QVector<Zir4417HistHeatData> frameSet(records);
+    for (int i = 0; i < records; ++i) {
+        QByteArray payload;
+        for (int bin = 0; bin < 383; ++bin)
+            payload.append(char((i + 1) & 0xff)).append(char((i + 1) >> 8));
+        QVERIFY(frameSet[i].initData(payload));
+    }
     ZirHistHeatChartWidget widget;
     widget.findChild<QLineEdit *>(QStringLiteral("m_rowLineEdit"))->setText(row);
     widget.findChild<QLineEdit *>(QStringLiteral("m_colLineEdit"))->setText(col);
-    QCOMPARE(widget.selectedRecordIndex(records), index);
+    auto *hist = widget.findChild<ZirHistogramChart *>(QStringLiteral("m_histChart"));
+    QCPAbstractPlottable1D<QCPBarsData> *bars = qobject_cast<QCPBars *>(plotOf(hist)->plottable(0));
+
+    widget.slotGet4417HistHeatData(frameSet);
+    if (index < 0) {
+        QCOMPARE(bars->dataCount(), 0);
+    } else {
+        QCOMPARE(bars->dataCount(), 383);
+        QCOMPARE(bars->dataMainValue(0), double(index + 1));
+        QCOMPARE(textItem(plotOf(hist), 0)->text(), QStringLiteral("PeakPos:(0, %1)").arg(index + 1));
+    }
 }
 
 void TestCharts::histHeat_heatDataAndRanges()
