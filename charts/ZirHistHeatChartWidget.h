@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QVector>
+#include <QWidget>
+
+namespace Ui {
+class ZirHistHeatChartWidget;
+}
+
+// A heat map beside the histogram of the zone chosen by row and column (1 ... 8 each).
+class ZirHistHeatChartWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ZirHistHeatChartWidget(QWidget *parent = nullptr);
+    ~ZirHistHeatChartWidget() override;
+
+    void setHeatRange(double lower, double upper);
+    void setHistRange(double lower, double upper);
+    void clearCharts();
+
+    // Index of the chosen zone's record in a frame set of recordCount records of the 8 × 8 grid,
+    // or -1 when the row or column is not 1 ... 8 or the index lies beyond the set.
+    int selectedRecordIndex(int recordCount) const;
+
+    static constexpr int kGridSize = 8;
+
+public slots:
+    void slotGetHeatData(const QVector<double> &values, int width, int height);
+
+private:
+    Ui::ZirHistHeatChartWidget *ui;
+};
