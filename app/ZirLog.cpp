@@ -1,0 +1,445 @@
+#include "app/ZirLog.h"
+
+#include "app/ZirCrashReport.h"
+#include "app/ZirUtils.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <private/qzipreader_p.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+constexpr int kOpenRetryMs = 1000;
+constexpr int kRotateRetrySeconds = 60;
+const QString kLogFileName = QStringLiteral("LogFile.txt");
+
+// The queue as the message handler sees it: set while the queue exists. A handler counts itself
+// in s_queueUsers before it looks, and the queue's destructor waits for the count to drop, so no
+// handler on another thread can touch the queue while it is destroyed. Both are constant-initialised.
+std::atomic<ZirLogQueue *> s_queue{nullptr};
+std::atomic<int> s_queueUsers{0};
+
+ZirLog *s_instance = nullptr;
+
+class QueueUse
+{
+public:
+    QueueUse() : m_queue(nullptr)
+    {
+        s_queueUsers.fetch_add(1);
+        m_queue = s_queue.load();
+    }
+    ~QueueUse() { s_queueUsers.fetch_sub(1); }
+    ZirLogQueue *queue() const { return m_queue; }
+
+private:
+    ZirLogQueue *m_queue;
+};
+
+void echoToStdout(const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        const QByteArray bytes = "Debug:" + line.toUtf8() + '\n';
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    }
+    std::fflush(stdout);
+}
+
+// A fatal message is about to abort the process: the queued lines and the fatal line go to the
+// log file at once, through a handle of their own, and the fatal line to stderr.
+void writeFatal(ZirLogQueue *queue, const QString &line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+    if (!queue)
+        return;
+    QString path;
+    QStringList lines = queue->takeForFatal(&path);
+    lines.append(line);
+    echoToStdout(lines);
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    for (const QString &l : qAsConst(lines))
+        file.write(l.toUtf8() + "\r\n");
+    file.close();
+}
+
+} // namespace
+
+QString formatLogLine(QtMsgType type, const QMessageLogContext &context, const QString &message,
+                      quintptr threadId, const QDateTime &time)
+{
+    const QString head = QStringLiteral("(0x%1 %2)")
+                             .arg(QString::number(threadId, 16), time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")));
+    const QString where = QStringLiteral("File:%1  Line:%2  Function:%3")
+                              .arg(QString::fromUtf8(context.file), QString::number(context.line),
+                                   QString::fromUtf8(context.function));
+    const QString line = QStringLiteral("%1 %2 %3").arg(head, where, message);
+    switch (type) {
+    case QtDebugMsg:
+        return QStringLiteral("[DEBUG] ") + line;
+    case QtWarningMsg:
+        return QStringLiteral("[WARN] ") + line;
+    case QtCriticalMsg:
+        return QStringLiteral("[ERROR] ") + line;
+    case QtInfoMsg:
+        return QStringLiteral("[INFO] ") + line;
+    case QtFatalMsg:
+        break;
+    }
+    return line;
+}
+
+void ZirLogLines::append(const QString &line)
+{
+    m_lines.append(line);
+    trim();
+}
+
+void ZirLogLines::append(const QStringList &lines)
+{
+    m_lines.append(lines);
+    trim();
+}
+
+QStringList ZirLogLines::takeAll()
+{
+    QStringList lines;
+    lines.swap(m_lines);
+    if (m_dropped > 0) {
+        const QString note = QStringLiteral("%1 log lines dropped: the log queue was full").arg(m_dropped);
+        lines.prepend(formatLogLine(QtCriticalMsg, QMessageLogContext(),
+                                    QStringLiteral("QStringList ZirLogLines::takeAll() ") + note,
+                                    quintptr(QThread::currentThreadId()), QDateTime::currentDateTime()));
+        m_dropped = 0;
+    }
+    return lines;
+}
+
+void ZirLogLines::setCapacity(int capacity)
+{
+    m_capacity = qMax(1, capacity);
+    trim();
+}
+
+void ZirLogLines::trim()
+{
+    const int excess = m_lines.size() - m_capacity;
+    if (excess <= 0)
+        return;
+    m_lines.erase(m_lines.begin(), m_lines.begin() + excess);
+    m_dropped += excess;
+}
+
+ZirLogQueue::ZirLogQueue() : m_lines(kDefaultCapacity)
+{
+    s_queue.store(this);
+}
+
+ZirLogQueue::~ZirLogQueue()
+{
+    s_queue.store(nullptr);
+    while (s_queueUsers.load() > 0)
+        std::this_thread::yield();
+}
+
+void ZirLogQueue::append(const QString &line)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_closed)
+        return;
+    m_lines.append(line);
+    m_wake.wakeOne();
+}
+
+QStringList ZirLogQueue::waitTake(const std::atomic<bool> &running, unsigned long timeoutMs)
+{
+    QMutexLocker lock(&m_mutex);
+    while (m_lines.isEmpty() && running.load()) {
+        if (!m_wake.wait(&m_mutex, timeoutMs))
+            break;
+    }
+    return m_lines.takeAll();
+}
+
+void ZirLogQueue::stopWriter(std::atomic<bool> &running)
+{
+    QMutexLocker lock(&m_mutex);
+    running.store(false);
+    m_wake.wakeAll();
+}
+
+QStringList ZirLogQueue::takeAllAndClose()
+{
+    QMutexLocker lock(&m_mutex);
+    m_closed = true;
+    return m_lines.takeAll();
+}
+
+void ZirLogQueue::reopen()
+{
+    QMutexLocker lock(&m_mutex);
+    m_closed = false;
+}
+
+void ZirLogQueue::setCapacity(int capacity)
+{
+    QMutexLocker lock(&m_mutex);
+    m_lines.setCapacity(capacity);
+}
+
+void ZirLogQueue::setLogFilePath(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_logFilePath = path;
+}
+
+QStringList ZirLogQueue::takeForFatal(QString *logFilePath)
+{
+    QMutexLocker lock(&m_mutex);
+    *logFilePath = m_logFilePath;
+    return m_lines.takeAll();
+}
+
+ZirLogQueue &logQueue()
+{
+    static ZirLogQueue queue;
+    return queue;
+}
+
+void prepareLogQueue()
+{
+    static const bool prepared = [] {
+        logQueue();
+        std::atexit(stopLogThread);
+        return true;
+    }();
+    Q_UNUSED(prepared)
+}
+
+ZirLog *ZirLog::instance()
+{
+    if (!s_instance)
+        s_instance = new ZirLog(QCoreApplication::applicationDirPath());
+    return s_instance;
+}
+
+void ZirLog::destroyInstance()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+ZirLog::ZirLog(const QString &rootDir)
+    : QThread(nullptr), m_logDir(rootDir + QStringLiteral("/log/")), m_backupDir(rootDir + QStringLiteral("/log/backup/"))
+{
+    prepareLogQueue();
+    init();
+    installHandlers();
+}
+
+ZirLog::~ZirLog()
+{
+    stop();
+    wait();
+    closeFile();
+    delete m_file;
+}
+
+void ZirLog::init()
+{
+    QDir().mkpath(m_backupDir);
+    m_file = new QFile(m_logDir + kLogFileName);
+    logQueue().reopen();
+    logQueue().setLogFilePath(m_file->fileName());
+}
+
+void ZirLog::installHandlers()
+{
+    installCrashHandler();
+    qInstallMessageHandler(logMessageHandler);
+}
+
+QString ZirLog::logFilePath() const
+{
+    return m_file->fileName();
+}
+
+void ZirLog::setMaxLogSize(qint64 bytes)
+{
+    m_maxLogSize.store(bytes);
+}
+
+void ZirLog::setRotateEnabled(bool enabled)
+{
+    m_rotateEnabled.store(enabled);
+}
+
+void ZirLog::stop()
+{
+    logQueue().stopWriter(m_running);
+}
+
+void ZirLog::closeFile()
+{
+    if (m_file->isOpen())
+        m_file->close();
+}
+
+void ZirLog::run()
+{
+    qDebug() << Q_FUNC_INFO << "zir log start work";
+    clearBackLog();
+    ZirLogQueue &queue = logQueue();
+    while (m_running.load()) {
+        // Lines waiting for a log file that could not be opened: come back to retry the open.
+        const unsigned long timeout = m_pending.isEmpty() ? ULONG_MAX : kOpenRetryMs;
+        const QStringList lines = queue.waitTake(m_running, timeout);
+        echoToStdout(lines);
+        m_pending.append(lines);
+        writePending();
+        refreshCrashClock();
+    }
+    // Stopped: the lines queued until now are written; the queue takes no more.
+    const QStringList rest = queue.takeAllAndClose();
+    echoToStdout(rest);
+    m_pending.append(rest);
+    m_nextOpenAttempt = QDateTime();
+    writePending();
+    closeFile();
+}
+
+bool ZirLog::openFile()
+{
+    if (m_file->isOpen())
+        return true;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (m_nextOpenAttempt.isValid() && now < m_nextOpenAttempt)
+        return false;
+    if (m_file->open(QIODevice::ReadWrite | QIODevice::Append))
+        return true;
+    m_nextOpenAttempt = now.addMSecs(kOpenRetryMs);
+    return false;
+}
+
+void ZirLog::writePending()
+{
+    if (m_pending.isEmpty() || !openFile())
+        return;
+    const QStringList lines = m_pending.takeAll();
+    for (const QString &line : lines)
+        m_file->write(line.toUtf8() + "\r\n");
+    m_file->flush();
+    backupLog();
+}
+
+QString ZirLog::backupPath() const
+{
+    // Two rotations within one second must not replace the earlier archive.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"));
+    QString path = m_backupDir + stamp + QStringLiteral("_debug.zip");
+    for (int n = 1; QFileInfo::exists(path); ++n)
+        path = m_backupDir + stamp + QStringLiteral("_%1_debug.zip").arg(n);
+    return path;
+}
+
+void ZirLog::backupLog()
+{
+    if (!m_rotateEnabled.load() || m_file->size() < m_maxLogSize.load())
+        return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (m_nextRotateAttempt.isValid() && now < m_nextRotateAttempt)
+        return;
+    closeFile();
+    const QString zipPath = backupPath();
+    const qint64 size = QFileInfo(m_file->fileName()).size();
+    zipFiles(zipPath, QFileInfoList{QFileInfo(m_file->fileName())});
+
+    // The log file goes only once its archive reads back whole.
+    QZipReader reader(zipPath);
+    const QVector<QZipReader::FileInfo> entries = reader.fileInfoList();
+    const bool archived = reader.status() == QZipReader::NoError && entries.size() == 1
+                          && entries.first().filePath == kLogFileName && entries.first().size == size;
+    reader.close();
+    if (archived) {
+        QFile::remove(m_file->fileName());
+        return;
+    }
+    QFile::remove(zipPath);
+    m_nextRotateAttempt = now.addSecs(kRotateRetrySeconds);
+    qCritical() << Q_FUNC_INFO << "cannot archive the log file, it is kept:" << zipPath;
+}
+
+void ZirLog::clearBackLog()
+{
+    qDebug() << Q_FUNC_INFO << "bgein clear log";
+    clearOldBackups(m_backupDir, QDateTime::currentDateTime());
+    qDebug() << Q_FUNC_INFO << "end clear log";
+}
+
+QDateTime fileCreationTime(const QString &path)
+{
+    const QFileInfo info(path);
+    const QDateTime birth = info.birthTime();
+    return birth.isValid() ? birth : info.lastModified();
+}
+
+int clearOldBackups(const QString &dir, const QDateTime &now)
+{
+    int removed = 0;
+    const QFileInfoList entries =
+        QDir(dir).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::DirsFirst);
+    for (const QFileInfo &entry : entries) {
+        if (!entry.isFile())
+            continue;
+        if (fileCreationTime(entry.absoluteFilePath()).addDays(ZirLog::kBackupKeepDays) >= now)
+            continue;
+        if (QFile::remove(entry.absoluteFilePath())) {
+            ++removed;
+            qDebug() << "void ZirLog::clearBackLog()"
+                     << "remove log file:" << entry.absoluteFilePath();
+        }
+    }
+    return removed;
+}
+
+void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const QString line = formatLogLine(type, context, message, quintptr(QThread::currentThreadId()),
+                                       QDateTime::currentDateTime());
+    QueueUse use;
+    if (type == QtFatalMsg) {
+        writeFatal(use.queue(), line);
+        return;
+    }
+    if (use.queue())
+        use.queue()->append(line);
+}
+
+void startLogThread()
+{
+    ZirLog::instance()->start(QThread::InheritPriority);
+}
+
+void stopLogThread()
+{
+    if (!s_instance)
+        return;
+    s_instance->stop();
+    s_instance->quit();
+    s_instance->wait();
+    s_instance->closeFile();
+    ZirLog::destroyInstance();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QVector>
+
+namespace Ui {
+class MainWindow;
+}
+
+// Base of an in-program test suite.
+class ZirTestSuit : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ZirTestSuit(QObject *parent = nullptr);
+};
+
+// Test suite of the main window; holds the window's form (not owned).
+class ZirMainWinTestSuit : public ZirTestSuit
+{
+    Q_OBJECT
+public:
+    ZirMainWinTestSuit(Ui::MainWindow *ui, QObject *parent = nullptr);
+
+private:
+    Ui::MainWindow *m_ui = nullptr;
+};
+
+// The one registry of in-program test suites. Created on first use, never destroyed.
+class ZirUnitTestInstance : public QObject
+{
+    Q_OBJECT
+public:
+    static ZirUnitTestInstance *instance();
+
+    // Appends the suite (not owned); no check for null or duplicates.
+    void addTestSuit(ZirTestSuit *suite);
+    void runTests();
+
+    const QVector<ZirTestSuit *> &testSuits() const { return m_suits; }
+
+private:
+    ZirUnitTestInstance() = default;
+
+    QVector<ZirTestSuit *> m_suits;
+};
