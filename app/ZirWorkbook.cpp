@@ -1,0 +1,399 @@
+#include "app/ZirWorkbook.h"
+
+#include "app/ZirXlsxReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QVector>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include <xlsxwriter.h>
+
+namespace {
+
+enum class ValueKind { Empty, Number, Boolean, Text };
+
+ValueKind kindOf(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return ValueKind::Empty;
+    switch (value.userType()) {
+    case QMetaType::Bool:
+        return ValueKind::Boolean;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return std::isfinite(value.toDouble()) ? ValueKind::Number : ValueKind::Empty;
+    default:
+        return ValueKind::Text;
+    }
+}
+
+QString sheetNameError(const QString &name, const QStringList &used)
+{
+    if (name.isEmpty())
+        return QStringLiteral("empty sheet name");
+    if (name.size() > 31)
+        return QStringLiteral("sheet name \"%1\" is longer than 31 characters").arg(name);
+    for (const QChar c : name) {
+        if (QStringLiteral("[]:*?/\\").contains(c))
+            return QStringLiteral("sheet name \"%1\" contains '%2'").arg(name, c);
+    }
+    if (name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\'')))
+        return QStringLiteral("sheet name \"%1\" starts or ends with an apostrophe").arg(name);
+    for (const QString &other : used) {
+        if (other.compare(name, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("sheet name \"%1\" is already used").arg(name);
+    }
+    return QString();
+}
+
+// Text that looks like an escape of the format (_xHHHH_) would read back as the escaped character;
+// its underscore is escaped itself (_x005F_) so the text survives.
+QString escapeLiteralEscapes(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size() + 12);
+    for (int i = 0; i < text.size(); ++i) {
+        out.append(text.at(i));
+        if (text.at(i) != QLatin1Char('_') || i + 6 >= text.size() || text.at(i + 1) != QLatin1Char('x')
+            || text.at(i + 6) != QLatin1Char('_'))
+            continue;
+        bool hex = true;
+        for (int k = i + 2; k < i + 6; ++k)
+            hex = hex && isxdigit(text.at(k).unicode()) && text.at(k).unicode() < 128;
+        if (hex)
+            out.append(QLatin1String("x005F_"));
+    }
+    return out;
+}
+
+QString lxwError(lxw_error error)
+{
+    return QString::fromUtf8(lxw_strerror(error));
+}
+
+// Moves the finished temporary file over the target.
+bool replaceFile(const QString &from, const QString &to, QString *error)
+{
+    const QByteArray src = QFile::encodeName(from);
+    const QByteArray dst = QFile::encodeName(to);
+    if (std::rename(src.constData(), dst.constData()) == 0)
+        return true;
+    // Platforms whose rename does not replace an existing file.
+    if (QFile::exists(to) && QFile::remove(to) && QFile::rename(from, to))
+        return true;
+    *error = QStringLiteral("cannot move %1 to %2").arg(from, to);
+    QFile::remove(from);
+    return false;
+}
+
+}  // namespace
+
+class ZirWorkbook::Private
+{
+public:
+    struct Sheet
+    {
+        QString name;
+        ZirCellMap cells;                    // Ordinary
+        lxw_worksheet *worksheet = nullptr;  // ConstantMemory
+        int lastRow = 0;                     // ConstantMemory: rows go forward only
+    };
+
+    QString fileName;
+    Mode mode = Ordinary;
+    QString error;
+    QVector<Sheet> sheets;
+    int current = -1;
+    lxw_workbook *lxw = nullptr;  // ConstantMemory: the workbook being streamed
+    bool finished = false;        // ConstantMemory: saved, nothing more can be written
+
+    QString tempName() const { return fileName + QStringLiteral(".part"); }
+
+    bool fail(const QString &text)
+    {
+        error = text;
+        return false;
+    }
+
+    QStringList names() const
+    {
+        QStringList list;
+        for (const auto &s : sheets)
+            list << s.name;
+        return list;
+    }
+
+    bool startStream()
+    {
+        if (lxw)
+            return true;
+        if (finished)
+            return fail(QStringLiteral("the workbook has already been saved"));
+        const QByteArray temp = QFile::encodeName(tempName());
+        lxw_workbook_options options = {};
+        options.constant_memory = LXW_TRUE;
+        lxw = workbook_new_opt(temp.constData(), &options);
+        if (!lxw)
+            return fail(QStringLiteral("cannot create a workbook for %1").arg(fileName));
+        return true;
+    }
+
+    bool addSheet(const QString &name)
+    {
+        const QString bad = sheetNameError(name, names());
+        if (!bad.isEmpty())
+            return fail(bad);
+        Sheet sheet;
+        sheet.name = name;
+        if (mode == ConstantMemory) {
+            if (!startStream())
+                return false;
+            sheet.worksheet = workbook_add_worksheet(lxw, name.toUtf8().constData());
+            if (!sheet.worksheet)
+                return fail(QStringLiteral("cannot add sheet \"%1\"").arg(name));
+        }
+        sheets.append(sheet);
+        current = sheets.size() - 1;
+        return true;
+    }
+
+    // Writes one cell of a classified value into a worksheet being built with libxlsxwriter.
+    bool writeCell(lxw_worksheet *ws, int row, int column, ValueKind kind, const QVariant &value)
+    {
+        lxw_error rc = LXW_NO_ERROR;
+        const auto r = lxw_row_t(row - 1);
+        const auto c = lxw_col_t(column - 1);
+        switch (kind) {
+        case ValueKind::Empty:
+            return true;
+        case ValueKind::Number:
+            rc = worksheet_write_number(ws, r, c, value.toDouble(), nullptr);
+            break;
+        case ValueKind::Boolean:
+            rc = worksheet_write_boolean(ws, r, c, value.toBool() ? 1 : 0, nullptr);
+            break;
+        case ValueKind::Text:
+            rc = worksheet_write_string(ws, r, c, escapeLiteralEscapes(value.toString()).toUtf8().constData(), nullptr);
+            break;
+        }
+        if (rc != LXW_NO_ERROR)
+            return fail(QStringLiteral("cannot write cell (%1, %2): %3").arg(row).arg(column).arg(lxwError(rc)));
+        return true;
+    }
+
+    bool saveOrdinary()
+    {
+        const QByteArray temp = QFile::encodeName(tempName());
+        lxw_workbook *wb = workbook_new(temp.constData());
+        if (!wb)
+            return fail(QStringLiteral("cannot create a workbook for %1").arg(fileName));
+        bool ok = true;
+        QVector<lxw_worksheet *> worksheets;
+        for (const auto &sheet : qAsConst(sheets)) {
+            lxw_worksheet *ws = workbook_add_worksheet(wb, sheet.name.toUtf8().constData());
+            if (!ws) {
+                ok = fail(QStringLiteral("cannot add sheet \"%1\"").arg(sheet.name));
+                break;
+            }
+            worksheets.append(ws);
+            for (auto it = sheet.cells.cbegin(); ok && it != sheet.cells.cend(); ++it) {
+                ok = writeCell(ws, int(it.key() >> 16), int(it.key() & 0xFFFF), kindOf(it.value()), it.value());
+            }
+            if (!ok)
+                break;
+        }
+        if (ok && current >= 0 && current < worksheets.size())
+            worksheet_activate(worksheets.at(current));
+        const lxw_error rc = workbook_close(wb);  // also frees the workbook
+        if (!ok) {
+            QFile::remove(tempName());
+            return false;
+        }
+        if (rc != LXW_NO_ERROR) {
+            QFile::remove(tempName());
+            return fail(QStringLiteral("cannot save %1: %2").arg(fileName, lxwError(rc)));
+        }
+        return replaceFile(tempName(), fileName, &error);
+    }
+
+    bool saveStream()
+    {
+        if (finished)
+            return fail(QStringLiteral("the workbook has already been saved"));
+        if (!startStream())
+            return false;
+        if (current >= 0)
+            worksheet_activate(sheets.at(current).worksheet);
+        const lxw_error rc = workbook_close(lxw);
+        lxw = nullptr;
+        finished = true;
+        if (rc != LXW_NO_ERROR) {
+            QFile::remove(tempName());
+            return fail(QStringLiteral("cannot save %1: %2").arg(fileName, lxwError(rc)));
+        }
+        return replaceFile(tempName(), fileName, &error);
+    }
+};
+
+ZirWorkbook::ZirWorkbook(const QString &fileName, Mode mode) : d(new Private)
+{
+    d->fileName = fileName;
+    d->mode = mode;
+}
+
+ZirWorkbook::~ZirWorkbook()
+{
+    if (d->lxw)
+        lxw_workbook_free(d->lxw);
+}
+
+QString ZirWorkbook::fileName() const
+{
+    return d->fileName;
+}
+
+ZirWorkbook::Mode ZirWorkbook::mode() const
+{
+    return d->mode;
+}
+
+QString ZirWorkbook::errorString() const
+{
+    return d->error;
+}
+
+bool ZirWorkbook::load(const ZirWorkbookLimits &limits)
+{
+    d->error.clear();
+    if (d->mode != Ordinary)
+        return d->fail(QStringLiteral("a constant-memory workbook cannot be loaded"));
+    d->sheets.clear();
+    d->current = -1;
+    ZirXlsxContent content;
+    QString error;
+    if (!zirReadXlsx(d->fileName, limits, &content, &error))
+        return d->fail(QStringLiteral("%1: %2").arg(d->fileName, error));
+    for (auto &s : content.sheets) {
+        Private::Sheet sheet;
+        sheet.name = s.name;
+        sheet.cells = std::move(s.cells);
+        d->sheets.append(sheet);
+    }
+    d->current = d->sheets.isEmpty() ? -1 : qBound(0, content.activeSheet, d->sheets.size() - 1);
+    return true;
+}
+
+bool ZirWorkbook::open(const ZirWorkbookLimits &limits)
+{
+    d->error.clear();
+    if (d->mode == Ordinary && QFileInfo::exists(d->fileName))
+        return load(limits);
+    return true;
+}
+
+bool ZirWorkbook::addSheet(const QString &name)
+{
+    d->error.clear();
+    return d->addSheet(name);
+}
+
+bool ZirWorkbook::selectSheet(const QString &name)
+{
+    d->error.clear();
+    for (int i = 0; i < d->sheets.size(); ++i) {
+        if (d->sheets.at(i).name == name) {
+            d->current = i;
+            return true;
+        }
+    }
+    return d->fail(QStringLiteral("no sheet \"%1\"").arg(name));
+}
+
+QStringList ZirWorkbook::sheetNames() const
+{
+    return d->names();
+}
+
+QString ZirWorkbook::currentSheetName() const
+{
+    return d->current >= 0 ? d->sheets.at(d->current).name : QString();
+}
+
+bool ZirWorkbook::write(int row, int column, const QVariant &value)
+{
+    d->error.clear();
+    if (row < 1 || row > MaxRows || column < 1 || column > MaxColumns)
+        return d->fail(QStringLiteral("cell (%1, %2) is outside the sheet").arg(row).arg(column));
+    const ValueKind kind = kindOf(value);
+    if (kind == ValueKind::Text && value.toString().size() > MaxTextLength)
+        return d->fail(QStringLiteral("text of cell (%1, %2) is longer than %3 characters").arg(row).arg(column).arg(MaxTextLength));
+    if (d->mode == ConstantMemory && d->finished)
+        return d->fail(QStringLiteral("the workbook has already been saved"));
+    if (d->current < 0 && !d->addSheet(QStringLiteral("Sheet1")))
+        return false;
+    Private::Sheet &sheet = d->sheets[d->current];
+
+    if (d->mode == Ordinary) {
+        const quint64 key = zirCellKey(row, column);
+        switch (kind) {
+        case ValueKind::Empty:
+            sheet.cells.remove(key);
+            break;
+        case ValueKind::Number:
+            sheet.cells.insert(key, value.toDouble());
+            break;
+        case ValueKind::Boolean:
+            sheet.cells.insert(key, value.toBool());
+            break;
+        case ValueKind::Text:
+            sheet.cells.insert(key, value.toString());
+            break;
+        }
+        return true;
+    }
+
+    if (row < sheet.lastRow)
+        return d->fail(QStringLiteral("row %1 of sheet \"%2\" comes after row %3: rows go in ascending order")
+                           .arg(row).arg(sheet.name).arg(sheet.lastRow));
+    if (kind == ValueKind::Empty)
+        return true;
+    sheet.lastRow = row;
+    return d->writeCell(sheet.worksheet, row, column, kind, value);
+}
+
+bool ZirWorkbook::hasCell(int row, int column) const
+{
+    if (d->current < 0 || row < 1 || column < 1 || column > MaxColumns)
+        return false;
+    return d->sheets.at(d->current).cells.contains(zirCellKey(row, column));
+}
+
+QVariant ZirWorkbook::read(int row, int column) const
+{
+    if (d->current < 0 || row < 1 || column < 1 || column > MaxColumns)
+        return QVariant();
+    return d->sheets.at(d->current).cells.value(zirCellKey(row, column));
+}
+
+bool ZirWorkbook::save()
+{
+    d->error.clear();
+    return d->mode == Ordinary ? d->saveOrdinary() : d->saveStream();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QScopedPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// Bounds applied when a workbook from outside is read: a damaged or hostile file fails with an
+// error instead of exhausting memory.
+struct ZirWorkbookLimits
+{
+    qint64 maxFileSize = 64 * 1024 * 1024;    // the .xlsx file itself
+    qint64 maxPartSize = 128 * 1024 * 1024;   // one decompressed part (a sheet, the shared strings)
+    qint64 maxTotalSize = 256 * 1024 * 1024;  // all decompressed parts together
+    int maxZipEntries = 4096;
+    int maxSheets = 256;
+    qint64 maxCells = 2000000;                // cells of all sheets
+    qint64 maxSharedStrings = 2000000;
+};
+
+// A spreadsheet (.xlsx) workbook: create or load, add and select sheets, write and read cells by
+// row and column (both from 1), save.
+//
+// Ordinary mode keeps every cell in memory; it can load an existing file, read and write cells in
+// any order and save more than once. ConstantMemory mode is write-only and streams rows to
+// temporary files, so memory stays flat however many rows are written: rows of a sheet must be
+// written in ascending order, and save() finishes the workbook (it cannot be written afterwards).
+//
+// save() writes a temporary file next to the target and moves it into place only when it is
+// complete, so a failed save never leaves a half-written file under the target name.
+class ZirWorkbook
+{
+public:
+    enum Mode { Ordinary, ConstantMemory };
+
+    static constexpr int MaxRows = 1048576;
+    static constexpr int MaxColumns = 16384;
+    static constexpr int MaxTextLength = 32767;
+
+    explicit ZirWorkbook(const QString &fileName, Mode mode = Ordinary);
+    ~ZirWorkbook();
+    ZirWorkbook(const ZirWorkbook &) = delete;
+    ZirWorkbook &operator=(const ZirWorkbook &) = delete;
+
+    QString fileName() const;
+    Mode mode() const;
+    // Text of the last failure, empty after a successful call.
+    QString errorString() const;
+
+    // Ordinary mode: replaces the content by the workbook in fileName(); its active sheet becomes
+    // the current sheet. On failure the workbook is left empty.
+    bool load(const ZirWorkbookLimits &limits = ZirWorkbookLimits());
+    // Ordinary mode: load() when fileName() exists, else start empty.
+    bool open(const ZirWorkbookLimits &limits = ZirWorkbookLimits());
+
+    // Adds a sheet and makes it the current one; fails for an empty, invalid or used name.
+    bool addSheet(const QString &name);
+    bool selectSheet(const QString &name);
+    QStringList sheetNames() const;
+    QString currentSheetName() const;
+
+    // Writes into the current sheet; with no sheet yet, "Sheet1" is added first. Numbers (and
+    // numeric types) are stored as numbers, bool as a boolean, anything else as text. An invalid
+    // QVariant or a number that is not finite leaves the cell empty.
+    bool write(int row, int column, const QVariant &value);
+    // Ordinary mode: the cell of the current sheet; hasCell() is false where the file has no
+    // cell, read() gives an invalid QVariant there. Numbers read as double, text as QString,
+    // booleans as bool; a cell present without a value reads as an invalid QVariant.
+    bool hasCell(int row, int column) const;
+    QVariant read(int row, int column) const;
+
+    bool save();
+
+private:
+    class Private;
+    QScopedPointer<Private> d;
+};

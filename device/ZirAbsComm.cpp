@@ -1,0 +1,6 @@
+#include "device/ZirAbsComm.h"
+
+ZirAbsComm::ZirAbsComm(QObject *parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,185 @@
+#include "device/ZirPayloadData.h"
+
+#include <QDataStream>
+#include <QDebug>
+#include <QRandomGenerator>
+
+namespace {
+
+constexpr int kLinePayload = 14;
+constexpr int kHistogramPayload = 2048;
+constexpr int kHistogramBins = 256;
+constexpr int kHistogramCount = 4;
+constexpr int k8843LinePayload = 10;
+
+} // namespace
+
+QString zirValuesText(const QString &prefix, const QVector<double> &values)
+{
+    QString text = prefix;
+    text.reserve(prefix.size() + values.size() * 6);
+    for (double v : values) {
+        text += QString::number(v, 'g', 6);
+        text += QLatin1Char(':');
+    }
+    return text;
+}
+
+bool ZirLineData::initData(const QByteArray &payload)
+{
+    if (payload.size() != kLinePayload)
+        return false;
+    QDataStream in(payload);
+    in.setByteOrder(QDataStream::LittleEndian);
+    in >> m_sunPeakPos >> m_sunPeakReflect >> m_sunPeakIntensity >> m_mainPeakPos >> m_mainPeakReflect
+        >> m_mainPeakIntensity >> m_sunParam;
+    m_values << m_sunPeakPos << m_sunPeakReflect << m_sunPeakIntensity << m_mainPeakPos << m_mainPeakReflect
+             << m_mainPeakIntensity << m_sunParam;
+    return true;
+}
+
+quint16 ZirLineData::getValue(int index) const
+{
+    switch (index) {
+    case 0: return m_sunParam;
+    case 1: return m_mainPeakIntensity;
+    case 2: return m_mainPeakReflect;
+    case 4: return m_sunPeakIntensity;
+    case 5: return m_sunPeakReflect;
+    case 6: return m_sunPeakPos;
+    default: return m_mainPeakPos;
+    }
+}
+
+QVector<double> ZirLineData::getData() const
+{
+    return m_values;
+}
+
+QString ZirLineData::toString() const
+{
+    return QStringLiteral("sun param:%1 main peak intensity:%2 main peak reflect:%3 main peak pos:%4"
+                          " sun peak intensity:%5 sun peak reflect:%6 sun peak pos:%7")
+        .arg(m_sunParam)
+        .arg(m_mainPeakIntensity)
+        .arg(m_mainPeakReflect)
+        .arg(m_mainPeakPos)
+        .arg(m_sunPeakIntensity)
+        .arg(m_sunPeakReflect)
+        .arg(m_sunPeakPos);
+}
+
+bool ZirHistogramData::initData(const QByteArray &payload)
+{
+    if (payload.size() != kHistogramPayload)
+        return false;
+    const auto *bytes = reinterpret_cast<const uchar *>(payload.constData());
+    m_values.resize(kHistogramBins * kHistogramCount);
+    // Word 4j + k is bin j of histogram k.
+    for (int j = 0; j < kHistogramBins; ++j) {
+        for (int k = 0; k < kHistogramCount; ++k) {
+            const int w = 4 * j + k;
+            m_values[kHistogramBins * k + j] = double(bytes[2 * w] | (bytes[2 * w + 1] << 8));
+        }
+    }
+    return true;
+}
+
+QVector<double> ZirHistogramData::getData() const
+{
+    return m_values;
+}
+
+QString ZirHistogramData::toString() const
+{
+    return zirValuesText(QStringLiteral("his data:"), m_values);
+}
+
+bool ZirHeatChartData::initData(const QByteArray &payload)
+{
+    if (payload.size() != m_width * 2 * m_height)
+        return false;
+    const auto *bytes = reinterpret_cast<const uchar *>(payload.constData());
+    const int n = payload.size() / 2;
+    m_data.resize(n);
+    for (int i = 0; i < n; ++i) {
+        const quint16 v = quint16(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        m_data[i] = v == 0xFFFF ? 0.0 : double(v);
+    }
+    return true;
+}
+
+QVector<double> ZirHeatChartData::getData() const
+{
+    return m_data;
+}
+
+int ZirHeatChartData::getWidth() const
+{
+    return m_width;
+}
+
+int ZirHeatChartData::getHeight() const
+{
+    return m_height;
+}
+
+QString ZirHeatChartData::toString() const
+{
+    return zirValuesText(QStringLiteral("heat data:"), m_data);
+}
+
+void ZirHeatChartData::fillRandom()
+{
+    m_data.clear();
+    for (int x = 0; x < m_width; ++x) {
+        for (int y = 0; y < m_height; ++y)
+            m_data.append(double(QRandomGenerator::global()->bounded(10)));
+    }
+}
+
+bool ZirLqr8843HistData::initData(const QByteArray &payload)
+{
+    m_values.resize(payload.size());
+    for (int i = 0; i < payload.size(); ++i)
+        m_values[i] = double(quint8(payload.at(i)));
+    return true;
+}
+
+QVector<double> ZirLqr8843HistData::getData() const
+{
+    return m_values;
+}
+
+QString ZirLqr8843HistData::toString() const
+{
+    return zirValuesText(QStringLiteral("his data:"), m_values);
+}
+
+bool ZirLqr8843LineData::init8843LineData(QByteArray payload)
+{
+    if (payload.size() < k8843LinePayload) {
+        qDebug() << Q_FUNC_INFO << "8843 data size error";
+        return false;
+    }
+    QDataStream in(payload);
+    in.setByteOrder(QDataStream::BigEndian);
+    in >> m_value0 >> m_value1 >> m_value2 >> m_value3 >> m_value4 >> m_value5;
+    m_values << m_value0 << m_value1 << m_value2 << m_value3 << m_value4 << m_value5;
+    return true;
+}
+
+quint16 ZirLqr8843LineData::getLineValue() const
+{
+    return m_value0;
+}
+
+QVector<double> ZirLqr8843LineData::getData() const
+{
+    return m_values;
+}
+
+QString ZirLqr8843LineData::toString() const
+{
+    return QStringLiteral("value: ") + QString::number(m_value0);
+}

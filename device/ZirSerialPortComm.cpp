@@ -1,0 +1,107 @@
+#include "device/ZirSerialPortComm.h"
+
+#include <QDebug>
+#include <QMetaEnum>
+
+namespace {
+
+const char *errorName(QSerialPort::SerialPortError error)
+{
+    const char *key = QMetaEnum::fromType<QSerialPort::SerialPortError>().valueToKey(error);
+    return key ? key : "UnknownError";
+}
+
+} // namespace
+
+ZirSerialPortComm::ZirSerialPortComm(QString portName, quint32 baudRate, QObject *parent)
+    : ZirAbsComm(parent)
+    , m_serialPort(new QSerialPort(this))
+    , m_portName(std::move(portName))
+    , m_baudRate(baudRate)
+{
+    connect(m_serialPort, &QSerialPort::errorOccurred, this, &ZirSerialPortComm::handleSerialError,
+            Qt::UniqueConnection);
+}
+
+ZirSerialPortComm::~ZirSerialPortComm()
+{
+    disconnect(m_serialPort, &QSerialPort::readyRead, this, &ZirSerialPortComm::slotReadyRead);
+    discardAndClose();
+    delete m_serialPort;
+    m_serialPort = nullptr;
+}
+
+void ZirSerialPortComm::discardAndClose()
+{
+    if (!m_serialPort->isOpen())
+        return;
+    m_serialPort->clear(QSerialPort::AllDirections);
+    m_serialPort->close();
+}
+
+bool ZirSerialPortComm::openSerial(QString portName, quint32 baudRate)
+{
+    m_portName = portName;
+    m_baudRate = baudRate;
+    discardAndClose();
+
+    m_serialPort->setPortName(m_portName);
+    m_serialPort->setBaudRate(qint32(m_baudRate), QSerialPort::AllDirections);
+    m_serialPort->setDataBits(QSerialPort::Data8);
+    m_serialPort->setParity(QSerialPort::NoParity);
+    m_serialPort->setStopBits(QSerialPort::OneStop);
+    m_serialPort->setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_serialPort->open(QIODevice::ReadWrite)) {
+        qDebug() << Q_FUNC_INFO << "open serialport failed, port: " << m_portName << ", BaudRate: " << m_baudRate
+                 << ", error code: " << errorName(m_serialPort->error());
+        return false;
+    }
+    qDebug() << Q_FUNC_INFO << "open serialport success, port: " << m_portName << ", BaudRate: " << m_baudRate;
+    connect(m_serialPort, &QSerialPort::readyRead, this, &ZirSerialPortComm::slotReadyRead, Qt::UniqueConnection);
+    return true;
+}
+
+bool ZirSerialPortComm::closeSerial()
+{
+    discardAndClose();
+    return !m_serialPort->isOpen();
+}
+
+int ZirSerialPortComm::sendData(const QByteArray &data)
+{
+    if (!m_serialPort->isOpen())
+        return 0;
+    qDebug() << Q_FUNC_INFO << "----------------------> ZirSerialPort sendData: " << data.toHex();
+    const qint64 n = m_serialPort->write(data);
+    if (n < 1) {
+        qDebug() << Q_FUNC_INFO << "write msg failed: " << data.toHex().toUpper() << "error code: "
+                 << errorName(m_serialPort->error());
+        return int(n);
+    }
+    if (!m_serialPort->flush()) {
+        qDebug() << Q_FUNC_INFO << "flush msg failed: " << data.toHex().toUpper() << "error code: "
+                 << errorName(m_serialPort->error());
+    }
+    return int(n);
+}
+
+void ZirSerialPortComm::slotReadyRead()
+{
+    const QByteArray data = m_serialPort->readAll();
+    if (!data.isEmpty())
+        emit sigRecv(data);
+}
+
+void ZirSerialPortComm::handleSerialError(QSerialPort::SerialPortError error)
+{
+    if (error == QSerialPort::NoError)
+        return;
+    if (error == QSerialPort::ResourceError && !m_serialPort->isOpen())
+        return; // already closed after the device went away
+    qCritical() << Q_FUNC_INFO << "串口发生错误: " << errorName(error) << ", errMsg: " << m_serialPort->errorString();
+    m_serialPort->clearError();
+    // The device is gone: close once, so the error is not raised again for as long as the port stays open.
+    // A pseudo-terminal reports UnsupportedOperationError for its missing modem lines; that is not fatal.
+    if (error == QSerialPort::ResourceError && m_serialPort->isOpen())
+        m_serialPort->close();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "device/ZirAbsComm.h"
+
+#include <QSerialPort>
+#include <QString>
+
+// The serial-port transport; lives on the serial thread and is reached by invoking its slots by name.
+class ZirSerialPortComm : public ZirAbsComm
+{
+    Q_OBJECT
+public:
+    ZirSerialPortComm(QString portName, quint32 baudRate, QObject *parent = nullptr);
+    ~ZirSerialPortComm() override;
+
+public slots:
+    // 8 data bits, no parity, 1 stop bit, no flow control. Opening an open port closes it first.
+    bool openSerial(QString portName, quint32 baudRate = 921600);
+    // Number of bytes written; 0 when the port is closed.
+    int sendData(const QByteArray &data) override;
+    bool closeSerial();
+    void slotReadyRead();
+    void handleSerialError(QSerialPort::SerialPortError error);
+
+private:
+    void discardAndClose();
+
+    QSerialPort *m_serialPort = nullptr;
+    QString m_portName;
+    quint32 m_baudRate = 0;
+};

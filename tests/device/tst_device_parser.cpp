@@ -1,0 +1,391 @@
+// Receive path of the communication thread without a port: chunks are handed to its receive slot
+// directly, and the signals it emits are recorded in order.
+
+#include "device/ZirCommunicationThread.h"
+#include "tests/support/ZirSimFrames.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+QString number(double v)
+{
+    return QString::number(v, 'g', 10);
+}
+
+// Every signal of the thread as one text per emission, in emission order.
+class Recorder
+{
+public:
+    explicit Recorder(ZirCommunicationThread *t)
+    {
+        using T = ZirCommunicationThread;
+        QObject::connect(t, &T::sigGetVersion, [this](QString v) { add("version:" + v); });
+        QObject::connect(t, &T::sigGetLineData, [this](ZirLineData d) { add("line:" + number(d.getValue(3))); });
+        QObject::connect(t, &T::sigGet1304LineData, [this](QVector<double> v) { add("1304:" + join(v)); });
+        QObject::connect(t, &T::sigGetHistogramData,
+                         [this](ZirHistogramData d) { add("hist:" + number(d.getData().value(0))); });
+        QObject::connect(t, &T::sigGetHeatData, [this](ZirHeatChartData d) { add("heat:" + number(d.getData().value(0))); });
+        QObject::connect(t, &T::sigGet8843LineData,
+                         [this](ZirLqr8843LineData d) { add("8843line:" + number(d.getLineValue())); });
+        QObject::connect(t, &T::sigGet8843HistData,
+                         [this](ZirLqr8843HistData d) { add("8843hist:" + number(d.getData().size())); });
+        QObject::connect(t, &T::sigGet4417LineData, [this](ZirKxs1332LineData d) { add("4417line:" + join(d.getData())); });
+        QObject::connect(t, &T::sigGet4417HeatData, [this](Zir4417HeatData d) {
+            add("4417heat:" + number(d.get4417HeatData().value(0).value(0)));
+        });
+        QObject::connect(t, &T::sigGet4417HistHeatData, [this](Zir4417HistHeatData d) {
+            add("4417histheat:" + number(d.getHeatData().size()));
+        });
+        QObject::connect(t, &T::sigUpdateDataSuccess, [this] { add("fw:ok"); });
+        QObject::connect(t, &T::sigUpdateDataFailed, [this] { add("fw:failed"); });
+        QObject::connect(t, &T::sigCmdError, [this](QString e) { add("error:" + e); });
+        QObject::connect(t, &T::sigGet4417Param, [this](QByteArray p) { add("param:" + number(p.size())); });
+        QObject::connect(t, &T::sigGetCmdReturnData, [this](uchar c, QByteArray) { add("reply:" + number(c)); });
+        QObject::connect(t, &T::sigGet587HistData, [this](QVector<double> v) { add("587:" + number(v.size())); });
+        QObject::connect(t, &T::sigGet587SumHistData, [this](QVector<double> v) { add("587sum:" + number(v.size())); });
+    }
+
+    QStringList events;
+
+private:
+    void add(const QString &e) { events.append(e); }
+    static QString join(const QVector<double> &v)
+    {
+        QStringList s;
+        for (double d : v)
+            s << number(d);
+        return s.join(',');
+    }
+};
+
+void feed(ZirCommunicationThread &t, const QByteArray &chunk)
+{
+    QVERIFY(QMetaObject::invokeMethod(&t, "slotRecvSerialData", Qt::DirectConnection, Q_ARG(QByteArray, chunk)));
+}
+
+QByteArray lineFrame(quint16 v)
+{
+    return zirsim::frame(3, 0x01, zirsim::linePayload(v));
+}
+
+QByteArray histFrame(quint16 base)
+{
+    return zirsim::frame(3, 0x07, zirsim::histogramPayload(base));
+}
+
+// A mixed stream of every frame kind and its expected events.
+struct Mixed
+{
+    QByteArray bytes;
+    QStringList events;
+};
+
+Mixed mixedStream()
+{
+    Mixed m;
+    auto add = [&m](const QByteArray &f, const QString &e) {
+        m.bytes += f;
+        if (!e.isEmpty())
+            m.events << e;
+    };
+    add(lineFrame(100), "line:100");
+    add(histFrame(7), "hist:7");
+    add(zirsim::frame(3, 0x09, zirsim::heatPayload(3)), "heat:3");
+    add(zirsim::frame(2, 0x01, zirsim::lqr8843LinePayload(1234)), "8843line:1234");
+    add(zirsim::frame(2, 0x07, zirsim::lqr8843HistPayload(300)), "8843hist:300");
+    add(zirsim::frame(4, 0x01, zirsim::kxm4417LinePayload({1000}, 4)), "4417line:1000.5");
+    add(zirsim::frame(6, 0x09, zirsim::kxm4417HeatPayload(9, 4, 16, 2, 50)), "4417heat:50");
+    add(zirsim::frame(7, 0x08, zirsim::kxm4417HistHeatPayload(true)), "4417histheat:16");
+    add(zirsim::frame(4, 0x0D, QByteArray(74, 1)), "param:74");
+    add(zirsim::frame(9, 0x0A, QByteArray("V1.2\0\0", 6)), "version:V1.2");
+    add(zirsim::frame(3, 0xF0, QByteArray(1, 0)), "fw:ok");
+    add(zirsim::frame(3, 0x0C, QByteArray(3, 0)), "");
+    add(zirsim::frame(5, 0x01, zirsim::linePayload(1)), ""); // no dispatcher for address 5
+    add(lineFrame(200), "line:200");
+    return m;
+}
+
+} // namespace
+
+class TestDeviceParser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void wholeStreamInOneChunk();
+    void chunkBoundariesAnywhere();
+    void byteByByte();
+    void partialFrameCompletesWithNextChunk();
+    void garbageBeforeHeadIsDropped();
+    void zeroLengthFrame();
+    void crcErrorText();
+    void resynchronisesAfterBadFrame_data();
+    void resynchronisesAfterBadFrame();
+    void largeChunkKeepsArrivalOrder();
+    void corruptFrameInsideLargeChunk();
+    void payloadTooShortIsRefused_data();
+    void payloadTooShortIsRefused();
+    void firmwareReplies_data();
+    void firmwareReplies();
+    void hist587SequenceEmitsZoneAndSum();
+    void lateReplyIsDataWhenNobodyWaits();
+};
+
+void TestDeviceParser::init()
+{
+    Zir4417HeatData::setBoardInfo(Kxm4417BoardInfo());
+    QVERIFY(Zir4417HeatData::setCfg(Kxm4417HeatDataCfg()));
+    Kxs1332LineDataCfg line;
+    line.count = 1;
+    ZirKxs1332LineData::setLineDataCfg(line);
+    Zir587HistData::resetFirstFlag();
+}
+
+void TestDeviceParser::wholeStreamInOneChunk()
+{
+    ZirCommunicationThread t;
+    Recorder r(&t);
+    const Mixed m = mixedStream();
+    feed(t, m.bytes);
+    QCOMPARE(r.events, m.events);
+}
+
+void TestDeviceParser::chunkBoundariesAnywhere()
+{
+    const Mixed m = mixedStream();
+    // Every split into two chunks, then random splits into many.
+    for (int cut = 1; cut < m.bytes.size(); cut += 7) {
+        ZirCommunicationThread t;
+        Recorder r(&t);
+        feed(t, m.bytes.left(cut));
+        feed(t, m.bytes.mid(cut));
+        QVERIFY2(r.events == m.events, qPrintable(QString::number(cut)));
+    }
+    QRandomGenerator rng(42);
+    for (int round = 0; round < 50; ++round) {
+        ZirCommunicationThread t;
+        Recorder r(&t);
+        int pos = 0;
+        while (pos < m.bytes.size()) {
+            const int n = 1 + int(rng.bounded(600));
+            feed(t, m.bytes.mid(pos, n));
+            pos += n;
+        }
+        QCOMPARE(r.events, m.events);
+    }
+}
+
+void TestDeviceParser::byteByByte()
+{
+    const Mixed m = mixedStream();
+    ZirCommunicationThread t;
+    Recorder r(&t);
+    for (int i = 0; i < m.bytes.size(); ++i)
+        feed(t, m.bytes.mid(i, 1));
+    QCOMPARE(r.events, m.events);
+}
+
+void TestDeviceParser::partialFrameCompletesWithNextChunk()
+{
+    ZirCommunicationThread t;
+    Recorder r(&t);
+    const QByteArray third = lineFrame(3);
+    feed(t, lineFrame(1) + lineFrame(2) + third.left(3));
+    QCOMPARE(r.events, (QStringList{"line:1", "line:2"}));
+    feed(t, third.mid(3));
+    QCOMPARE(r.events, (QStringList{"line:1", "line:2", "line:3"}));
+}
+
+void TestDeviceParser::garbageBeforeHeadIsDropped()
+{
+    ZirCommunicationThread t;
+    Recorder r(&t);
+    feed(t, QByteArray::fromHex("0001022000ff") + lineFrame(9) + QByteArray::fromHex("13") + lineFrame(10));
+    QCOMPARE(r.events, (QStringList{"line:9", "line:10"}));
+}
+
+void TestDeviceParser::zeroLengthFrame()
+{
+    ZirCommunicationThread t;
+    Recorder r(&t);
+    const QByteArray f = zirsim::frame(3, 0x0A, QByteArray());
+    QCOMPARE(f.size(), 9);
+    feed(t, f);
+    QCOMPARE(r.events, (QStringList{"version:"}));
+}
+
+void TestDeviceParser::crcErrorText()
+{
+    ZirCommunicationThread t;
+    Recorder r(&t);
+    QByteArray f = zirsim::frame(3, 0x0A, "V1");
+    const char high = f.at(f.size() - 2); // CRC sent low byte first
+    f[f.size() - 2] = f.at(f.size() - 1);
+    f[f.size() - 1] = high;
+    feed(t, f + lineFrame(5));
+    QCOMPARE(r.events.size(), 2);
+    const QRegularExpression re(QStringLiteral("^error:\\d{4}-\\d\\d-\\d\\d-\\d\\d:\\d\\d:\\d\\d::cmd:10:crc error$"));
+    QVERIFY2(re.match(r.events.at(0)).hasMatch(), qPrintable(r.events.at(0)));
+    QCOMPARE(r.events.at(1), QStringLiteral("line:5"));
+}
+
+void TestDeviceParser::resynchronisesAfterBadFrame_data()
+{
+    QTest::addColumn<QByteArray>("bad");
+    QTest::addColumn<int>("goodFrames");
+    QTest::addColumn<int>("errors");
+    QTest::newRow("stray head byte") << QByteArray::fromHex("a5") << 3 << 1;
+    QTest::newRow("corrupt length field") << QByteArray::fromHex("a5032001000010") << 3 << 1;
+    // A length of 0xFFFF holds the parser until 65544 bytes are in; the frames inside are found anew.
+    QTest::newRow("length 0xffff") << QByteArray::fromHex("a503200100ffff") << 40 << 1;
+    QByteArray damaged = lineFrame(77);
+    damaged[9] = char(damaged.at(9) ^ 0x01);
+    QTest::newRow("damaged payload") << damaged << 3 << 1;
+}
+
+void TestDeviceParser::resynchronisesAfterBadFrame()
+{
+    QFETCH(QByteArray, bad);
+    QFETCH(int, goodFrames);
+    QFETCH(int, errors);
+    ZirCommunicationThread t;
+    Recorder r(&t);
+    QByteArray good;
+    QStringList expected;
+    for (int i = 0; i < goodFrames; ++i) {
+        good += histFrame(quint16(i));
+        expected << QStringLiteral("hist:%1").arg(i);
+    }
+    // In one chunk, and again split into small chunks.
+    feed(t, bad + good);
+    QStringList events = r.events;
+    QCOMPARE(events.filter(QRegularExpression("^error:")).size(), errors);
+    QCOMPARE(events.filter(QRegularExpression("^hist:")), expected);
+
+    ZirCommunicationThread t2;
+    Recorder r2(&t2);
+    const QByteArray all = bad + good;
+    for (int pos = 0; pos < all.size(); pos += 1000)
+        feed(t2, all.mid(pos, 1000));
+    QCOMPARE(r2.events.filter(QRegularExpression("^hist:")), expected);
+}
+
+void TestDeviceParser::largeChunkKeepsArrivalOrder()
+{
+    // 64 histogram frames (over 128 KiB) are checked on several threads and still signalled in order.
+    ZirCommunicationThread t;
+    Recorder r(&t);
+    QByteArray chunk;
+    QStringList expected;
+    for (int i = 0; i < 64; ++i) {
+        chunk += histFrame(quint16(i * 3));
+        chunk += lineFrame(quint16(i));
+        expected << QStringLiteral("hist:%1").arg(i * 3) << QStringLiteral("line:%1").arg(i);
+    }
+    QVERIFY(chunk.size() >= ZirCommunicationThread::kParallelMinBytes);
+    for (int round = 0; round < 5; ++round) {
+        r.events.clear();
+        feed(t, chunk);
+        QCOMPARE(r.events, expected);
+    }
+}
+
+void TestDeviceParser::corruptFrameInsideLargeChunk()
+{
+    ZirCommunicationThread t;
+    Recorder r(&t);
+    QByteArray chunk;
+    QStringList expected;
+    for (int i = 0; i < 60; ++i) {
+        QByteArray f = histFrame(quint16(i));
+        if (i == 20) {
+            f[5] = char(0x7F); // corrupt length field: swallows the frames behind it until rescanned
+        } else {
+            expected << QStringLiteral("hist:%1").arg(i);
+        }
+        chunk += f;
+    }
+    feed(t, chunk);
+    QCOMPARE(r.events.filter(QRegularExpression("^hist:")), expected);
+    QCOMPARE(r.events.filter(QRegularExpression("^error:")).size(), 1);
+    QVERIFY(r.events.at(20).startsWith("error:"));
+}
+
+void TestDeviceParser::payloadTooShortIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::newRow("line 13 bytes") << zirsim::frame(3, 0x01, QByteArray(13, 1));
+    QTest::newRow("heat 255 bytes") << zirsim::frame(3, 0x09, QByteArray(255, 1));
+    QTest::newRow("histogram 2046 bytes") << zirsim::frame(3, 0x07, QByteArray(2046, 1));
+    QTest::newRow("8843 line 9 bytes") << zirsim::frame(2, 0x01, QByteArray(9, 1));
+    QTest::newRow("4417 line empty") << zirsim::frame(4, 0x01, QByteArray());
+    QTest::newRow("4417 hist heat 765 bytes") << zirsim::frame(4, 0x08, QByteArray(765, 1));
+    QTest::newRow("4417 hist heat cut zone block") << zirsim::frame(4, 0x08, QByteArray(900, 1));
+    QTest::newRow("4417 heat empty") << zirsim::frame(4, 0x09, QByteArray());
+    QTest::newRow("587 hist 1 byte") << zirsim::frame(4, 0x07, QByteArray(1, 0));
+    QTest::newRow("param 3 bytes") << zirsim::frame(4, 0x0D, QByteArray(3, 0));
+    QTest::newRow("unknown code") << zirsim::frame(3, 0xF1, QByteArray(1, 0));
+}
+
+void TestDeviceParser::payloadTooShortIsRefused()
+{
+    QFETCH(QByteArray, frame);
+    ZirCommunicationThread t;
+    Recorder r(&t);
+    feed(t, frame + lineFrame(1));
+    const QStringList data = r.events.filter(QRegularExpression("^(?!param:)"));
+    QCOMPARE(data, QStringList{"line:1"});
+}
+
+void TestDeviceParser::firmwareReplies_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("event");
+    QTest::newRow("status 0") << QByteArray(1, 0) << "fw:ok";
+    QTest::newRow("status 1") << QByteArray(1, 1) << "fw:failed";
+    QTest::newRow("empty payload is no success") << QByteArray() << "fw:failed";
+}
+
+void TestDeviceParser::firmwareReplies()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, event);
+    ZirCommunicationThread t;
+    Recorder r(&t);
+    feed(t, zirsim::frame(8, 0xF0, payload));
+    QCOMPARE(r.events, QStringList{event});
+}
+
+void TestDeviceParser::hist587SequenceEmitsZoneAndSum()
+{
+    Zir587HistData::setSpadMode(13);
+    Zir587HistData::setZone(1);
+    QVERIFY(Zir587HistData::setSumCount(16));
+    ZirCommunicationThread t;
+    Recorder r(&t);
+    const QVector<QByteArray> seq = zirsim::hist587Sequence(4, 200);
+    QByteArray bytes;
+    for (int round = 0; round < 3; ++round) {
+        for (const QByteArray &p : seq)
+            bytes += zirsim::frame(4, 0x07, p);
+    }
+    feed(t, bytes);
+    // The first order-0 frame arms, each later one closes the sequence before it.
+    QCOMPARE(r.events, (QStringList{"587:383", "587sum:16", "587:383", "587sum:16"}));
+}
+
+void TestDeviceParser::lateReplyIsDataWhenNobodyWaits()
+{
+    // With no request waiting, a reply frame is never taken as a reply; it goes to the decoders.
+    ZirCommunicationThread t;
+    Recorder r(&t);
+    feed(t, zirsim::frame(3, 0x00, QByteArray(14, 0)) + zirsim::frame(3, 0x01, zirsim::linePayload(8)));
+    QCOMPARE(r.events, QStringList{"line:8"});
+}
+
+QTEST_GUILESS_MAIN(TestDeviceParser)
+#include "tst_device_parser.moc"

@@ -1,0 +1,382 @@
+#include "SheetsTestSupport.h"
+
+#include "app/ZirWorkbook.h"
+#include "bll/ZirDataSaveWorker.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <limits>
+
+class TestDataSaveWorker : public QObject
+{
+    Q_OBJECT
+
+private:
+    QScopedPointer<QTemporaryDir> m_dir;
+
+    QString folder() const { return m_dir->path() + QStringLiteral("/result/"); }
+
+    QStringList resultFiles() const
+    {
+        QStringList files = QDir(folder()).entryList(QDir::Files, QDir::Name);
+        for (QString &f : files)
+            f = folder() + f;
+        return files;
+    }
+
+    void setUp(ZirDataSaveWorker &worker, const QString &port = QStringLiteral("/dev/ttyUSB0"))
+    {
+        worker.setResultFolder(folder());
+        worker.slotSetModuleName(port);
+    }
+
+    static WorkbookDump read(const QString &file)
+    {
+        WorkbookDump dump;
+        QString error;
+        if (!dumpWithOurReader(file, &dump, &error))
+            qDebug() << error;
+        return dump;
+    }
+
+    // The file as openpyxl reads it must match what our reader reads.
+    void compareWithOpenpyxl(const QString &file)
+    {
+        if (openpyxlPython().isEmpty())
+            QSKIP("python3 with openpyxl is not installed: independent comparison skipped");
+        WorkbookDump theirs;
+        QString error;
+        QVERIFY2(dumpWithOpenpyxl(file, &theirs, &error), qPrintable(error));
+        const QString diff = compareDumps(read(file), theirs);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    static bool isTimeText(const QVariant &v)
+    {
+        static const QRegularExpression re(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d$"));
+        return v.userType() == QMetaType::QString && re.match(v.toString()).hasMatch();
+    }
+
+private slots:
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+    }
+
+    void rawHistogramLayout()
+    {
+        ZirDataSaveWorker worker;
+        setUp(worker);
+        worker.slotCreateXlsxFile();
+        QVERIFY(QDir(folder()).exists());  // made when the workbook opens
+        worker.slotAddDataToXlsxFile({1, 2.5, 3});
+        worker.slotAddDataToXlsxFile({});
+        worker.slotAddDataToXlsxFile({-4, 0, 65535, 7});
+        worker.slotSaveXlsxFile();
+        QVERIFY(worker.openFileName().isEmpty());
+
+        const QStringList files = resultFiles();
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("/ttyUSB0_\\d{6}_\\d{9}_rawHisData\\.xlsx$")).match(files.first()).hasMatch(),
+                 qPrintable(files.first()));
+        const WorkbookDump dump = read(files.first());
+        QCOMPARE(dump.sheets.size(), 1);
+        const SheetCells cells = dump.cells.value(dump.sheets.first());
+        const SheetCells expected{{{1, 1}, 1.0}, {{1, 2}, 2.5}, {{1, 3}, 3.0},
+                                  {{3, 1}, -4.0}, {{3, 2}, 0.0}, {{3, 3}, 65535.0}, {{3, 4}, 7.0}};
+        QCOMPARE(cells, expected);
+        compareWithOpenpyxl(files.first());
+    }
+
+    // The 10000th histogram is the last row of a workbook; the 10001st starts the next one.
+    void rawHistogramRollover()
+    {
+        ZirDataSaveWorker worker;
+        setUp(worker, QStringLiteral("COM3"));
+        for (int i = 1; i <= 10001; ++i)
+            worker.slotAddDataToXlsxFile({double(i), 0.5});
+        const QString second = worker.openFileName();
+        worker.slotSaveXlsxFile();
+
+        const QStringList files = resultFiles();
+        QCOMPARE(files.size(), 2);
+        QVERIFY(files.contains(second));
+        const QString first = files.at(files.at(0) == second ? 1 : 0);
+        QVERIFY(QFileInfo(first).fileName().startsWith(QLatin1String("COM3_")));
+        const SheetCells a = read(first).cells.first();
+        QCOMPARE(a.size(), 20000);
+        QCOMPARE(a.value({10000, 1}), QVariant(10000.0));
+        const SheetCells b = read(second).cells.first();
+        QCOMPARE(b, (SheetCells{{{1, 1}, 10001.0}, {{1, 2}, 0.5}}));
+    }
+
+    void lineDataLayout_data()
+    {
+        QTest::addColumn<bool>("raw");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("raw mean") << true << "RawData";
+        QTest::newRow("processed") << false << "distData";
+    }
+
+    void lineDataLayout()
+    {
+        QFETCH(bool, raw);
+        QFETCH(QString, heading);
+        ZirDataSaveWorker worker;
+        setUp(worker);
+        worker.slotCreateCsvFile(raw);
+        QVector<QVector<double>> rows;
+        for (int j = 0; j < 12; ++j)
+            rows.append({double(j), j + 0.5, -double(j)});
+        worker.slotAddDataToCsvFile(123.25, rows);                                  // 12 rows: 10 written
+        worker.slotAddDataToCsvFile(std::numeric_limits<double>::quiet_NaN(), {{1, 2, 3, 4, 5}});  // longer row
+        worker.slotAddDataToCsvFile(7, {});
+        worker.slotSaveCsvFile();
+
+        const QStringList files = resultFiles();
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files.first().endsWith(QLatin1String("_LineData.xlsx")));
+        const WorkbookDump dump = read(files.first());
+        QCOMPARE(dump.sheets, (QStringList{QStringLiteral("DistData"), QStringLiteral("FullData")}));
+
+        const SheetCells dist = dump.cells.value(QStringLiteral("DistData"));
+        QCOMPARE(dist.value({1, 1}), QVariant(QStringLiteral("时间")));
+        QCOMPARE(dist.value({1, 2}), QVariant(heading));
+        QCOMPARE(dist.value({2, 2}), QVariant(123.25));
+        QVERIFY(!dist.contains({3, 2}));  // not a finite number: empty cell
+        QCOMPARE(dist.value({4, 2}), QVariant(7.0));
+        for (int r = 2; r <= 4; ++r)
+            QVERIFY2(isTimeText(dist.value({r, 1})), qPrintable(dist.value({r, 1}).toString()));
+        QCOMPARE(dist.size(), 2 + 3 * 2 - 1);
+
+        const SheetCells full = dump.cells.value(QStringLiteral("FullData"));
+        QCOMPARE(full.value({1, 1}), QVariant(QStringLiteral("时间")));
+        for (int k = 0; k < 3; ++k)
+            QCOMPARE(full.value({1, k + 2}), QVariant(QStringLiteral("Data%1").arg(k)));
+        QVERIFY(!full.contains({1, 5}));  // headings follow the first row only
+        for (int j = 0; j < 10; ++j) {
+            QVERIFY(isTimeText(full.value({j + 2, 1})));
+            QCOMPARE(full.value({j + 2, 2}), QVariant(double(j)));
+            QCOMPARE(full.value({j + 2, 3}), QVariant(j + 0.5));
+            QCOMPARE(full.value({j + 2, 4}), QVariant(-double(j)));
+        }
+        QCOMPARE(full.value({12, 5}), QVariant(4.0));
+        QCOMPARE(full.value({12, 6}), QVariant(5.0));
+        QVERIFY(!full.contains({13, 1}));
+        compareWithOpenpyxl(files.first());
+    }
+
+    // With a small sheet limit, a line workbook rolls over before "FullData" would pass it; every
+    // tick lands in some workbook, and the new workbook heads its distances "RawData".
+    void lineSheetLimitRollover()
+    {
+        ZirDataSaveWorker worker;
+        setUp(worker);
+        worker.setSheetRowLimit(25);
+        worker.slotCreateCsvFile(false);
+        const int ticks = 7;
+        for (int t = 0; t < ticks; ++t) {
+            QVector<QVector<double>> rows;
+            for (int j = 0; j < 10; ++j)
+                rows.append({double(t), double(j)});
+            worker.slotAddDataToCsvFile(t, rows);
+        }
+        worker.slotSaveCsvFile();
+
+        const QStringList files = resultFiles();
+        QCOMPARE(files.size(), 4);  // two ticks (rows 2 to 21) fit a sheet of 25 rows
+        QList<double> distances;
+        int fullRows = 0;
+        QStringList headings;
+        for (const QString &file : files) {
+            const WorkbookDump dump = read(file);
+            const SheetCells dist = dump.cells.value(QStringLiteral("DistData"));
+            const SheetCells full = dump.cells.value(QStringLiteral("FullData"));
+            headings << dist.value({1, 2}).toString();
+            for (auto it = dist.cbegin(); it != dist.cend(); ++it) {
+                QVERIFY(it.key().first <= 25);
+                if (it.key().first > 1 && it.key().second == 2)
+                    distances << it.value().toDouble();
+            }
+            for (auto it = full.cbegin(); it != full.cend(); ++it) {
+                QVERIFY(it.key().first <= 25);
+                if (it.key().first > 1 && it.key().second == 1)
+                    ++fullRows;
+            }
+        }
+        QCOMPARE(distances, (QList<double>{0, 1, 2, 3, 4, 5, 6}));
+        QCOMPARE(fullRows, ticks * 10);
+        QCOMPARE(headings, (QStringList{QStringLiteral("distData"), QStringLiteral("RawData"), QStringLiteral("RawData"),
+                                        QStringLiteral("RawData")}));
+    }
+
+    void histogramSheetLimitRollover()
+    {
+        ZirDataSaveWorker worker;
+        setUp(worker);
+        worker.setSheetRowLimit(15);
+        for (int i = 0; i < 31; ++i)
+            worker.slotAddDataToXlsxFile({double(i)});
+        worker.slotSaveXlsxFile();
+        const QStringList files = resultFiles();
+        QCOMPARE(files.size(), 3);
+        int rows = 0;
+        for (const QString &file : files)
+            rows += read(file).cells.first().size();
+        QCOMPARE(rows, 31);
+    }
+
+    void saveTwiceSavesOnce()
+    {
+        ZirDataSaveWorker worker;
+        setUp(worker);
+        worker.slotAddDataToXlsxFile({1});
+        worker.slotSaveXlsxFile();
+        const QString saved = worker.lastSavedFileName();
+        worker.slotSaveXlsxFile();
+        worker.slotSaveCsvFile();
+        QCOMPARE(worker.lastSavedFileName(), saved);
+        QCOMPARE(resultFiles(), QStringList{saved});
+    }
+
+    void emptyModuleNameStartsWithTime()
+    {
+        ZirDataSaveWorker worker;
+        worker.setResultFolder(folder());
+        worker.slotCreateCsvFile(true);
+        QVERIFY(QRegularExpression(QStringLiteral("/_\\d{6}_\\d{9}_LineData\\.xlsx$")).match(worker.openFileName()).hasMatch());
+    }
+
+    void moduleNameIsSafe_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("device path") << "/dev/ttyUSB0" << "ttyUSB0";
+        QTest::newRow("windows") << "COM3" << "COM3";
+        QTest::newRow("windows device path") << "\\\\.\\COM10" << "COM10";
+        QTest::newRow("climbing") << "../../etc/x" << "x";
+        QTest::newRow("odd characters") << "tty:1*?" << "tty_1__";
+    }
+
+    void moduleNameIsSafe()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, prefix);
+        ZirDataSaveWorker worker;
+        setUp(worker, port);
+        worker.slotCreateXlsxFile();
+        const QFileInfo info(worker.openFileName());
+        QCOMPARE(QDir(info.absolutePath()), QDir(folder()));
+        QVERIFY2(info.fileName().startsWith(prefix + QLatin1Char('_')), qPrintable(info.fileName()));
+    }
+
+    // A workbook whose name is taken (another one opened in the same millisecond) gets its own
+    // name and overwrites nothing.
+    void takenNameIsNotOverwritten()
+    {
+        ZirDataSaveWorker worker;
+        setUp(worker);
+        QVERIFY(QDir().mkpath(folder()));
+        const QDateTime now = QDateTime::currentDateTime();
+        QSet<QString> taken;
+        for (int ms = 0; ms < 2000; ++ms) {
+            const QString name = folder() + QStringLiteral("ttyUSB0")
+                                 + now.addMSecs(ms).toString(QStringLiteral("_yyMMdd_hhmmsszzz")) + QStringLiteral("_rawHisData.xlsx");
+            QVERIFY(writeFile(name, "taken"));
+            taken.insert(name);
+        }
+        worker.slotCreateXlsxFile();
+        const QString name = worker.openFileName();
+        QVERIFY2(name.endsWith(QLatin1String("_2_rawHisData.xlsx")), qPrintable(name));
+        worker.slotAddDataToXlsxFile({1});
+        worker.slotCreateXlsxFile();  // the next one must not reuse the name just saved
+        QVERIFY(worker.openFileName() != name);
+        worker.slotSaveXlsxFile();
+        for (const QString &t : qAsConst(taken)) {
+            QFile f(t);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("taken"));
+        }
+        QCOMPARE(resultFiles().size(), taken.size() + 2);
+    }
+
+    // A save that fails is logged as critical and leaves no file behind.
+    void failedSaveIsReported()
+    {
+        const QString blocker = m_dir->path() + QStringLiteral("/blocked");
+        QVERIFY(writeFile(blocker, "a file where the folder should be"));
+        ZirDataSaveWorker worker;
+        worker.setResultFolder(blocker + QStringLiteral("/result/"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("cannot create the result folder")));
+        worker.slotCreateXlsxFile();
+        worker.slotAddDataToXlsxFile({1, 2});
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("save failed:")));
+        worker.slotSaveXlsxFile();
+        QVERIFY(worker.openFileName().isEmpty());
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("blocked")});
+    }
+
+    // A call for the other kind of workbook saves the open one and starts one of its own kind.
+    void kindsDoNotMix()
+    {
+        ZirDataSaveWorker worker;
+        setUp(worker);
+        worker.slotAddDataToXlsxFile({1, 2});
+        worker.slotAddDataToCsvFile(5, {{1}});
+        worker.slotAddDataToXlsxFile({3});
+        worker.slotSaveXlsxFile();
+        const QStringList files = resultFiles();
+        QCOMPARE(files.size(), 3);
+        int line = 0;
+        for (const QString &f : files) {
+            const WorkbookDump dump = read(f);
+            if (f.endsWith(QLatin1String("_LineData.xlsx"))) {
+                ++line;
+                QCOMPARE(dump.cells.value(QStringLiteral("DistData")).value({2, 2}), QVariant(5.0));
+            } else {
+                QCOMPARE(dump.sheets.size(), 1);
+            }
+        }
+        QCOMPARE(line, 1);
+    }
+
+    // The way the business layer uses it: on its own thread, slots invoked by name, the blocking
+    // save, and the save made when the worker is destroyed.
+    void onSaveThread()
+    {
+        QThread thread;
+        auto *worker = new ZirDataSaveWorker;
+        worker->setResultFolder(folder());
+        worker->moveToThread(&thread);
+        connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+        thread.start();
+
+        QVERIFY(QMetaObject::invokeMethod(worker, "slotSetModuleName", Qt::QueuedConnection, Q_ARG(QString, QStringLiteral("COM7"))));
+        QVERIFY(QMetaObject::invokeMethod(worker, "slotCreateCsvFile", Qt::QueuedConnection, Q_ARG(bool, false)));
+        for (int i = 0; i < 100; ++i) {
+            QVERIFY(QMetaObject::invokeMethod(worker, "slotAddDataToCsvFile", Qt::QueuedConnection, Q_ARG(double, i),
+                                              Q_ARG(QVector<QVector<double>>, (QVector<QVector<double>>{{double(i), 1.0}}))));
+        }
+        worker->saveOpenWorkbookBlocking();
+        QStringList files = resultFiles();
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(read(files.first()).cells.value(QStringLiteral("DistData")).size(), 2 + 100 * 2);
+
+        QVERIFY(QMetaObject::invokeMethod(worker, "slotCreateXlsxFile", Qt::QueuedConnection));
+        QVERIFY(QMetaObject::invokeMethod(worker, "slotAddDataToXlsxFile", Qt::QueuedConnection,
+                                          Q_ARG(QVector<double>, (QVector<double>{9, 8}))));
+        thread.quit();
+        QVERIFY(thread.wait(10000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        files = resultFiles();
+        QCOMPARE(files.size(), 2);  // saved by the destructor
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataSaveWorker)
+#include "tst_dataSaveWorker.moc"

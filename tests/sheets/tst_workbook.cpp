@@ -1,0 +1,387 @@
+#include "SheetsTestSupport.h"
+
+#include "app/ZirWorkbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+
+#include <limits>
+
+Q_DECLARE_METATYPE(ZirWorkbook::Mode)
+
+class TestWorkbook : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // Checks a written file with our reader and, when installed, with openpyxl.
+    void verifyFile(const QString &file, const WorkbookDump &expected)
+    {
+        WorkbookDump ours;
+        QString error;
+        QVERIFY2(dumpWithOurReader(file, &ours, &error), qPrintable(error));
+        const QString diff = compareDumps(expected, ours);
+        QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("our reader: ") + diff));
+        if (openpyxlPython().isEmpty())
+            QSKIP("python3 with openpyxl is not installed: independent comparison skipped");
+        WorkbookDump theirs;
+        QVERIFY2(dumpWithOpenpyxl(file, &theirs, &error), qPrintable(error));
+        const QString diff2 = compareDumps(expected, theirs);
+        QVERIFY2(diff2.isEmpty(), qPrintable(QStringLiteral("openpyxl: ") + diff2));
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<ZirWorkbook::Mode>("mode");
+        QTest::newRow("ordinary") << ZirWorkbook::Ordinary;
+        QTest::newRow("constant memory") << ZirWorkbook::ConstantMemory;
+    }
+
+    // Every kind of value in two sheets, read back by our reader and by openpyxl.
+    void roundTrip()
+    {
+        QFETCH(ZirWorkbook::Mode, mode);
+        const QString file = path(QStringLiteral("roundtrip_%1.xlsx").arg(int(mode)));
+        const QList<QPair<QString, QVariant>> values{
+            {"int", 42},
+            {"negative", -7.25},
+            {"fraction", 0.1},
+            {"third", 1.0 / 3.0},
+            {"large", 1.5e300},
+            {"tiny", -2.5e-300},
+            {"uint", 4294967295u},
+            {"true", true},
+            {"false", false},
+            {"chinese", QStringLiteral("时间 RawData")},
+            {"markup", QStringLiteral("<a & b> \"q\" 'x'")},
+            {"spaces", QStringLiteral("  padded  ")},
+            {"hex", QStringLiteral("0x00000000000012ab")},
+            {"newline", QStringLiteral("line1\nline2")},
+        };
+        WorkbookDump expected;
+        expected.sheets = QStringList{QStringLiteral("DistData"), QStringLiteral("FullData")};
+        expected.active = QStringLiteral("FullData");
+        {
+            ZirWorkbook book(file, mode);
+            QVERIFY(book.addSheet(QStringLiteral("DistData")));
+            QVERIFY(book.addSheet(QStringLiteral("FullData")));
+            for (int i = 0; i < values.size(); ++i) {
+                QVERIFY(book.selectSheet(QStringLiteral("DistData")));
+                QVERIFY2(book.write(i + 1, 1, values.at(i).first), qPrintable(book.errorString()));
+                QVERIFY2(book.write(i + 1, 3, values.at(i).second), qPrintable(book.errorString()));
+                QVERIFY(book.selectSheet(QStringLiteral("FullData")));
+                QVERIFY(book.write(i + 2, i + 1, values.at(i).second));
+                expected.cells[QStringLiteral("DistData")].insert({i + 1, 1}, QVariant(values.at(i).first));
+                QVariant stored = values.at(i).second;
+                if (stored.userType() != QMetaType::Bool && stored.userType() != QMetaType::QString)
+                    stored = stored.toDouble();
+                expected.cells[QStringLiteral("DistData")].insert({i + 1, 3}, stored);
+                expected.cells[QStringLiteral("FullData")].insert({i + 2, i + 1}, stored);
+            }
+            // Values that are no finite number leave their cells empty.
+            QVERIFY(book.write(40, 1, std::numeric_limits<double>::quiet_NaN()));
+            QVERIFY(book.write(40, 2, std::numeric_limits<double>::infinity()));
+            QVERIFY(book.write(40, 3, QVariant()));
+            QVERIFY(book.write(41, 16384, QStringLiteral("last column")));
+            expected.cells[QStringLiteral("FullData")].insert({41, 16384}, QStringLiteral("last column"));
+            QVERIFY2(book.save(), qPrintable(book.errorString()));
+        }
+        QVERIFY(!QFile::exists(file + QStringLiteral(".part")));
+        verifyFile(file, expected);
+    }
+
+    // Control characters and text that looks like the format's _xHHHH_ escapes survive a round
+    // trip (openpyxl does not decode these escapes, so only our reader is asked).
+    void textEscapes_data() { roundTrip_data(); }
+
+    void textEscapes()
+    {
+        QFETCH(ZirWorkbook::Mode, mode);
+        const QString file = path(QStringLiteral("escapes_%1.xlsx").arg(int(mode)));
+        const QStringList texts{QStringLiteral("_x0041_"), QStringLiteral("a\x01b\x1f"), QStringLiteral("_x12_ _xZZZZ_"),
+                                QStringLiteral("__x0041__x0042_")};
+        ZirWorkbook book(file, mode);
+        for (int i = 0; i < texts.size(); ++i)
+            QVERIFY(book.write(i + 1, 1, texts.at(i)));
+        QVERIFY(book.save());
+        ZirWorkbook back(file);
+        QVERIFY2(back.load(), qPrintable(back.errorString()));
+        for (int i = 0; i < texts.size(); ++i)
+            QCOMPARE(back.read(i + 1, 1).toString(), texts.at(i));
+    }
+
+    void firstWriteAddsSheet1()
+    {
+        const QString file = path(QStringLiteral("sheet1.xlsx"));
+        ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
+        QVERIFY(book.write(1, 1, 1.5));
+        QCOMPARE(book.sheetNames(), QStringList{QStringLiteral("Sheet1")});
+        QVERIFY(book.save());
+        WorkbookDump expected;
+        expected.sheets = QStringList{QStringLiteral("Sheet1")};
+        expected.active = QStringLiteral("Sheet1");
+        expected.cells[QStringLiteral("Sheet1")].insert({1, 1}, 1.5);
+        verifyFile(file, expected);
+    }
+
+    // Loading keeps every sheet and cell; edits and a new sheet are saved with them.
+    void loadModifySave()
+    {
+        const QString file = path(QStringLiteral("modify.xlsx"));
+        {
+            ZirWorkbook book(file);
+            QVERIFY(book.open());  // no file yet: starts empty
+            QVERIFY(book.sheetNames().isEmpty());
+            QVERIFY(book.addSheet(QStringLiteral("A")));
+            QVERIFY(book.write(1, 1, QStringLiteral("RegisterName")));
+            QVERIFY(book.write(3, 2, 5));
+            QVERIFY(book.addSheet(QStringLiteral("B")));
+            QVERIFY(book.write(2, 2, true));
+            QVERIFY(book.selectSheet(QStringLiteral("A")));
+            QVERIFY(book.save());
+        }
+        {
+            ZirWorkbook book(file);
+            QVERIFY2(book.open(), qPrintable(book.errorString()));
+            QCOMPARE(book.sheetNames(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+            QCOMPARE(book.currentSheetName(), QStringLiteral("A"));  // the active sheet
+            QCOMPARE(book.read(1, 1), QVariant(QStringLiteral("RegisterName")));
+            QVERIFY(!book.hasCell(1, 2));
+            QVERIFY(!book.read(1, 2).isValid());
+            QVERIFY(book.write(1, 2, QStringLiteral("value")));
+            QVERIFY(book.write(3, 2, QVariant()));  // cleared
+            QVERIFY(book.addSheet(QStringLiteral("C")));
+            QVERIFY(book.write(5, 5, -1));
+            QVERIFY(book.save());
+            QVERIFY(book.save());  // an ordinary workbook can be saved again
+        }
+        WorkbookDump expected;
+        expected.sheets = QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+        expected.active = QStringLiteral("C");
+        expected.cells[QStringLiteral("A")] = {{{1, 1}, QStringLiteral("RegisterName")}, {{1, 2}, QStringLiteral("value")}};
+        expected.cells[QStringLiteral("B")] = {{{2, 2}, true}};
+        expected.cells[QStringLiteral("C")] = {{{5, 5}, -1.0}};
+        verifyFile(file, expected);
+    }
+
+    void badCalls()
+    {
+        ZirWorkbook book(path(QStringLiteral("bad.xlsx")), ZirWorkbook::ConstantMemory);
+        QVERIFY(book.addSheet(QStringLiteral("S")));
+        QVERIFY(!book.addSheet(QStringLiteral("s")));  // names compare without case
+        QVERIFY(!book.addSheet(QStringLiteral("a/b")));
+        QVERIFY(!book.addSheet(QString(32, QLatin1Char('x'))));
+        QVERIFY(!book.selectSheet(QStringLiteral("missing")));
+        QVERIFY(!book.write(0, 1, 1));
+        QVERIFY(!book.write(1, 16385, 1));
+        QVERIFY(!book.write(1048577, 1, 1));
+        QVERIFY(!book.write(1, 1, QString(32768, QLatin1Char('x'))));
+        QVERIFY(book.write(5, 1, 1));
+        QVERIFY(!book.write(3, 1, 1));  // constant memory: rows only go forward
+        QVERIFY(book.errorString().contains(QLatin1String("ascending")));
+        QVERIFY(!book.load());          // constant memory is write-only
+        QVERIFY(book.save());
+        QVERIFY(!book.write(6, 1, 1));  // finished
+        QVERIFY(!book.save());
+    }
+
+    // A save that cannot complete reports it and leaves nothing under the target name.
+    void failedSave_data()
+    {
+        QTest::addColumn<ZirWorkbook::Mode>("mode");
+        QTest::newRow("ordinary") << ZirWorkbook::Ordinary;
+        QTest::newRow("constant memory") << ZirWorkbook::ConstantMemory;
+    }
+
+    void failedSave()
+    {
+        QFETCH(ZirWorkbook::Mode, mode);
+        const QString file = path(QStringLiteral("no-such-folder/out.xlsx"));
+        ZirWorkbook book(file, mode);
+        QVERIFY(book.write(1, 1, 2.0));
+        QVERIFY(!book.save());
+        QVERIFY(!book.errorString().isEmpty());
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(!QFile::exists(file + QStringLiteral(".part")));
+    }
+
+    // Shapes written by other producers: shared strings with rich-text and phonetic runs, inline
+    // strings, cells and rows without references, booleans, formula results, error values, text
+    // escapes, a chart sheet that holds no cells, and the active sheet.
+    void readsOtherProducers()
+    {
+        const QByteArray shared =
+            "<si><t>plain</t></si>"
+            "<si><r><rPr><b/></rPr><t>rich </t></r><r><t xml:space=\"preserve\">text</t></r><rPh sb=\"0\" eb=\"1\"><t>PH</t></rPh></si>"
+            "<si><t>a_x000D_b</t></si>";
+        const QByteArray sheet1 =
+            "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c></row>"
+            "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>inline</t></is></c>"
+            "<c r=\"B2\" t=\"inlineStr\"><is><r><t>in</t></r><r><t>line-rich</t></r></is></c>"
+            "<c r=\"C2\" t=\"b\"><v>1</v></c><c r=\"D2\" t=\"b\"><v>0</v></c></row>"
+            "<row><c><v>1.5</v></c><c><v>-3</v></c><c s=\"1\"/><c t=\"str\"><f>A1</f><v>calc</v></c><c t=\"e\"><v>#DIV/0!</v></c></row>"
+            "<row r=\"7\"><c r=\"AA7\"><v>2.5E-3</v></c><c><v>7</v></c></row>";
+        auto parts = xlsxParts({QStringLiteral("First"), QStringLiteral("Chart"), QStringLiteral("Second")},
+                               {sheet1, QByteArray(), "<row r=\"1\"><c r=\"A1\"><v>9</v></c></row>"}, shared, 2);
+        // Sheet 2 becomes a chart sheet: no cells, not listed.
+        for (auto &p : parts) {
+            if (p.first == QLatin1String("xl/_rels/workbook.xml.rels"))
+                p.second.replace("relationships/worksheet\" Target=\"worksheets/sheet2.xml",
+                                 "relationships/chartsheet\" Target=\"chartsheets/sheet2.xml");
+        }
+        const QString file = path(QStringLiteral("others.xlsx"));
+        QVERIFY(writeFile(file, makeZip(parts)));
+
+        ZirWorkbook book(file);
+        QVERIFY2(book.load(), qPrintable(book.errorString()));
+        QCOMPARE(book.sheetNames(), (QStringList{QStringLiteral("First"), QStringLiteral("Second")}));
+        QCOMPARE(book.currentSheetName(), QStringLiteral("Second"));
+        QCOMPARE(book.read(1, 1), QVariant(9.0));
+        QVERIFY(book.selectSheet(QStringLiteral("First")));
+        QCOMPARE(book.read(1, 1), QVariant(QStringLiteral("plain")));
+        QCOMPARE(book.read(1, 2), QVariant(QStringLiteral("rich text")));
+        QCOMPARE(book.read(1, 3), QVariant(QStringLiteral("a\rb")));
+        QCOMPARE(book.read(2, 1), QVariant(QStringLiteral("inline")));
+        QCOMPARE(book.read(2, 2), QVariant(QStringLiteral("inline-rich")));
+        QCOMPARE(book.read(2, 3), QVariant(true));
+        QCOMPARE(book.read(2, 4), QVariant(false));
+        QCOMPARE(book.read(3, 1), QVariant(1.5));
+        QCOMPARE(book.read(3, 2), QVariant(-3.0));
+        QVERIFY(book.hasCell(3, 3));
+        QVERIFY(!book.read(3, 3).isValid());
+        QCOMPARE(book.read(3, 4), QVariant(QStringLiteral("calc")));
+        QCOMPARE(book.read(3, 5), QVariant(QStringLiteral("#DIV/0!")));
+        QCOMPARE(book.read(7, 27), QVariant(0.0025));
+        QCOMPARE(book.read(7, 28), QVariant(7.0));
+        QVERIFY(!book.hasCell(4, 1));
+    }
+
+    void damagedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("reason");
+
+        const auto good = xlsxParts({QStringLiteral("S")}, {"<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"});
+        const QByteArray goodZip = makeZip(good);
+        auto without = [&](const QString &name) {
+            auto parts = good;
+            for (int i = 0; i < parts.size(); ++i) {
+                if (parts.at(i).first == name)
+                    parts.removeAt(i--);
+            }
+            return makeZip(parts);
+        };
+        auto withSheet = [&](const QByteArray &rows) { return makeZip(xlsxParts({QStringLiteral("S")}, {rows})); };
+
+        QTest::newRow("empty file") << QByteArray() << "too short";
+        QTest::newRow("not a zip") << QByteArray(5000, 'x') << "not a zip";
+        QTest::newRow("truncated") << goodZip.left(goodZip.size() / 2) << "not a zip file or truncated";
+        QTest::newRow("no package relationships") << without(QStringLiteral("_rels/.rels")) << "missing part _rels/.rels";
+        QTest::newRow("no workbook") << without(QStringLiteral("xl/workbook.xml")) << "missing part xl/workbook.xml";
+        QTest::newRow("no sheet part") << without(QStringLiteral("xl/worksheets/sheet1.xml")) << "missing part xl/worksheets/sheet1.xml";
+
+        QByteArray huge = goodZip;
+        QVERIFY(patchCentralEntry(&huge, QStringLiteral("xl/worksheets/sheet1.xml"), 24, 0xFFFFFFF0u));
+        QTest::newRow("huge declared entry") << huge << "more than the limit";
+
+        QByteArray badCrc = goodZip;
+        QVERIFY(patchCentralEntry(&badCrc, QStringLiteral("xl/worksheets/sheet1.xml"), 16, 0x12345678u));
+        QTest::newRow("bad checksum") << badCrc << "checksum mismatch";
+
+        QByteArray encrypted = goodZip;
+        const int flagsAt = encrypted.indexOf(QByteArray("PK\x01\x02", 4)) + 8;
+        encrypted[flagsAt] = char(encrypted.at(flagsAt) | 1);
+        QTest::newRow("encrypted") << encrypted << "encrypted";
+
+        // 8 MiB of one repeated row that says it is only 1000 bytes: inflated only up to the claim.
+        QByteArray bomb = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+        bomb += QByteArray(8 << 20, ' ');
+        QByteArray lying = withSheet(bomb);
+        QVERIFY(patchCentralEntry(&lying, QStringLiteral("xl/worksheets/sheet1.xml"), 24, 1000));
+        QTest::newRow("more data than declared") << lying << "more data than it declares";
+
+        QTest::newRow("bad xml") << withSheet("<row r=\"1\"><c r=\"A1\"><v>1</c></row>") << "XML error";
+        auto entityParts = xlsxParts({QStringLiteral("S")}, {"<row><c t=\"inlineStr\"><is><t>&lol3;</t></is></c></row>"});
+        entityParts[3].second.replace("<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                                      "<?xml version=\"1.0\"?><!DOCTYPE worksheet [<!ENTITY lol \"lol\">"
+                                      "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
+                                      "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">]>");
+        QCOMPARE(entityParts[3].first, QStringLiteral("xl/worksheets/sheet1.xml"));
+        QTest::newRow("entity expansion") << makeZip(entityParts) << "document type declarations";
+        QTest::newRow("column beyond XFD") << withSheet("<row><c r=\"XFE1\"><v>1</v></c></row>") << "bad cell reference";
+        QTest::newRow("row beyond limit") << withSheet("<row><c r=\"A1048577\"><v>1</v></c></row>") << "bad cell reference";
+        QTest::newRow("bad row number") << withSheet("<row r=\"-4\"><c><v>1</v></c></row>") << "bad row number";
+        QTest::newRow("bad number") << withSheet("<row><c><v>12abc</v></c></row>") << "bad number";
+        QTest::newRow("shared string out of range")
+            << makeZip(xlsxParts({QStringLiteral("S")}, {"<row><c t=\"s\"><v>3</v></c></row>"}, "<si><t>x</t></si>"))
+            << "out of range";
+        QTest::newRow("sheet cut short") << withSheet("<row><c><v>1</v></c>") << "XML error";
+    }
+
+    void damagedFiles()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, reason);
+        const QString file = path(QStringLiteral("damaged.xlsx"));
+        QVERIFY(writeFile(file, data));
+        ZirWorkbook book(file);
+        QVERIFY(!book.load());
+        QVERIFY2(book.errorString().contains(reason), qPrintable(book.errorString()));
+        QVERIFY(book.sheetNames().isEmpty());
+        QVERIFY(!book.hasCell(1, 1));
+    }
+
+    void limits_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("file size") << 0 << "larger than the limit";
+        QTest::newRow("cells") << 1 << "more than 5 cells";
+        QTest::newRow("sheets") << 2 << "more than 1 sheets";
+        QTest::newRow("shared strings") << 3 << "more than 1 shared strings";
+        QTest::newRow("all parts") << 4 << "exceed the limit";
+    }
+
+    void limits()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, reason);
+        QByteArray rows;
+        for (int r = 1; r <= 3; ++r)
+            rows += QStringLiteral("<row r=\"%1\"><c><v>1</v></c><c><v>2</v></c></row>").arg(r).toUtf8();
+        const QString file = path(QStringLiteral("limits.xlsx"));
+        QVERIFY(writeFile(file, makeZip(xlsxParts({QStringLiteral("S"), QStringLiteral("T")}, {rows, rows},
+                                                  "<si><t>a</t></si><si><t>b</t></si>"))));
+        ZirWorkbookLimits limits;
+        switch (which) {
+        case 0: limits.maxFileSize = 100; break;
+        case 1: limits.maxCells = 5; break;
+        case 2: limits.maxSheets = 1; break;
+        case 3: limits.maxSharedStrings = 1; break;
+        case 4: limits.maxTotalSize = 1000; break;
+        }
+        ZirWorkbook book(file);
+        QVERIFY(book.load());  // within the default limits
+        QVERIFY(!book.load(limits));
+        QVERIFY2(book.errorString().contains(reason), qPrintable(book.errorString()));
+    }
+
+    void missingFile()
+    {
+        ZirWorkbook book(path(QStringLiteral("nothing-here.xlsx")));
+        QVERIFY(!book.load());
+        QVERIFY(book.errorString().contains(QLatin1String("cannot open")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWorkbook)
+#include "tst_workbook.moc"
