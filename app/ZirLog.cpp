@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kOpenRetryMs = 1000;
 constexpr int kRotateRetrySeconds = 60;
+constexpr int kFatalWaitMs = 2000;
 const QString kLogFileName = QStringLiteral("LogFile.txt");
 
 // The queue as the message handler sees it: set while the queue exists. A handler counts itself
@@ -62,18 +63,20 @@ void writeFatal(ZirLogQueue *queue, const QString &line)
     std::fflush(stderr);
     if (!queue)
         return;
+    // Let a batch being written finish first, but never wait long: the process is ending.
+    const bool locked = queue->fileMutex().tryLock(kFatalWaitMs);
     QString path;
     QStringList lines = queue->takeForFatal(&path);
     lines.append(line);
     echoToStdout(lines);
-    if (path.isEmpty())
-        return;
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    for (const QString &l : qAsConst(lines))
-        file.write(l.toUtf8() + "\r\n");
-    file.close();
+    if (!path.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        for (const QString &l : qAsConst(lines))
+            file.write(l.toUtf8() + "\r\n");
+        file.close();
+    }
+    if (locked)
+        queue->fileMutex().unlock();
 }
 
 } // namespace
@@ -164,13 +167,18 @@ void ZirLogQueue::append(const QString &line)
     m_wake.wakeOne();
 }
 
-QStringList ZirLogQueue::waitTake(const std::atomic<bool> &running, unsigned long timeoutMs)
+void ZirLogQueue::waitForLines(const std::atomic<bool> &running, unsigned long timeoutMs)
 {
     QMutexLocker lock(&m_mutex);
     while (m_lines.isEmpty() && running.load()) {
         if (!m_wake.wait(&m_mutex, timeoutMs))
             break;
     }
+}
+
+QStringList ZirLogQueue::takeAll()
+{
+    QMutexLocker lock(&m_mutex);
     return m_lines.takeAll();
 }
 
@@ -306,13 +314,19 @@ void ZirLog::run()
     while (m_running.load()) {
         // Lines waiting for a log file that could not be opened: come back to retry the open.
         const unsigned long timeout = m_pending.isEmpty() ? ULONG_MAX : kOpenRetryMs;
-        const QStringList lines = queue.waitTake(m_running, timeout);
+        queue.waitForLines(m_running, timeout);
+        // Lines leave the queue only under the file lock: a fatal message finds each line either
+        // still queued or already in the file.
+        QMutexLocker fileLock(&queue.fileMutex());
+        const QStringList lines = queue.takeAll();
         echoToStdout(lines);
         m_pending.append(lines);
         writePending();
+        fileLock.unlock();
         refreshCrashClock();
     }
     // Stopped: the lines queued until now are written; the queue takes no more.
+    QMutexLocker fileLock(&queue.fileMutex());
     const QStringList rest = queue.takeAllAndClose();
     echoToStdout(rest);
     m_pending.append(rest);

@@ -46,8 +46,9 @@ public:
 
     // Appends one line and wakes the writer; the line is dropped once the queue is closed.
     void append(const QString &line);
-    // Waits while the queue is empty and running is set, at most timeoutMs, then takes every line.
-    QStringList waitTake(const std::atomic<bool> &running, unsigned long timeoutMs);
+    // Waits while the queue is empty and running is set, at most timeoutMs.
+    void waitForLines(const std::atomic<bool> &running, unsigned long timeoutMs);
+    QStringList takeAll();
     // Clears running under the lock and wakes every waiter, so a writer cannot miss the stop.
     void stopWriter(std::atomic<bool> &running);
     // Takes the lines left and refuses further lines until reopen().
@@ -58,9 +59,12 @@ public:
     void setLogFilePath(const QString &path);
     // Takes the queued lines and the log file path; used when a fatal message ends the process.
     QStringList takeForFatal(QString *logFilePath);
+    // Held by the writer while it writes a batch, so a fatal message lands after that batch.
+    QMutex &fileMutex() { return m_fileMutex; }
 
 private:
     QMutex m_mutex;
+    QMutex m_fileMutex{QMutex::Recursive};
     QWaitCondition m_wake;
     ZirLogLines m_lines;
     bool m_closed = false;
