@@ -86,6 +86,7 @@ void MainWindow::initUi()
         m_ui->actionLineChartCalibration->setChecked(true);
 
     m_fpsLabel = new QLabel(this);
+    m_fpsLabel->setObjectName(QStringLiteral("m_fpsLabel"));
     m_ui->statusBar->addPermanentWidget(m_fpsLabel, 0);
     auto *link = new QLabel(this);
     link->setFrameStyle(QFrame::Box | QFrame::Sunken);
@@ -228,26 +229,26 @@ void MainWindow::on_cmb_chart_type_currentIndexChanged(const QString &chart)
     m_histHeatWidget = nullptr;
 
     QWidget *widget = nullptr;
-    if (chart == QLatin1String("折线图")) {
+    if (chart == ZirBll::ChartLine) {
         m_chart = new ZirLineChart(m_ui->centralwidget);
         m_ui->m_distanceGroupBox->show();
         widget = m_chart;
-    } else if (chart == QLatin1String("直方图")) {
+    } else if (chart == ZirBll::ChartHistogram) {
         m_histogramChart = new ZirHistogramChart(m_ui->centralwidget);
         m_chart = m_histogramChart;
         m_ui->m_distanceGroupBox->hide();
         widget = m_chart;
         applyHistChartSettings();
-    } else if (chart == QLatin1String("热力图")) {
+    } else if (chart == ZirBll::ChartHeat) {
         m_chart = new ZirColorMapChart(m_ui->centralwidget);
         m_ui->m_distanceGroupBox->hide();
         widget = m_chart;
         applyHeatChartSettings();
-    } else if (chart == QLatin1String("投影图")) {
+    } else if (chart == ZirBll::ChartAngle) {
         m_chart = new ZirAngleChart(m_ui->centralwidget);
         m_ui->m_distanceGroupBox->hide();
         widget = m_chart;
-    } else if (chart == QLatin1String("直方热力图")) {
+    } else if (chart == ZirBll::ChartHistHeat) {
         m_histHeatWidget = new ZirHistHeatChartWidget(m_ui->centralwidget);
         m_ui->m_distanceGroupBox->hide();
         widget = m_histHeatWidget;
