@@ -55,6 +55,8 @@ private slots:
     void removalOfAnotherPortChangesNothing();
     void removalOfTheConnectedPortEndsTheSession();
     void closeWhileStreamingStopsAndSaves();
+    void closeWhileIdleSendsNothing();
+    void destructorWritesTheConfiguration();
 
 private:
     void connectWith(const QByteArray &version);
@@ -72,6 +74,7 @@ void TstMainWindow::initTestCase()
     QVERIFY(m_dir.isValid());
     m_oldDir = QDir::currentPath();
     QDir::setCurrent(m_dir.path());
+    loadConfig("./config.ini"); // no file yet: every default, written by the window's destructor
     QVERIFY(m_sim.start());
     qputenv("ZIR_EXTRA_PORTS", m_sim.portName().toLocal8Bit());
     startCommunicationThread();
@@ -488,6 +491,7 @@ void TstMainWindow::removalOfAnotherPortChangesNothing()
 {
     connectWith("KXS1307M_V1.0.0");
     QCOMPARE(m_window->linkState(), MainWindow::LinkState::Connected);
+    QTRY_COMPARE(countRequests(m_sim, kCmdLine), 1); // the queued stream start has arrived
     const int before = m_sim.requestCount();
     emit watcher()->sigPortRemoved("ttyUSB9");
     QCOMPARE(m_window->linkState(), MainWindow::LinkState::Connected);
@@ -502,6 +506,7 @@ void TstMainWindow::removalOfTheConnectedPortEndsTheSession()
     for (int round = 0; round < 2; ++round) {
         connectWith("KXS1307M_V1.0.0");
         QCOMPARE(m_window->linkState(), MainWindow::LinkState::Connected);
+        QTRY_COMPARE(countRequests(m_sim, kCmdLine), round + 1); // the queued stream start has arrived
         emit ZirBll::instance()->sigUpdateFps(17);
         QCOMPARE(fpsLabel(m_window)->text(), QString("数据输出FPS:17"));
         const int before = m_sim.requestCount();
@@ -542,6 +547,27 @@ void TstMainWindow::closeWhileStreamingStopsAndSaves()
     const QString saved = worker->lastSavedFileName();
     QVERIFY2(!saved.isEmpty() && QFile::exists(saved), qPrintable(saved));
     QVERIFY(QFileInfo(saved).size() > 0);
+}
+
+void TstMainWindow::closeWhileIdleSendsNothing()
+{
+    m_window->close();
+    QVERIFY(!m_window->isVisible());
+    QTest::qWait(50);
+    QCOMPARE(m_sim.requestCount(), 0);
+    QVERIFY(m_boxes->texts().isEmpty());
+}
+
+void TstMainWindow::destructorWritesTheConfiguration()
+{
+    QFile::remove("config.ini");
+    setLineChartPrecision(3);
+    delete m_window;
+    m_window = new MainWindow; // for cleanup
+    QFile file("config.ini");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY2(text.contains("[LineChart]") && text.contains("Precision=3"), qPrintable(text));
 }
 
 QTEST_MAIN(TstMainWindow)
