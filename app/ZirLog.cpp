@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMutexLocker>
 #include <private/qzipreader_p.h>
 
@@ -85,7 +86,8 @@ QString formatLogLine(QtMsgType type, const QMessageLogContext &context, const Q
                       quintptr threadId, const QDateTime &time)
 {
     const QString head = QStringLiteral("(0x%1 %2)")
-                             .arg(QString::number(threadId, 16), time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")));
+                             .arg(QString::number(threadId, 16),
+                                  QLocale::c().toString(time, QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")));
     const QString where = QStringLiteral("File:%1  Line:%2  Function:%3")
                               .arg(QString::fromUtf8(context.file), QString::number(context.line),
                                    QString::fromUtf8(context.function));
@@ -129,12 +131,6 @@ QStringList ZirLogLines::takeAll()
         m_dropped = 0;
     }
     return lines;
-}
-
-void ZirLogLines::setCapacity(int capacity)
-{
-    m_capacity = qMax(1, capacity);
-    trim();
 }
 
 void ZirLogLines::trim()
@@ -200,12 +196,6 @@ void ZirLogQueue::reopen()
 {
     QMutexLocker lock(&m_mutex);
     m_closed = false;
-}
-
-void ZirLogQueue::setCapacity(int capacity)
-{
-    QMutexLocker lock(&m_mutex);
-    m_lines.setCapacity(capacity);
 }
 
 void ZirLogQueue::setLogFilePath(const QString &path)
@@ -431,9 +421,11 @@ int clearOldBackups(const QString &dir, const QDateTime &now)
 
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    QueueUse use;
+    if (!use.queue() && type != QtFatalMsg)
+        return;
     const QString line = formatLogLine(type, context, message, quintptr(QThread::currentThreadId()),
                                        QDateTime::currentDateTime());
-    QueueUse use;
     if (type == QtFatalMsg) {
         writeFatal(use.queue(), line);
         return;

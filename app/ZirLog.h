@@ -25,7 +25,6 @@ public:
     void append(const QStringList &lines);
     QStringList takeAll();
     bool isEmpty() const { return m_lines.isEmpty() && m_dropped == 0; }
-    void setCapacity(int capacity);
 
 private:
     void trim();
@@ -55,7 +54,6 @@ public:
     QStringList takeAllAndClose();
     void reopen();
 
-    void setCapacity(int capacity);
     void setLogFilePath(const QString &path);
     // Takes the queued lines and the log file path; used when a fatal message ends the process.
     QStringList takeForFatal(QString *logFilePath);
@@ -100,7 +98,6 @@ public:
     void installHandlers();
     void closeFile();
 
-    QString logDir() const { return m_logDir; }
     QString backupDir() const { return m_backupDir; }
     QString logFilePath() const;
 

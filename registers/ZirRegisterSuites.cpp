@@ -2,6 +2,8 @@
 
 #include "register/ZirRegisterType.h"
 #include "registers/kxm4417/ZirRegisterKxm4417.h"
+#include "registers/kxm4417g/ZirRegisterKxs4417G.h"
+#include "registers/kxm4417g_dll/ZirRegisterKxs4417GDLL.h"
 #include "registers/kxs2265/ZirRegisterKxs2265.h"
 #include "registers/lqm6631/ZirRegisterLqm6631.h"
 #include "registers/lqr8843/ZirRegisterLqr8843.h"
@@ -19,9 +21,9 @@ ZirRegisterSuite *zirCreateRegisterSuite(int type)
     case RegisterTypeLqm6631:
         return new ZirRegisterLqm6631;
     case RegisterTypeKxm4417gDll:
-        break;
+        return new ZirRegisterKxs4417GDLL;
     case RegisterTypeKxm4417g:
-        break;
+        return new ZirRegisterKxs4417G;
     default:
         break;
     }

@@ -69,12 +69,13 @@ QString readFaultWith(const char *from, const char *to)
 
 volatile uintptr_t g_nullAddress = 0; // opaque to the compiler: the faults below really happen
 
-void readFault()
+// The undefined-behaviour sanitizer would stop at the null access before the processor faults.
+__attribute__((no_sanitize_undefined)) void readFault()
 {
     std::printf("%d\n", *reinterpret_cast<volatile int *>(g_nullAddress));
 }
 
-void writeFault()
+__attribute__((no_sanitize_undefined)) void writeFault()
 {
     *reinterpret_cast<volatile int *>(g_nullAddress) = 1;
 }
@@ -84,10 +85,29 @@ void jumpFault()
     reinterpret_cast<void (*)()>(g_nullAddress)();
 }
 
+volatile int g_depthLimit = 1 << 30;
+
+int overflow(int depth)
+{
+    volatile char frame[512];
+    frame[0] = char(depth);
+    return depth < g_depthLimit ? overflow(depth + 1) + frame[0] : 0;
+}
+
 int runChild(int argc, char **argv, const QByteArray &mode)
 {
     QApplication app(argc, argv);
     installCrashHandler();
+    // The report box is modal: close it once it shows, and tell the parent what it saw.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            std::fprintf(stderr, "box:%s\n", qPrintable(box->windowTitle()));
+            std::fflush(stderr);
+            box->close();
+        }
+    });
+    closer.start(20);
     if (mode == "read-worker") {
         std::thread worker(readFault);
         worker.join();
@@ -95,18 +115,10 @@ int runChild(int argc, char **argv, const QByteArray &mode)
         std::thread worker(jumpFault);
         worker.join();
     } else if (mode == "write-gui") {
-        // The report box is modal: close it once it shows, and tell the parent what it saw.
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (QWidget *box = QApplication::activeModalWidget()) {
-                std::fprintf(stderr, "box:%s\n", qPrintable(box->windowTitle()));
-                std::fflush(stderr);
-                box->close();
-            }
-        });
-        closer.start(20);
         QTimer::singleShot(0, writeFault);
         return app.exec();
+    } else if (mode == "overflow-gui") {
+        return overflow(0);
     }
     return 3;
 }
@@ -257,9 +269,15 @@ private slots:
         QTest::addColumn<QString>("access");
         QTest::addColumn<bool>("inProgram");
         QTest::addColumn<bool>("box");
-        QTest::newRow("read on a worker thread") << QByteArray("read-worker") << "Read" << true << false;
-        QTest::newRow("write on the GUI thread") << QByteArray("write-gui") << "Write" << true << true;
-        QTest::newRow("jump outside every module") << QByteArray("jump-worker") << "Read" << false << false;
+        QTest::newRow("read on a worker thread")
+            << QByteArray("read-worker") << "Read Address:  00000000" << true << false;
+        QTest::newRow("write on the GUI thread")
+            << QByteArray("write-gui") << "Write Address:  00000000" << true << true;
+        QTest::newRow("jump outside every module")
+            << QByteArray("jump-worker") << "Read Address:  00000000" << false << false;
+        // The handler runs on the alternate stack, the box included.
+        QTest::newRow("stack overflow on the GUI thread")
+            << QByteArray("overflow-gui") << "Write Address:  " << true << true;
     }
 
     void deathTest()
@@ -301,7 +319,7 @@ private slots:
             QCOMPARE(lines[2], QStringLiteral("Exception Addr:  00000000  "));
         // SIGSEGV (11) with SEGV_MAPERR (1).
         QCOMPARE(lines[3], QStringLiteral("Exception Code:  000B0001"));
-        QCOMPARE(lines[4], access + QStringLiteral(" Address:  00000000"));
+        QVERIFY2(lines[4].startsWith(access), qPrintable(report));
         QVERIFY(lines[5].startsWith(QStringLiteral("Instruction:  ")));
         if (!inProgram)
             QCOMPARE(lines[5], QStringLiteral("Instruction: ") + QStringLiteral(" ??").repeated(16));

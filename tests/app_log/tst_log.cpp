@@ -9,6 +9,8 @@
 #include <private/qzipreader_p.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -63,6 +65,13 @@ int runChild(int argc, char **argv, const QByteArray &mode)
     logLines("child", 2000);
     if (mode == "fatal")
         qFatal("void runChild() fatal stop");
+    // A thread that still logs while the process ends must not touch the queue once it is gone.
+    // It calls the handler itself: Qt's own debug stream is not safe while Qt's statics go.
+    std::thread([] {
+        const QString message = QStringLiteral("void runChild() still logging");
+        for (;;)
+            logMessageHandler(QtDebugMsg, QMessageLogContext(), message);
+    }).detach();
     return 0; // the lines still queued are written by the exit-time stop
 }
 
@@ -140,6 +149,25 @@ private slots:
         QVERIFY(text.contains("void ZirLog::clearBackLog() bgein clear log\r\n"));
         QVERIFY(text.contains("void ZirLog::clearBackLog() end clear log\r\n"));
         QVERIFY(text.startsWith("[DEBUG] (0x"));
+    }
+
+    // Several threads log at once: no line is lost and each thread's lines keep their order.
+    void concurrentThreadsKeepTheirOrder()
+    {
+        QTemporaryDir root;
+        ZirLog log(root.path());
+        log.start();
+        const char *tags[] = {"t0", "t1", "t2", "t3"};
+        std::vector<std::thread> threads;
+        for (const char *tag : tags)
+            threads.emplace_back([tag] { logLines(tag, 2000); });
+        for (std::thread &t : threads)
+            t.join();
+        log.stop();
+        log.wait();
+        const QByteArray text = readFile(log.logFilePath());
+        for (const char *tag : tags)
+            QVERIFY(hasLinesInOrder(text, tag, 2000));
     }
 
     void rotationZipsTheFullFile_data()
