@@ -61,7 +61,7 @@ void ZirColorMapChart::rebuildCells()
     m_labels.clear();
     const int count = m_width * m_height;
     for (int e = 0; e < count; ++e) {
-        auto *label = new QCPItemText(m_plot);
+        auto *label = new ZirCellLabel(m_plot, &m_labelLines);
         label->setText(QString());
         m_labels.append(label);
     }

@@ -1,13 +1,10 @@
 #pragma once
 
+#include "charts/ZirCellLabel.h"
 #include "charts/ZirChart.h"
 
 #include <QStringList>
 
-class QCustomPlot;
-class QCPColorMap;
-class QCPColorScale;
-class QCPItemText;
 
 // Heat map: one coloured cell per zone with a colour scale beside it and one text label per cell.
 // Element e of a value vector of width w is row e / w + 1, column e % w + 1; row 1 is drawn at the top.
@@ -43,6 +40,7 @@ private:
     QCPColorMap *m_colorMap = nullptr;
     QCPColorScale *m_colorScale = nullptr;
     QVector<QCPItemText *> m_labels;
+    ZirLabelLineCache m_labelLines;
     bool m_labelsVisible = false;
     int m_width = 0;
     int m_height = 0;

@@ -156,10 +156,14 @@ private slots:
     void colorMap_4417Rejects_data();
     void colorMap_4417Rejects();
     void colorMap_thinMapLabels();
+    void colorMap_labelsVisibleAtNextData();
     void colorMap_gradientStops();
     void colorMap_colorRange_data();
     void colorMap_colorRange();
     void colorMap_pictures();
+    void cellLabel_drawsAsItemText_data();
+    void cellLabel_drawsAsItemText();
+    void cellLabel_survivesCacheReset();
 
     void histHeat_recordIndex_data();
     void histHeat_recordIndex();
@@ -269,6 +273,10 @@ void TestCharts::lineChart_followsConfiguredRange()
     QCOMPARE(plot->yAxis->range(), QCPRange(100, 2000));
     QCOMPARE(plot->xAxis->upperEnding().style(), QCPLineEnding::esSpikeArrow);
     QVERIFY(qSharedPointerDynamicCast<QCPAxisTickerDateTime>(plot->xAxis->ticker()));
+    const QCPGraph *graph = plot->graph(0);
+    QCOMPARE(graph->scatterStyle().shape(), QCPScatterStyle::ssCircle);
+    QCOMPARE(graph->scatterStyle().size(), 3.0);
+    QCOMPARE(graph->pen(), QPen(QBrush(QColor(0, 166, 133)), 3.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
 
     plot->yAxis->setRange(0, 1);
     QCOMPARE(plot->yAxis2->range(), QCPRange(0, 1));
@@ -646,6 +654,23 @@ void TestCharts::colorMap_thinMapLabels()
     QVERIFY(textItem(plot, 0)->position->coords() != QPointF(1, 1));
 }
 
+void TestCharts::colorMap_labelsVisibleAtNextData()
+{
+    ZirColorMapChart chart;
+    QCustomPlot *plot = plotOf(&chart);
+    chart.fillRandomData();
+    auto *map = qobject_cast<QCPColorMap *>(plot->plottable(0));
+    for (int k = 0; k < 16; ++k) {
+        for (int v = 0; v < 8; ++v)
+            QVERIFY(map->data()->cell(k, v) >= 0 && map->data()->cell(k, v) <= 1000);
+    }
+    chart.setLabelsVisible(false);
+    QVERIFY(textItem(plot, 5)->visible());
+    chart.setChartData(sampleHeat(16, 8));
+    for (int e = 0; e < 128; ++e)
+        QVERIFY(!textItem(plot, e)->visible());
+}
+
 void TestCharts::colorMap_gradientStops()
 {
     ZirColorMapChart chart;
@@ -704,6 +729,85 @@ void TestCharts::colorMap_pictures()
     kxm.setMapSize(8, 8);
     kxm.set4417HeatData(sample4417(8, 8, 3), {"mpInt:", "sunB:", "mpInt:", "spInt:"});
     saveArtefact(kxm.grab().toImage(), QStringLiteral("heat_map_4417_8x8.png"));
+}
+
+void TestCharts::cellLabel_drawsAsItemText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("alignment");
+    QTest::newRow("cell label") << "row:1\ncol:12\n345" << int(Qt::AlignHCenter | Qt::AlignVCenter);
+    QTest::newRow("KXM4417 label") << "row:3col:4\nsunB:1.23457e+06\n*mpInt:7" << int(Qt::AlignHCenter | Qt::AlignVCenter);
+    QTest::newRow("top left") << "one line" << int(Qt::AlignLeft | Qt::AlignTop);
+    QTest::newRow("empty") << "" << int(Qt::AlignHCenter | Qt::AlignVCenter);
+}
+
+void TestCharts::cellLabel_drawsAsItemText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, alignment);
+    ZirLabelLineCache cache;
+    QRect ink[2];
+    int inkCount[2] = {0, 0};
+    QMap<int, int> leftmost[2]; // per pixel row: where its ink starts (shows line spacing and alignment)
+    for (int k = 0; k < 2; ++k) {
+        QCustomPlot plot;
+        plot.resize(300, 200);
+        plot.xAxis->setRange(0, 10);
+        plot.yAxis->setRange(0, 10);
+        for (QCPAxis *axis : plot.axisRect()->axes()) {
+            axis->setVisible(false);
+            axis->grid()->setVisible(false);
+        }
+        QCPItemText *label = k == 0 ? new QCPItemText(&plot) : new ZirCellLabel(&plot, &cache);
+        label->setText(text);
+        label->setPositionAlignment(Qt::Alignment(alignment));
+        label->setColor(Qt::black);
+        label->position->setCoords(4.3, 5.7);
+        const QImage image = plot.toPixmap(300, 200).toImage();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 128) {
+                    ink[k] |= QRect(x, y, 1, 1);
+                    ++inkCount[k];
+                    if (!leftmost[k].contains(y))
+                        leftmost[k].insert(y, x);
+                }
+            }
+        }
+    }
+    // Glyphs may land on other subpixel offsets; the text block itself must stay where QCPItemText puts it.
+    QVERIFY2(qAbs(ink[0].left() - ink[1].left()) <= 1 && qAbs(ink[0].right() - ink[1].right()) <= 1
+                 && qAbs(ink[0].top() - ink[1].top()) <= 1 && qAbs(ink[0].bottom() - ink[1].bottom()) <= 1,
+             qPrintable(QStringLiteral("%1,%2 %3x%4 vs %5,%6 %7x%8")
+                            .arg(ink[0].x()).arg(ink[0].y()).arg(ink[0].width()).arg(ink[0].height())
+                            .arg(ink[1].x()).arg(ink[1].y()).arg(ink[1].width()).arg(ink[1].height())));
+    QVERIFY(qAbs(inkCount[0] - inkCount[1]) <= inkCount[0] / 10);
+    // Thin strokes (the asterisk) may cross the ink threshold a pixel apart; lines and their alignment may not.
+    int offRows = 0;
+    for (auto it = leftmost[0].cbegin(); it != leftmost[0].cend(); ++it)
+        offRows += leftmost[1].contains(it.key()) && qAbs(leftmost[1].value(it.key()) - it.value()) > 1;
+    QVERIFY2(offRows <= 2, qPrintable(QString::number(offRows)));
+}
+
+void TestCharts::cellLabel_survivesCacheReset()
+{
+    QCustomPlot plot;
+    plot.resize(300, 200);
+    ZirLabelLineCache cache;
+    auto *label = new ZirCellLabel(&plot, &cache);
+    label->setText(QStringLiteral("row:1\ncol:1\n12"));
+    label->setColor(Qt::black);
+    label->position->setType(QCPItemPosition::ptAxisRectRatio);
+    label->position->setCoords(0.5, 0.5);
+    // One entry short of full: the label's second line empties the cache while its first is in use.
+    for (int i = 0; cache.line(QString::number(i), label->font()).text() != QLatin1String("8190"); ++i) {
+    }
+    const QImage image = plot.toPixmap(300, 200).toImage();
+    int ink = 0;
+    for (int y = 60; y < 140; ++y)
+        for (int x = 100; x < 200; ++x)
+            ink += qGray(image.pixel(x, y)) < 128;
+    QVERIFY(ink > 50);
 }
 
 // ---- histogram with heat map ----
