@@ -1,16 +1,20 @@
 #include "app/ZirWorkbook.h"
 
 #include "app/ZirXlsxReader.h"
+#include "app/ZirXlsxStreamWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QVector>
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 
 #include <xlsxwriter.h>
+
+#ifdef Q_OS_UNIX
+#include <locale.h>
+#endif
 
 namespace {
 
@@ -61,32 +65,32 @@ QString sheetNameError(const QString &name, const QStringList &used)
     return QString();
 }
 
-// Text that looks like an escape of the format (_xHHHH_) would read back as the escaped character;
-// its underscore is escaped itself (_x005F_) so the text survives.
-QString escapeLiteralEscapes(const QString &text)
-{
-    if (!text.contains(QLatin1String("_x")))
-        return text;
-    QString out;
-    out.reserve(text.size() + 12);
-    for (int i = 0; i < text.size(); ++i) {
-        out.append(text.at(i));
-        if (text.at(i) != QLatin1Char('_') || i + 6 >= text.size() || text.at(i + 1) != QLatin1Char('x')
-            || text.at(i + 6) != QLatin1Char('_'))
-            continue;
-        bool hex = true;
-        for (int k = i + 2; k < i + 6; ++k)
-            hex = hex && isxdigit(text.at(k).unicode()) && text.at(k).unicode() < 128;
-        if (hex)
-            out.append(QLatin1String("x005F_"));
-    }
-    return out;
-}
-
 QString lxwError(lxw_error error)
 {
     return QString::fromUtf8(lxw_strerror(error));
 }
+
+// libxlsxwriter formats numbers with the C library, whose decimal point follows the locale that
+// QCoreApplication installs on Unix; numbers in the file need a point. This thread uses the C
+// locale while the guard lives.
+class CNumericLocale
+{
+public:
+#ifdef Q_OS_UNIX
+    CNumericLocale() : m_c(newlocale(LC_ALL_MASK, "C", locale_t(nullptr))), m_old(m_c ? uselocale(m_c) : locale_t(nullptr)) {}
+    ~CNumericLocale()
+    {
+        if (m_c) {
+            uselocale(m_old);
+            freelocale(m_c);
+        }
+    }
+
+private:
+    locale_t m_c;
+    locale_t m_old;
+#endif
+};
 
 // Moves the finished temporary file over the target.
 bool replaceFile(const QString &from, const QString &to, QString *error)
@@ -111,9 +115,7 @@ public:
     struct Sheet
     {
         QString name;
-        ZirCellMap cells;                    // Ordinary
-        lxw_worksheet *worksheet = nullptr;  // ConstantMemory
-        int lastRow = 0;                     // ConstantMemory: rows go forward only
+        ZirCellMap cells;  // Ordinary
     };
 
     QString fileName;
@@ -121,8 +123,8 @@ public:
     QString error;
     QVector<Sheet> sheets;
     int current = -1;
-    lxw_workbook *lxw = nullptr;  // ConstantMemory: the workbook being streamed
-    bool finished = false;        // ConstantMemory: saved, nothing more can be written
+    std::unique_ptr<ZirXlsxStreamWriter> stream;  // ConstantMemory: the workbook being streamed
+    bool finished = false;                        // ConstantMemory: saved, nothing more can be written
 
     QString tempName() const { return fileName + QStringLiteral(".part"); }
 
@@ -142,16 +144,11 @@ public:
 
     bool startStream()
     {
-        if (lxw)
+        if (stream)
             return true;
         if (finished)
             return fail(QStringLiteral("the workbook has already been saved"));
-        const QByteArray temp = QFile::encodeName(tempName());
-        lxw_workbook_options options = {};
-        options.constant_memory = LXW_TRUE;
-        lxw = workbook_new_opt(temp.constData(), &options);
-        if (!lxw)
-            return fail(QStringLiteral("cannot create a workbook for %1").arg(fileName));
+        stream.reset(new ZirXlsxStreamWriter(tempName()));
         return true;
     }
 
@@ -163,11 +160,8 @@ public:
         Sheet sheet;
         sheet.name = name;
         if (mode == ConstantMemory) {
-            if (!startStream())
+            if (!startStream() || !stream->addSheet(name, &error))
                 return false;
-            sheet.worksheet = workbook_add_worksheet(lxw, name.toUtf8().constData());
-            if (!sheet.worksheet)
-                return fail(QStringLiteral("cannot add sheet \"%1\"").arg(name));
         }
         sheets.append(sheet);
         current = sheets.size() - 1;
@@ -190,7 +184,7 @@ public:
             rc = worksheet_write_boolean(ws, r, c, value.toBool() ? 1 : 0, nullptr);
             break;
         case ValueKind::Text:
-            rc = worksheet_write_string(ws, r, c, escapeLiteralEscapes(value.toString()).toUtf8().constData(), nullptr);
+            rc = worksheet_write_string(ws, r, c, zirProtectEscapeLookalikes(value.toString()).toUtf8().constData(), nullptr);
             break;
         }
         if (rc != LXW_NO_ERROR)
@@ -200,6 +194,7 @@ public:
 
     bool saveOrdinary()
     {
+        const CNumericLocale cLocale;
         const QByteArray temp = QFile::encodeName(tempName());
         lxw_workbook *wb = workbook_new(temp.constData());
         if (!wb)
@@ -239,16 +234,29 @@ public:
             return fail(QStringLiteral("the workbook has already been saved"));
         if (!startStream())
             return false;
-        if (current >= 0)
-            worksheet_activate(sheets.at(current).worksheet);
-        const lxw_error rc = workbook_close(lxw);
-        lxw = nullptr;
+        const bool written = stream->finish(current, &error);
+        stream.reset();
         finished = true;
-        if (rc != LXW_NO_ERROR) {
+        if (!written) {
             QFile::remove(tempName());
-            return fail(QStringLiteral("cannot save %1: %2").arg(fileName, lxwError(rc)));
+            return false;
         }
         return replaceFile(tempName(), fileName, &error);
+    }
+
+    bool streamCell(int row, int column, ValueKind kind, const QVariant &value)
+    {
+        switch (kind) {
+        case ValueKind::Empty:
+            return true;
+        case ValueKind::Number:
+            return stream->writeNumber(current, row, column, value.toDouble(), &error);
+        case ValueKind::Boolean:
+            return stream->writeBool(current, row, column, value.toBool(), &error);
+        case ValueKind::Text:
+            return stream->writeText(current, row, column, value.toString(), &error);
+        }
+        return true;
     }
 };
 
@@ -258,11 +266,7 @@ ZirWorkbook::ZirWorkbook(const QString &fileName, Mode mode) : d(new Private)
     d->mode = mode;
 }
 
-ZirWorkbook::~ZirWorkbook()
-{
-    if (d->lxw)
-        lxw_workbook_free(d->lxw);
-}
+ZirWorkbook::~ZirWorkbook() = default;
 
 QString ZirWorkbook::fileName() const
 {
@@ -369,13 +373,7 @@ bool ZirWorkbook::write(int row, int column, const QVariant &value)
         return true;
     }
 
-    if (row < sheet.lastRow)
-        return d->fail(QStringLiteral("row %1 of sheet \"%2\" comes after row %3: rows go in ascending order")
-                           .arg(row).arg(sheet.name).arg(sheet.lastRow));
-    if (kind == ValueKind::Empty)
-        return true;
-    sheet.lastRow = row;
-    return d->writeCell(sheet.worksheet, row, column, kind, value);
+    return d->streamCell(row, column, kind, value);
 }
 
 bool ZirWorkbook::hasCell(int row, int column) const

@@ -22,9 +22,11 @@ struct ZirWorkbookLimits
 // row and column (both from 1), save.
 //
 // Ordinary mode keeps every cell in memory; it can load an existing file, read and write cells in
-// any order and save more than once. ConstantMemory mode is write-only and streams rows to
-// temporary files, so memory stays flat however many rows are written: rows of a sheet must be
-// written in ascending order, and save() finishes the workbook (it cannot be written afterwards).
+// any order and save more than once (written with libxlsxwriter, text as shared strings).
+// ConstantMemory mode is write-only and compresses each sheet on the fly into a temporary file next
+// to the target (text as inline strings), so memory stays flat however many rows are written: rows
+// of a sheet must be written in ascending order, and save() finishes the workbook (it cannot be
+// written afterwards).
 //
 // save() writes a temporary file next to the target and moves it into place only when it is
 // complete, so a failed save never leaves a half-written file under the target name.

@@ -52,6 +52,8 @@ ZirBll *ZirBll::instance()
 ZirBll::ZirBll()
     : QObject(nullptr)
 {
+    qRegisterMetaType<QVector<Zir4417HistHeatData>>("QVector<Zir4417HistHeatData>");
+    qRegisterMetaType<QVector<QVector<double>>>("QVector<QVector<double>>");
     initData();
     initConnect();
 }
@@ -139,6 +141,10 @@ void ZirBll::initConnect()
     connect(&m_firmwareUpdateAction, &ZirFirmwareUpdateAction::sigUpgradeProgress, this,
             &ZirBll::sigUpgradeProgress);
     connect(comm, &ZirCommunicationThread::sigUpdateFPS, this, &ZirBll::sigUpdateFps);
+    // Precise timers keep the ticks on their schedule; coarse ones drift by up to 5% an interval.
+    m_hisTimer.setTimerType(Qt::PreciseTimer);
+    m_lineTimer.setTimerType(Qt::PreciseTimer);
+    m_heatTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_hisTimer, &QTimer::timeout, this, &ZirBll::slotHisChartTimeout);
     connect(&m_lineTimer, &QTimer::timeout, this, &ZirBll::slotLineChartTimeout);
     connect(&m_heatTimer, &QTimer::timeout, this, &ZirBll::slotHeatChartTimeout);

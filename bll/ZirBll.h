@@ -193,7 +193,7 @@ private:
     void startHistStream();
     void startHeatStream();
     void startHistHeatStream();
-    int applyChartInterval(QTimer &timer, int &interval, int fps, const char *what);
+    int applyChartInterval(QTimer &timer, int &interval, int fps, const char *zeroText);
     void emitLineChartValue(bool calibrate);
     void addHistogramRowToXlsx(const QVector<double> &bins);
     void appendHistogram(const QVector<double> &bins);

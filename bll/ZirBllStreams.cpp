@@ -22,16 +22,16 @@ int ZirBll::chartIntervalMs(int fps)
 
 // Sets the timer from the configured FPS. An FPS of 0, a non-number or one outside 1 to 300 keeps the
 // previous interval, or takes the default FPS when there is none yet: a timer never runs at 0 ms.
-int ZirBll::applyChartInterval(QTimer &timer, int &interval, int fps, const char *what)
+int ZirBll::applyChartInterval(QTimer &timer, int &interval, int fps, const char *zeroText)
 {
     const int ms = chartIntervalMs(fps);
     if (ms > 0) {
         interval = ms;
     } else {
         if (fps == 0)
-            qCritical() << Q_FUNC_INFO << what << "fps can not set to 0, will use default fps set.";
+            qCritical() << Q_FUNC_INFO << zeroText;
         else
-            qCritical() << Q_FUNC_INFO << what << "fps out of range:" << fps << ", will use default fps set.";
+            qCritical() << Q_FUNC_INFO << "fps out of range:" << fps << ", will use default fps set.";
         if (interval <= 0)
             interval = chartIntervalMs(DefaultChartFps);
     }
@@ -169,7 +169,7 @@ void ZirBll::stopChartTimers(bool blocking)
 void ZirBll::initHisSettings()
 {
     m_hisFrames.clear();
-    applyChartInterval(m_hisTimer, m_hisInterval, getHistChartFPS(), "histogram");
+    applyChartInterval(m_hisTimer, m_hisInterval, getHistChartFPS(), "fps can set to 0, will use default fps set.");
     qDebug() << Q_FUNC_INFO << "init his char time val:" << m_hisInterval;
     const bool save = getHistChartDataSave();
     if (m_portOpen && save != m_hisDataSave) {
@@ -182,7 +182,8 @@ void ZirBll::initHisSettings()
 
 void ZirBll::initLineSettings()
 {
-    applyChartInterval(m_lineTimer, m_lineInterval, getLineChartFPS(), "line");
+    applyChartInterval(m_lineTimer, m_lineInterval, getLineChartFPS(),
+                       "fps can not set to 0, will use default fps set.");
     qDebug() << Q_FUNC_INFO << "init line char time val:" << m_lineInterval;
     const int strategy = getLineChartDataSaveStrategy();
     if (m_portOpen && strategy != m_lineSaveStrategy) {
@@ -205,7 +206,8 @@ void ZirBll::initHeatSettings()
 {
     m_heatFrames.clear();
     m_4417HeatFrames.clear();
-    applyChartInterval(m_heatTimer, m_heatInterval, getHeatChartFPS(), "heat");
+    applyChartInterval(m_heatTimer, m_heatInterval, getHeatChartFPS(),
+                       "fps can not set to 0, will use default fps set.");
     qDebug() << Q_FUNC_INFO << "init heat char time val:" << m_heatInterval;
 }
 

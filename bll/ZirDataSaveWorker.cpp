@@ -17,11 +17,6 @@ const QString DistSheet = QStringLiteral("DistData");
 const QString FullSheet = QStringLiteral("FullData");
 const QString TimeHeading = QStringLiteral("时间");
 
-QString timeText()
-{
-    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"));
-}
-
 // The port name as a file-name prefix: its last path component ("/dev/ttyUSB0" gives "ttyUSB0",
 // "\\.\COM10" gives "COM10"), with every character that is not safe in a file name replaced.
 QString safeFilePrefix(const QString &name)
@@ -203,6 +198,18 @@ void ZirDataSaveWorker::slotSaveOpenWorkbook()
     m_row1 = 1;
     m_row2 = 1;
     qDebug() << Q_FUNC_INFO << "saved the open workbook";
+}
+
+// The local time as "hh:mm:ss.zzz"; formatted once per millisecond.
+QString ZirDataSaveWorker::timeText()
+{
+    const QTime now = QTime::currentTime();
+    const int ms = now.msecsSinceStartOfDay();
+    if (ms != m_timeMs) {
+        m_timeMs = ms;
+        m_timeText = now.toString(QStringLiteral("hh:mm:ss.zzz"));
+    }
+    return m_timeText;
 }
 
 bool ZirDataSaveWorker::ensureResultFolder() const

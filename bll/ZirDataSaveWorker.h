@@ -53,6 +53,7 @@ public slots:
 private:
     enum class Kind { None, RawHistogram, LineData };
 
+    QString timeText();
     bool ensureResultFolder() const;
     QString newFileName(const QString &suffix) const;
     bool saveOpen();
@@ -70,4 +71,6 @@ private:
     QString m_resultFolder;
     QString m_lastSaved;
     bool m_writeErrorLogged = false;
+    int m_timeMs = -1;
+    QString m_timeText;
 };

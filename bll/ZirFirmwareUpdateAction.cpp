@@ -100,14 +100,17 @@ void ZirFirmwareUpdateAction::startSendCmd()
     qDebug() << Q_FUNC_INFO << "send packet " << m_currentIndex + 1 << "total cnt " << m_totalCnt;
     m_waiting = true;
     m_armed = false;
-    sendCommand(new ZirFirmwareUpdateCommand(quint8(m_address), quint8(m_currentIndex), quint8(m_totalCnt - 1),
-                                             m_packets.at(m_currentIndex)));
-    // The communication thread runs queued calls in order: once it reaches this one it has written the
-    // packet, and every acknowledgement it signalled before is already queued ahead of the arming.
+    auto *cmd = new ZirFirmwareUpdateCommand(quint8(m_address), quint8(m_currentIndex), quint8(m_totalCnt - 1),
+                                             m_packets.at(m_currentIndex));
+    // The packet is written and the arming posted back in one step on the communication thread, so every
+    // acknowledgement it signalled before (a late or duplicate one of an earlier packet) is queued ahead
+    // of the arming, and this packet's own one behind it.
     const quint64 sequence = ++m_sendSequence;
+    ZirCommunicationThread *comm = ZirCommunicationThread::instance();
     QMetaObject::invokeMethod(
-        ZirCommunicationThread::instance(),
-        [this, sequence]() {
+        comm,
+        [this, comm, cmd, sequence]() {
+            QMetaObject::invokeMethod(comm, "slotSendCommand", Qt::DirectConnection, Q_ARG(ZirAbsCommand *, cmd));
             QMetaObject::invokeMethod(this, [this, sequence]() { armAcknowledgement(sequence); },
                                       Qt::QueuedConnection);
         },

@@ -1,6 +1,7 @@
 #include "device/Zir4417Data.h"
 
-#include <QDataStream>
+#include "device/ZirPayloadData.h"
+
 #include <QDebug>
 #include <QMutex>
 #include <QMutexLocker>
@@ -324,10 +325,7 @@ QVector<double> Zir4417HistData::getData() const
 
 QString Zir4417HistData::toString() const
 {
-    QString text = QStringLiteral("4417 data:");
-    for (double v : m_data)
-        text += QString::number(v, 'g', 6) + QLatin1Char(':');
-    return text;
+    return zirValuesText(QStringLiteral("4417 data:"), m_data);
 }
 
 // ======================================================================================================

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -162,7 +163,7 @@ void ZirCommunicationThread::initConnections()
 void ZirCommunicationThread::resetParser()
 {
     m_rxBuffer.clear();
-    m_resyncing = false;
+    m_damagedEnd = 0;
 }
 
 bool ZirCommunicationThread::slotOpenSerial(QString name, QString deviceName, int baudRate)
@@ -328,17 +329,20 @@ void ZirCommunicationThread::slotRecvSerialData(QByteArray byteArray)
 
         // Dispatch in arrival order. After a CRC failure search again from the byte after its head: its
         // length field may be corrupt, so the frames behind it are found anew.
-        // The candidates met while searching again are not reported: one damaged frame is one error.
+        // Candidates that start inside a damaged frame are not reported: one damaged frame is one error.
         int restartAt = -1;
         for (int i = 0; i < n; ++i) {
             const Span &s = spans.at(i);
             const bool good = parallel ? crcOk.at(i) != 0 : Frame::crcMatches(data + s.start, s.size);
-            if (good || !m_resyncing) {
+            if (good || s.start >= m_damagedEnd) {
                 ++m_frameCount;
-                handleFrameData(m_rxBuffer.mid(s.start, s.size), good);
+                // A view into the buffer: nothing below keeps it past this call without a deep copy.
+                handleFrameData(QByteArray::fromRawData(data + s.start, s.size), good);
             }
-            m_resyncing = !good;
-            if (!good) {
+            if (good) {
+                m_damagedEnd = 0;
+            } else {
+                m_damagedEnd = std::max(m_damagedEnd, s.start + s.size);
                 restartAt = s.start + 1;
                 break;
             }
@@ -350,15 +354,19 @@ void ZirCommunicationThread::slotRecvSerialData(QByteArray byteArray)
         pos = restartAt;
     }
     m_rxBuffer.remove(0, pos);
+    m_damagedEnd = std::max(0, m_damagedEnd - pos);
 }
 
 void ZirCommunicationThread::handleFrameData(const QByteArray &frame, bool crcChecked)
 {
+    if (crcChecked) {
+        const auto *b = reinterpret_cast<const uchar *>(frame.constData());
+        const int length = (b[5] << 8) | b[6];
+        decodeCmdData(b[1], b[3], QByteArray::fromRawData(frame.constData() + kHeaderSize, length));
+        return;
+    }
     Frame f;
-    if (crcChecked)
-        f.initVerified(frame);
-    else
-        f.init(frame);
+    f.init(frame);
     if (f.crcOk) {
         decodeCmdData(f.address, f.cmd, f.payload);
         return;
@@ -372,10 +380,10 @@ void ZirCommunicationThread::decodeCmdData(quint8 address, quint8 cmd, const QBy
 {
     if (m_syncWaiting && cmd == m_syncCmd) {
         qDebug() << Q_FUNC_INFO << "emit sig get cmd return data";
-        m_syncData = payload;
+        m_syncData = QByteArray(payload.constData(), payload.size()); // own copy: payload views the buffer
         m_syncCmd = 0;
         m_syncWaiting = false;
-        emit sigGetCmdReturnData(cmd, payload);
+        emit sigGetCmdReturnData(cmd, m_syncData);
         return;
     }
     switch (cmd) {
@@ -444,7 +452,7 @@ void ZirCommunicationThread::decode4417CmdData(quint8 cmd, const QByteArray &pay
     case 9: decode4417HeatChartData(payload); break;
     case 13:
         qDebug() << Q_FUNC_INFO << "get 4417 param" << payload.toHex();
-        emit sigGet4417Param(payload);
+        emit sigGet4417Param(QByteArray(payload.constData(), payload.size()));
         if (payload.size() > 5) {
             qDebug() << Q_FUNC_INFO << "get 4417 param cal num:" << int(quint8(payload.at(5))) << "c_scal:"
                      << int(quint8(payload.at(4)));
@@ -518,7 +526,7 @@ void ZirCommunicationThread::decodeHeatChartData(const QByteArray &payload)
         qDebug() << Q_FUNC_INFO << "decode heat data error";
         return;
     }
-    qDebug() << Q_FUNC_INFO << "heat data:" << data.toString();
+    qDebug().noquote() << Q_FUNC_INFO << "heat data:" << data.toString();
     emit sigGetHeatData(data);
 }
 

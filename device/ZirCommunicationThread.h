@@ -124,7 +124,7 @@ private:
     QThread *m_serialThread = nullptr;
     ZirSerialPortComm *m_serialComm = nullptr;
     QByteArray m_rxBuffer;          // received bytes not yet taken as frames; starts at a candidate head
-    bool m_resyncing = false;       // searching for the next good frame after a CRC failure
+    int m_damagedEnd = 0;           // buffer offset where the last damaged frame ended, while searching
     double m_1304LineValues[4] = {}; // KXS1304M sub-frame values by index since the last emission
     quint8 m_1304Present = 0;        // bit i: sub-frame i collected
     int m_frameCount = 0;

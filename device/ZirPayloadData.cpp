@@ -1,8 +1,9 @@
 #include "device/ZirPayloadData.h"
 
-#include <QDataStream>
 #include <QDebug>
 #include <QRandomGenerator>
+
+#include <cmath>
 
 namespace {
 
@@ -16,23 +17,47 @@ constexpr int k8843LinePayload = 10;
 
 QString zirValuesText(const QString &prefix, const QVector<double> &values)
 {
-    QString text = prefix;
-    text.reserve(prefix.size() + values.size() * 6);
+    // Whole numbers below a million print the same as with 6 significant digits; they are written
+    // directly, since the heat decoder logs every frame's values.
+    QByteArray text;
+    text.reserve(values.size() * 7);
+    char digits[24];
     for (double v : values) {
-        text += QString::number(v, 'g', 6);
-        text += QLatin1Char(':');
+        if (v == std::trunc(v) && std::fabs(v) < 1e6) {
+            qint64 n = qint64(v);
+            const bool negative = n < 0;
+            if (negative)
+                n = -n;
+            int i = int(sizeof(digits));
+            do {
+                digits[--i] = char('0' + n % 10);
+                n /= 10;
+            } while (n != 0);
+            if (negative)
+                digits[--i] = '-';
+            text.append(digits + i, int(sizeof(digits)) - i);
+        } else {
+            text.append(QByteArray::number(v, 'g', 6));
+        }
+        text.append(':');
     }
-    return text;
+    return prefix + QString::fromLatin1(text);
 }
 
 bool ZirLineData::initData(const QByteArray &payload)
 {
     if (payload.size() != kLinePayload)
         return false;
-    QDataStream in(payload);
-    in.setByteOrder(QDataStream::LittleEndian);
-    in >> m_sunPeakPos >> m_sunPeakReflect >> m_sunPeakIntensity >> m_mainPeakPos >> m_mainPeakReflect
-        >> m_mainPeakIntensity >> m_sunParam;
+    const auto *b = reinterpret_cast<const uchar *>(payload.constData());
+    auto word = [b](int i) { return quint16(b[2 * i] | (b[2 * i + 1] << 8)); };
+    m_sunPeakPos = word(0);
+    m_sunPeakReflect = word(1);
+    m_sunPeakIntensity = word(2);
+    m_mainPeakPos = word(3);
+    m_mainPeakReflect = word(4);
+    m_mainPeakIntensity = word(5);
+    m_sunParam = word(6);
+    m_values.reserve(m_values.size() + 7);
     m_values << m_sunPeakPos << m_sunPeakReflect << m_sunPeakIntensity << m_mainPeakPos << m_mainPeakReflect
              << m_mainPeakIntensity << m_sunParam;
     return true;
@@ -162,9 +187,14 @@ bool ZirLqr8843LineData::init8843LineData(QByteArray payload)
         qDebug() << Q_FUNC_INFO << "8843 data size error";
         return false;
     }
-    QDataStream in(payload);
-    in.setByteOrder(QDataStream::BigEndian);
-    in >> m_value0 >> m_value1 >> m_value2 >> m_value3 >> m_value4 >> m_value5;
+    const auto *b = reinterpret_cast<const uchar *>(payload.constData());
+    auto word = [b](int i) { return quint16((b[2 * i] << 8) | b[2 * i + 1]); };
+    m_value0 = word(0);
+    m_value1 = word(1);
+    m_value2 = word(2);
+    m_value3 = word(3);
+    m_value4 = b[8];
+    m_value5 = b[9];
     m_values << m_value0 << m_value1 << m_value2 << m_value3 << m_value4 << m_value5;
     return true;
 }

@@ -43,6 +43,7 @@ bool ZirSerialPortComm::openSerial(QString portName, quint32 baudRate)
 {
     m_portName = portName;
     m_baudRate = baudRate;
+    m_closingAfterError = false;
     discardAndClose();
 
     m_serialPort->setPortName(m_portName);
@@ -63,6 +64,7 @@ bool ZirSerialPortComm::openSerial(QString portName, quint32 baudRate)
 
 bool ZirSerialPortComm::closeSerial()
 {
+    m_closingAfterError = false;
     discardAndClose();
     return !m_serialPort->isOpen();
 }
@@ -96,12 +98,23 @@ void ZirSerialPortComm::handleSerialError(QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::NoError)
         return;
-    if (error == QSerialPort::ResourceError && !m_serialPort->isOpen())
-        return; // already closed after the device went away
+    // A device that went away keeps failing every read for as long as the port stays open (a resource
+    // error on an adapter, a read error on a hung-up pseudo-terminal): report it once and close the port.
+    const bool gone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+    if (gone && m_closingAfterError)
+        return;
     qCritical() << Q_FUNC_INFO << "串口发生错误: " << errorName(error) << ", errMsg: " << m_serialPort->errorString();
-    m_serialPort->clearError();
-    // The device is gone: close once, so the error is not raised again for as long as the port stays open.
     // A pseudo-terminal reports UnsupportedOperationError for its missing modem lines; that is not fatal.
-    if (error == QSerialPort::ResourceError && m_serialPort->isOpen())
-        m_serialPort->close();
+    if (!gone || !m_serialPort->isOpen())
+        return;
+    m_closingAfterError = true;
+    // Closed from the event loop, not inside the port's own read path that raised the error.
+    QMetaObject::invokeMethod(
+        this,
+        [this]() {
+            if (m_closingAfterError && m_serialPort->isOpen())
+                m_serialPort->close();
+            m_closingAfterError = false;
+        },
+        Qt::QueuedConnection);
 }

@@ -28,4 +28,5 @@ private:
     QSerialPort *m_serialPort = nullptr;
     QString m_portName;
     quint32 m_baudRate = 0;
+    bool m_closingAfterError = false; // a lost device was reported; the port is being closed
 };

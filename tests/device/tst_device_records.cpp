@@ -79,6 +79,7 @@ private slots:
     void histogramDeinterleaves();
     void heatChartData();
     void lqr8843Records();
+    void valuesText();
 
     void heatCfgDefaultLabels();
     void heatCfgRefusesUnusableMasks_data();
@@ -324,6 +325,14 @@ void TestDeviceRecords::lqr8843Records()
     QCOMPARE(hist.toString(), QStringLiteral("his data:255:0:128:"));
     QVERIFY(hist.initData(QByteArray()));
     QVERIFY(hist.getData().isEmpty());
+}
+
+void TestDeviceRecords::valuesText()
+{
+    // Six significant digits, whole numbers written directly.
+    QCOMPARE(zirValuesText(QStringLiteral("x"), {1.5, 1e6, -3, 65535, 0, 1234567.0, 0.1}),
+             QStringLiteral("x1.5:1e+06:-3:65535:0:1.23457e+06:0.1:"));
+    QCOMPARE(zirValuesText(QStringLiteral("heat data:"), {}), QStringLiteral("heat data:"));
 }
 
 // ---- KXM4417 family ---------------------------------------------------------------------------------------
@@ -620,14 +629,18 @@ void TestDeviceRecords::recordLayouts()
     reply.replace(0, 8, hex("0000803f00000040"));
     reply.replace(8, 6, "SN1234");
     QVERIFY(zirRecordFromBytes(info, reply));
-    QCOMPARE(info.k, 1.0f);
-    QCOMPARE(info.b, 2.0f);
+    const float k = info.k; // packed fields are compared through aligned copies
+    const float b = info.b;
+    QCOMPARE(k, 1.0f);
+    QCOMPARE(b, 2.0f);
     QCOMPARE(info.serialNumber(), QStringLiteral("SN1234"));
 
     Kxm4417BoardInfo board;
+    const float firstK = board.kb[0];
+    const float lastB = board.kb[127];
     QCOMPARE(int(board.spadMode), -1);
-    QCOMPARE(board.kb[0], 1.0f);
-    QCOMPARE(board.kb[127], 0.0f);
+    QCOMPARE(firstK, 1.0f);
+    QCOMPARE(lastB, 0.0f);
     QCOMPARE(zirRecordBytes(board).mid(9, 2), hex("ffff"));
 }
 

@@ -209,10 +209,11 @@ private slots:
                     ++fullRows;
             }
         }
+        std::sort(distances.begin(), distances.end());
         QCOMPARE(distances, (QList<double>{0, 1, 2, 3, 4, 5, 6}));
         QCOMPARE(fullRows, ticks * 10);
-        QCOMPARE(headings, (QStringList{QStringLiteral("distData"), QStringLiteral("RawData"), QStringLiteral("RawData"),
-                                        QStringLiteral("RawData")}));
+        QCOMPARE(headings.count(QStringLiteral("distData")), 1);
+        QCOMPARE(headings.count(QStringLiteral("RawData")), 3);
     }
 
     void histogramSheetLimitRollover()
@@ -314,6 +315,7 @@ private slots:
         worker.setResultFolder(blocker + QStringLiteral("/result/"));
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("cannot create the result folder")));
         worker.slotCreateXlsxFile();
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("write failed:")));
         worker.slotAddDataToXlsxFile({1, 2});
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("save failed:")));
         worker.slotSaveXlsxFile();

@@ -97,7 +97,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("missing") << QByteArray();
-        QTest::newRow("damaged") << QByteArray("PK\x03\x04 not really a workbook", 31);
+        QTest::newRow("damaged") << QByteArray("PK\x03\x04 not really a workbook");
     }
 
     void failures()

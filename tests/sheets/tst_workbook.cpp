@@ -4,10 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 
+#include <clocale>
+#include <cstdio>
 #include <limits>
 
 Q_DECLARE_METATYPE(ZirWorkbook::Mode)
@@ -119,6 +123,65 @@ private slots:
             QCOMPARE(back.read(i + 1, 1).toString(), texts.at(i));
     }
 
+    // Within the current row a streamed sheet takes cells in any order; a cell written twice keeps
+    // its last value. Sheet names with markup characters survive.
+    void streamedRowOrder()
+    {
+        const QString file = path(QStringLiteral("roworder.xlsx"));
+        ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
+        QVERIFY(book.addSheet(QStringLiteral("R&D <1>")));
+        QVERIFY(book.write(1, 3, 3));
+        QVERIFY(book.write(1, 1, 1));
+        QVERIFY(book.write(1, 3, QStringLiteral("three")));
+        QVERIFY(book.write(1, 28, 28));
+        QVERIFY(book.write(4, 2, 42));
+        QVERIFY(book.write(4, 1, 41));
+        QVERIFY(book.save());
+        WorkbookDump expected;
+        expected.sheets = QStringList{QStringLiteral("R&D <1>")};
+        expected.active = expected.sheets.first();
+        expected.cells[expected.active] = {{{1, 1}, 1.0}, {{1, 3}, QStringLiteral("three")}, {{1, 28}, 28.0},
+                                           {{4, 1}, 41.0}, {{4, 2}, 42.0}};
+        verifyFile(file, expected);
+    }
+
+    // Under a locale whose decimal mark is a comma, numbers are still written with a point.
+    void commaLocale_data() { roundTrip_data(); }
+
+    void commaLocale()
+    {
+        QFETCH(ZirWorkbook::Mode, mode);
+        static QTemporaryDir localeDir;
+        static const bool built = [] {
+            const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
+            if (localedef.isEmpty() || !localeDir.isValid())
+                return false;
+            QProcess p;
+            p.start(localedef, {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                localeDir.filePath(QStringLiteral("de_DE.utf8"))});
+            return p.waitForFinished(60000) && p.exitCode() == 0;
+        }();
+        if (!built)
+            QSKIP("cannot build a de_DE locale here");
+        qputenv("LOCPATH", QFile::encodeName(localeDir.path()));
+        if (!setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+            QSKIP("the de_DE locale does not load");
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+        const bool comma = QByteArray(probe) == "0,5";
+
+        const QString file = path(QStringLiteral("comma_%1.xlsx").arg(int(mode)));
+        ZirWorkbook book(file, mode);
+        const bool written = book.write(1, 1, 0.5) && book.write(1, 2, -1234.25) && book.save();
+        setlocale(LC_NUMERIC, "C");
+        QVERIFY(comma);
+        QVERIFY2(written, qPrintable(book.errorString()));
+        ZirWorkbook back(file);
+        QVERIFY2(back.load(), qPrintable(back.errorString()));
+        QCOMPARE(back.read(1, 1), QVariant(0.5));
+        QCOMPARE(back.read(1, 2), QVariant(-1234.25));
+    }
+
     void firstWriteAddsSheet1()
     {
         const QString file = path(QStringLiteral("sheet1.xlsx"));
@@ -207,7 +270,7 @@ private slots:
         QFETCH(ZirWorkbook::Mode, mode);
         const QString file = path(QStringLiteral("no-such-folder/out.xlsx"));
         ZirWorkbook book(file, mode);
-        QVERIFY(book.write(1, 1, 2.0));
+        book.write(1, 1, 2.0);  // a streamed workbook already fails here
         QVERIFY(!book.save());
         QVERIFY(!book.errorString().isEmpty());
         QVERIFY(!QFile::exists(file));

@@ -146,6 +146,12 @@ public slots:
         m_s->delayed.clear();
     }
 
+    void setInterval(int ms)
+    {
+        if (m_timer)
+            m_timer->setInterval(ms);
+    }
+
     void finish()
     {
         if (m_timer)
@@ -205,10 +211,10 @@ private slots:
             if (m_s->streamProduced < due)
                 m_s->streamProduced = due; // the line is saturated: frames beyond it are skipped
         }
-        // Paced output: a token bucket of at most 10 ms worth of bytes.
+        // Paced output: a token bucket of at most two ticks' (and at least 10 ms) worth of bytes.
         const double elapsed = double(now - m_lastTickMs) / 1000.0;
         m_lastTickMs = now;
-        const double cap = std::max(64.0, m_s->rate / 100.0);
+        const double cap = std::max(64.0, m_s->rate * std::max(10, 2 * m_timer->interval()) / 1000.0);
         m_s->tokens = std::min(cap, m_s->tokens + elapsed * m_s->rate);
         while (!m_s->out.isEmpty() && m_s->tokens >= 1.0) {
             const int n = std::min({int(m_s->tokens), m_s->out.size(), m_s->chunk});
@@ -466,6 +472,12 @@ void ZirSimModule::setBytesPerSecond(int rate)
 {
     QMutexLocker lock(&m_shared->mutex);
     m_shared->rate = std::max(1, rate);
+}
+
+void ZirSimModule::setWriteInterval(int ms)
+{
+    if (m_worker)
+        QMetaObject::invokeMethod(m_worker, "setInterval", Qt::BlockingQueuedConnection, Q_ARG(int, std::max(1, ms)));
 }
 
 bool ZirSimModule::waitUntilIdle(int timeoutMs)

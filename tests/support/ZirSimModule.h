@@ -54,6 +54,7 @@ public:
     int streamedFrames() const;     // frames generated since start()
     void sendRaw(const QByteArray &bytes); // queued behind what is pending, paced
     void setBytesPerSecond(int rate);      // default 300000 (3,000,000 baud)
+    void setWriteInterval(int ms);         // pacing tick, default 1 ms (a USB adapter's frame time)
     bool waitUntilIdle(int timeoutMs);     // everything queued has been written
 
     // ---- recording ----

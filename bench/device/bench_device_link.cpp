@@ -1,0 +1,187 @@
+// Throughput of the receive path (split, CRC check, decode) per frame kind, against the fastest line rate
+// (3,000,000 baud = 300,000 bytes/s), and the CPU the link spends while the simulated module streams at
+// that rate. Diagnostics are discarded, so the figures are the link's own cost without the log writer.
+
+#include "device/ZirCommunicationThread.h"
+#include "tests/support/ZirSimModule.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <omp.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <time.h>
+
+namespace {
+
+constexpr double kLineRate = 300000.0;
+
+void discard(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double processCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Kind
+{
+    const char *name;
+    QByteArray frame;
+};
+
+QVector<Kind> kinds()
+{
+    return {
+        {"line (23 B)", zirsim::frame(3, 0x01, zirsim::linePayload(1234))},
+        {"heat map (265 B)", zirsim::frame(3, 0x09, zirsim::heatPayload(5))},
+        {"histogram (2057 B)", zirsim::frame(3, 0x07, zirsim::histogramPayload(9))},
+    };
+}
+
+void decodeThroughput()
+{
+    std::printf("Receive path on one core, 4096-byte chunks\n");
+    std::printf("%-20s %14s %14s %14s\n", "frame", "frames/s", "bytes/s", "x line rate");
+    for (const Kind &k : kinds()) {
+        ZirCommunicationThread t;
+        int frames = 0;
+        QObject::connect(&t, &ZirCommunicationThread::sigGetLineData, [&frames](ZirLineData) { ++frames; });
+        QObject::connect(&t, &ZirCommunicationThread::sigGetHeatData, [&frames](ZirHeatChartData) { ++frames; });
+        QObject::connect(&t, &ZirCommunicationThread::sigGetHistogramData, [&frames](ZirHistogramData) { ++frames; });
+        QByteArray stream;
+        while (stream.size() < 8 * 1024 * 1024)
+            stream += k.frame;
+        QElapsedTimer timer;
+        timer.start();
+        qint64 bytes = 0;
+        int rounds = 0;
+        while (timer.elapsed() < 1500 || rounds < 1) {
+            for (int pos = 0; pos < stream.size(); pos += 4096) {
+                QMetaObject::invokeMethod(&t, "slotRecvSerialData", Qt::DirectConnection,
+                                          Q_ARG(QByteArray, stream.mid(pos, 4096)));
+            }
+            bytes += stream.size();
+            ++rounds;
+        }
+        const double s = timer.nsecsElapsed() / 1e9;
+        std::printf("%-20s %14.0f %14.0f %14.0f\n", k.name, frames / s, bytes / s, bytes / s / kLineRate);
+    }
+}
+
+void largeChunkThroughput()
+{
+    std::printf("\nOne 2 MiB chunk of histogram frames (CRC check on %d OpenMP threads)\n", omp_get_max_threads());
+    ZirCommunicationThread t;
+    int frames = 0;
+    QObject::connect(&t, &ZirCommunicationThread::sigGetHistogramData, [&frames](ZirHistogramData) { ++frames; });
+    QByteArray chunk;
+    const QByteArray f = zirsim::frame(3, 0x07, zirsim::histogramPayload(1));
+    while (chunk.size() < 2 * 1024 * 1024)
+        chunk += f;
+    QElapsedTimer timer;
+    timer.start();
+    int rounds = 0;
+    while (timer.elapsed() < 1500) {
+        QMetaObject::invokeMethod(&t, "slotRecvSerialData", Qt::DirectConnection, Q_ARG(QByteArray, chunk));
+        ++rounds;
+    }
+    const double s = timer.nsecsElapsed() / 1e9;
+    std::printf("%-20s %14.0f %14.0f %14.0f\n", "histogram", frames / s, rounds * double(chunk.size()) / s,
+                rounds * double(chunk.size()) / s / kLineRate);
+
+    // The OpenMP team must not keep spinning once the chunks stop.
+    const double cpu0 = processCpuSeconds();
+    QElapsedTimer idle;
+    idle.start();
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    std::printf("CPU of the whole process in the second after the last chunk: %.2f %% of one core\n",
+                100.0 * (processCpuSeconds() - cpu0) / (idle.nsecsElapsed() / 1e9));
+}
+
+void streamingCpu(int writeIntervalMs)
+{
+    std::printf("\nStreaming from the simulated module at 300,000 bytes/s, one write every %d ms, 4 s each\n",
+                writeIntervalMs);
+    std::printf("%-20s %12s %12s %14s %16s\n", "frame", "frames/s", "link CPU %", "receiver CPU %",
+                "process CPU %");
+    ZirCommunicationThread *comm = ZirCommunicationThread::instance();
+    for (const Kind &k : kinds()) {
+        ZirSimModule sim;
+        if (!sim.start())
+            return;
+        sim.setWriteInterval(writeIntervalMs);
+        bool ok = false;
+        QMetaObject::invokeMethod(comm, "slotOpenSerial", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, ok),
+                                  Q_ARG(QString, sim.portName()), Q_ARG(QString, QStringLiteral("KXS1307M")),
+                                  Q_ARG(int, 3000000));
+        if (!ok) {
+            std::printf("cannot open %s\n", qPrintable(sim.portName()));
+            return;
+        }
+        int frames = 0;
+        QObject ctx;
+        QObject::connect(comm, &ZirCommunicationThread::sigGetLineData, &ctx, [&frames](ZirLineData) { ++frames; });
+        QObject::connect(comm, &ZirCommunicationThread::sigGetHeatData, &ctx, [&frames](ZirHeatChartData) { ++frames; });
+        QObject::connect(comm, &ZirCommunicationThread::sigGetHistogramData, &ctx,
+                         [&frames](ZirHistogramData) { ++frames; });
+        sim.startStream({k.frame}, kLineRate / k.frame.size());
+        // Warm up, then measure.
+        QEventLoop warm;
+        QTimer::singleShot(500, &warm, &QEventLoop::quit);
+        warm.exec();
+        frames = 0;
+        const double cpu0 = processCpuSeconds();
+        const double sim0 = sim.threadCpuMs() / 1000.0;
+        const double main0 = threadCpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        QEventLoop loop;
+        QTimer::singleShot(4000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double wall = timer.nsecsElapsed() / 1e9;
+        const double cpu = processCpuSeconds() - cpu0;
+        const double simCpu = sim.threadCpuMs() / 1000.0 - sim0;
+        const double mainCpu = threadCpuSeconds() - main0;
+        sim.stopStream();
+        QMetaObject::invokeMethod(comm, "slotCloseSerial", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, ok));
+        QCoreApplication::processEvents();
+        std::printf("%-20s %12.0f %12.2f %14.2f %16.2f\n", k.name, frames / wall,
+                    100.0 * (cpu - simCpu - mainCpu) / wall, 100.0 * mainCpu / wall, 100.0 * cpu / wall);
+    }
+    std::printf("(per second of wall time; link = communication and serial threads and the OpenMP team: the\n"
+                " process less the simulated module's thread and the receiving main thread)\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(discard);
+    // ZIR_BENCH_STREAM_ONLY=1 runs only the streaming part (for profiling it alone).
+    if (!qEnvironmentVariableIsSet("ZIR_BENCH_STREAM_ONLY")) {
+        const int threads = omp_get_max_threads();
+        omp_set_num_threads(1);
+        decodeThroughput();
+        omp_set_num_threads(threads);
+        largeChunkThroughput();
+    }
+    startCommunicationThread();
+    streamingCpu(1);
+    streamingCpu(4);
+    return 0;
+}

@@ -1,0 +1,106 @@
+// Throughput and peak memory of the result workbooks as the save worker writes them.
+//   build/bench/sheets/bench_sheets [histogram rows] [line ticks]
+#include "bll/ZirDataSaveWorker.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+// Peak resident memory of the process so far (Linux), in MiB; -1 elsewhere.
+double peakMemoryMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+qint64 folderBytes(const QString &folder)
+{
+    qint64 bytes = 0;
+    for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files))
+        bytes += info.size();
+    return bytes;
+}
+
+void report(const char *what, qint64 cells, qint64 writeNs, qint64 saveNs, const QString &folder)
+{
+    const double total = (writeNs + saveNs) / 1e9;
+    std::printf("%-34s %10lld cells  write %7.2f s  save %6.2f s  %8.2f M cells/s  (%.1fx the device's 150k/s)"
+                "  files %6.1f MiB  peak RSS %6.1f MiB\n",
+                what, static_cast<long long>(cells), writeNs / 1e9, saveNs / 1e9, cells / total / 1e6,
+                cells / total / 150000.0, folderBytes(folder) / 1048576.0, peakMemoryMiB());
+    std::fflush(stdout);
+}
+
+void histogramRun(const QString &folder, int rows)
+{
+    ZirDataSaveWorker worker;
+    worker.setResultFolder(folder);
+    worker.slotSetModuleName(QStringLiteral("bench"));
+    QVector<double> bins(1024);
+    for (int i = 0; i < bins.size(); ++i)
+        bins[i] = (i * 37) % 4096;
+    QElapsedTimer timer;
+    timer.start();
+    for (int r = 0; r < rows; ++r) {
+        bins[r % 1024] = r;
+        worker.slotAddDataToXlsxFile(bins);
+    }
+    const qint64 writeNs = timer.nsecsElapsed();
+    timer.restart();
+    worker.slotSaveXlsxFile();
+    const qint64 saveNs = timer.nsecsElapsed();
+    report(qPrintable(QStringLiteral("histogram rows x1024: %1").arg(rows)), qint64(rows) * 1024, writeNs, saveNs, folder);
+}
+
+void lineRun(const QString &folder, int ticks)
+{
+    ZirDataSaveWorker worker;
+    worker.setResultFolder(folder);
+    worker.slotSetModuleName(QStringLiteral("bench"));
+    worker.slotCreateCsvFile(true);
+    QVector<QVector<double>> rows(10, QVector<double>(64));
+    for (int j = 0; j < 10; ++j) {
+        for (int i = 0; i < 64; ++i)
+            rows[j][i] = 1000 + j * 64 + i + 0.125 * (i % 8);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (int t = 0; t < ticks; ++t)
+        worker.slotAddDataToCsvFile(1234.5 + t % 100, rows);
+    const qint64 writeNs = timer.nsecsElapsed();
+    timer.restart();
+    worker.slotSaveCsvFile();
+    const qint64 saveNs = timer.nsecsElapsed();
+    report(qPrintable(QStringLiteral("line ticks x(2+10x65): %1").arg(ticks)), qint64(ticks) * (2 + 10 * 65), writeNs,
+           saveNs, folder);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int histogramRows = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
+    const int lineTicks = argc > 2 ? QByteArray(argv[2]).toInt() : 20000;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    std::printf("peak RSS at start %.1f MiB\n", peakMemoryMiB());
+    histogramRun(dir.filePath(QStringLiteral("hist1")), histogramRows);
+    histogramRun(dir.filePath(QStringLiteral("hist5")), histogramRows * 5);
+    lineRun(dir.filePath(QStringLiteral("line")), lineTicks);
+    return 0;
+}
