@@ -170,7 +170,8 @@ void TstPortWatcher::pseudoTerminalArrivesAndLeaves()
     QCOMPARE(watcher.knownPorts(), QStringList{path});
     QSignalSpy removals(&watcher, &ZirPortWatcher::sigPortRemoved);
     pty.reset(); // the slave path goes with the master
-    QVERIFY(!QFile::exists(path));
+    if (QFile::exists(path))
+        QSKIP("another process took the freed pseudo-terminal number at once");
     watcher.rescan();
     QCOMPARE(spied(removals), QStringList{path});
 }

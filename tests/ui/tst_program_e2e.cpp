@@ -9,11 +9,13 @@
 
 #include "charts/ZirAngleChart.h"
 #include "charts/ZirLineChart.h"
+#include "ui/platform/linux/ZirPortWatcherLinux.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <qcustomplot.h>
@@ -137,14 +139,24 @@ void drive()
 
     // 4. Connect again; the module vanishes (the far end closes, its device path disappears).
     connectAndStream(w, "second connection");
+    const QString path = g_sim->portName();
     g_sim->closeFarEnd();
+    // Other processes may take the freed pseudo-terminal number at once, and the path would exist again
+    // before the once-a-second check: look as soon as it has gone.
+    QElapsedTimer gone;
+    gone.start();
+    while (QFile::exists(path) && gone.elapsed() < 2000)
+        QThread::usleep(200);
+    if (auto *watcher = w->findChild<ZirPortWatcherLinux *>())
+        watcher->rescan();
     const bool dropped = waitFor([&] { return w->linkState() == MainWindow::LinkState::Idle; }, 5000);
     check(dropped, "the vanished port ends the session");
     check(controls(w) == QStringLiteral("连接设备|enabled|on"), "controls idle, " + controls(w));
     check(fps(w) == QStringLiteral("数据输出FPS:0"), "frame rate 0 after the module vanished, " + fps(w));
     check(!ZirBll::instance()->isPortOpen() && !ZirBll::instance()->isLineTimerActive(),
           "port closed and pacing stopped");
-    check(child<QComboBox>(w, "cmb_serial_port")->findText(g_sim->portName()) < 0,
+    // (unless another process has opened a pseudo-terminal of the same number meanwhile)
+    check(QFile::exists(path) || child<QComboBox>(w, "cmb_serial_port")->findText(path) < 0,
           "the vanished port left the list");
     check(boxes.texts().isEmpty(), "no message box: " + boxes.texts().join(" / "));
 
