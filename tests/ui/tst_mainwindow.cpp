@@ -46,6 +46,7 @@ private slots:
     void lineValueDisplay_data();
     void lineValueDisplay();
     void lqr8843LabelsAndExposureButton();
+    void chartNotOfferedFallsBackToTheFirst();
     void chartSwap_data();
     void chartSwap();
     void dataGoesOnlyToAFittingChart();
@@ -337,6 +338,18 @@ void TstMainWindow::lqr8843LabelsAndExposureButton()
     QCOMPARE(child<QLabel>(m_window, "lbl_dist")->text(), QString("置信距离"));
     QCOMPARE(child<QLabel>(m_window, "label")->text(), QString("mm"));
     QVERIFY(!exposure->isVisible());
+}
+
+void TstMainWindow::chartNotOfferedFallsBackToTheFirst()
+{
+    child<QComboBox>(m_window, "cmb_chart_type")->setCurrentText("热力图");
+    QVERIFY(m_window->findChild<ZirColorMapChart *>());
+    child<QComboBox>(m_window, "comboBox_product")->setCurrentText("LQR8843"); // line and histogram only
+    QCOMPARE(child<QComboBox>(m_window, "cmb_chart_type")->currentText(), QString("折线图"));
+    QCOMPARE(ZirBll::instance()->getCurrentChart(), QString("折线图"));
+    QVERIFY(m_window->findChild<ZirLineChart *>());
+    QVERIFY(!m_window->findChild<ZirColorMapChart *>());
+    QVERIFY(child<QGroupBox>(m_window, "m_distanceGroupBox")->isVisible());
 }
 
 void TstMainWindow::chartSwap_data()

@@ -3,6 +3,7 @@
 #include "bll/ZirBll.h"
 #include "ui/MainWindow.h"
 
+#include <QComboBox>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,6 +17,20 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QDir::setCurrent(m_dir.path());
+    }
+
+    void productNotOfferedFallsBackToTheFirst()
+    {
+        // Stored by the inner edition; the public one does not offer it. Runs first: ZirBll reads it once.
+        QFile file("User.ini");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[User]\nCurrentDevice=KXM4417-587\n");
+        file.close();
+        MainWindow window;
+        const QString first = ZirBll::instance()->getDeviceList().value(0);
+        QCOMPARE(first, QString("KXS1304M"));
+        QCOMPARE(window.findChild<QComboBox *>("comboBox_product")->currentText(), first);
+        QCOMPARE(ZirBll::instance()->getCurrentDevice(), first);
     }
 
     void menuBarFollowsTheSetting_data()
