@@ -52,6 +52,7 @@ private slots:
     void dataGoesOnlyToAFittingChart();
     void lqr8843HistogramIsReversed();
     void statusBarTexts();
+    void upgradeSuccessRunsTheButtonOnce();
     void portArrivalAddsNoDuplicate();
     void removalOfAnotherPortChangesNothing();
     void removalOfTheConnectedPortEndsTheSession();
@@ -482,6 +483,29 @@ void TstMainWindow::statusBarTexts()
     emit bll->sigUpgradeFailed();
     QCOMPARE(m_boxes->texts(), QStringList{"固件升级超时, 请重新操作！"});
     QCOMPARE(m_boxes->seen().first().title, QString("警告"));
+}
+
+void TstMainWindow::upgradeSuccessRunsTheButtonOnce()
+{
+    // Connected: the finished update disconnects.
+    connectWith("KXS1307M_V1.0.0");
+    QCOMPARE(m_window->linkState(), MainWindow::LinkState::Connected);
+    emit ZirBll::instance()->sigUpgradeSuccess();
+    QCOMPARE(m_window->linkState(), MainWindow::LinkState::Idle);
+    QCOMPARE(controls(m_window), QString("连接设备|enabled|on"));
+    QVERIFY(!ZirBll::instance()->isPortOpen());
+    QCOMPARE(m_boxes->texts(), QStringList{"固件升级成功."});
+    QCOMPARE(m_boxes->seen().last().title, QString("提示"));
+
+    // Boot mode: the finished update connects again, now to the new firmware.
+    m_boxes->clear();
+    connectWith("KXS1307M_BOOT");
+    QCOMPARE(m_window->linkState(), MainWindow::LinkState::BootMode);
+    m_sim.setReply(kAddress, kCmdVersion, "KXS1307M_V2.0.0");
+    emit ZirBll::instance()->sigUpgradeSuccess();
+    QCOMPARE(m_window->linkState(), MainWindow::LinkState::Connected);
+    QCOMPARE(controls(m_window), QString("断开设备|enabled|off"));
+    QCOMPARE(m_boxes->texts(), (QStringList{"当前产品处于boot模式中，请升级固件.", "固件升级成功."}));
 }
 
 void TstMainWindow::portArrivalAddsNoDuplicate()
