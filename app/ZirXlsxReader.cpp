@@ -539,7 +539,7 @@ bool zirReadXlsx(const QString &path, const ZirWorkbookLimits &limits, ZirXlsxCo
         *error = QStringLiteral("%1 is larger than the limit of %2 bytes").arg(path).arg(limits.maxFileSize);
         return false;
     }
-    const QByteArray data = file.read(limits.maxFileSize + 1);
+    const QByteArray data = file.read(file.size() + 1);  // the size may change while it is read
     if (data.size() > limits.maxFileSize) {
         *error = QStringLiteral("%1 is larger than the limit of %2 bytes").arg(path).arg(limits.maxFileSize);
         return false;

@@ -423,6 +423,10 @@ bool ZirXlsxStreamWriter::finish(int activeSheet, QString *error)
             *error = QStringLiteral("cannot write %1: %2").arg(m_fileName, out.errorString());
         s.file.close();
     }
+    if (ok && offset > 0xFFFFFFFFu) {
+        ok = false;
+        *error = QStringLiteral("%1 would exceed 4 GiB").arg(m_fileName);
+    }
     if (ok) {
         QByteArray end;
         le32(end, 0x06054b50u);

@@ -200,15 +200,21 @@ void ZirDataSaveWorker::slotSaveOpenWorkbook()
     qDebug() << Q_FUNC_INFO << "saved the open workbook";
 }
 
-// The local time as "hh:mm:ss.zzz"; formatted once per millisecond.
+// The local time as "hh:mm:ss.zzz". Asking the system for the local time is slow (time zone
+// lookup), so the offset from UTC is taken once a second and the text made once a millisecond.
 QString ZirDataSaveWorker::timeText()
 {
-    const QTime now = QTime::currentTime();
-    const int ms = now.msecsSinceStartOfDay();
-    if (ms != m_timeMs) {
-        m_timeMs = ms;
-        m_timeText = now.toString(QStringLiteral("hh:mm:ss.zzz"));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now == m_timeMs)
+        return m_timeText;
+    m_timeMs = now;
+    if (now / 1000 != m_offsetSecond) {
+        m_offsetSecond = now / 1000;
+        m_offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(now).offsetFromUtc()) * 1000;
     }
+    const qint64 day = 24 * 3600 * 1000;
+    const qint64 local = ((now + m_offsetMs) % day + day) % day;
+    m_timeText = QTime::fromMSecsSinceStartOfDay(int(local)).toString(QStringLiteral("hh:mm:ss.zzz"));
     return m_timeText;
 }
 

@@ -71,6 +71,8 @@ private:
     QString m_resultFolder;
     QString m_lastSaved;
     bool m_writeErrorLogged = false;
-    int m_timeMs = -1;
+    qint64 m_timeMs = -1;
+    qint64 m_offsetSecond = -1;
+    qint64 m_offsetMs = 0;
     QString m_timeText;
 };

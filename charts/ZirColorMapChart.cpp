@@ -5,6 +5,38 @@
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
+namespace {
+
+// The library keeps its map image with an alpha channel even when every colour is opaque, which makes each
+// replot blend the whole scaled map. An opaque image is drawn as a plain scaled copy, about three times faster.
+class ZirOpaqueColorMap : public QCPColorMap
+{
+public:
+    ZirOpaqueColorMap(QCPAxis *keyAxis, QCPAxis *valueAxis)
+        : QCPColorMap(keyAxis, valueAxis)
+    {
+    }
+
+protected:
+    void updateMapImage() override
+    {
+        QCPColorMap::updateMapImage();
+        if (mMapImage.format() != QImage::Format_ARGB32_Premultiplied)
+            return;
+        for (int y = 0; y < mMapImage.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(mMapImage.constScanLine(y));
+            for (int x = 0; x < mMapImage.width(); ++x) {
+                if (qAlpha(line[x]) != 255)
+                    return;
+            }
+        }
+        // Opaque premultiplied pixels are stored exactly as RGB32 ones.
+        mMapImage.reinterpretAsFormat(QImage::Format_RGB32);
+    }
+};
+
+} // namespace
+
 ZirColorMapChart::ZirColorMapChart(QWidget *parent)
     : ZirChart(parent)
 {
@@ -31,7 +63,7 @@ void ZirColorMapChart::initChart()
     m_plot->yAxis->setPadding(5);
     m_plot->yAxis->setUpperEnding(arrow);
 
-    m_colorMap = new QCPColorMap(m_plot->xAxis, m_plot->yAxis);
+    m_colorMap = new ZirOpaqueColorMap(m_plot->xAxis, m_plot->yAxis);
     rebuildCells();
 
     m_colorScale = new QCPColorScale(m_plot);

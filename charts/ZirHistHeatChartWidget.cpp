@@ -26,6 +26,16 @@ void ZirHistHeatChartWidget::slotGetHeatData(const QVector<double> &values, int 
     ui->m_heatChart->setChartData(values);
 }
 
+void ZirHistHeatChartWidget::slotGet4417HistHeatData(const QVector<Zir4417HistHeatData> &records)
+{
+    const int index = selectedRecordIndex(records.size());
+    if (index < 0)
+        return;
+    const QVector<double> histogram = records.at(index).getHistData();
+    qDebug() << Q_FUNC_INFO << "hist heat hist data:" << histogram;
+    ui->m_histChart->setChartData(histogram);
+}
+
 int ZirHistHeatChartWidget::selectedRecordIndex(int recordCount) const
 {
     const int row = ui->m_rowLineEdit->text().toInt(nullptr, 10);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/Zir4417Data.h"
+
 #include <QVector>
 #include <QWidget>
 
@@ -19,15 +21,17 @@ public:
     void setHistRange(double lower, double upper);
     void clearCharts();
 
-    // Index of the chosen zone's record in a frame set of recordCount records of the 8 × 8 grid,
-    // or -1 when the row or column is not 1 ... 8 or the index lies beyond the set.
-    int selectedRecordIndex(int recordCount) const;
-
     static constexpr int kGridSize = 8;
 
 public slots:
     void slotGetHeatData(const QVector<double> &values, int width, int height);
+    // The records of one complete 8 × 8 frame set; shows the histogram of the chosen zone.
+    void slotGet4417HistHeatData(const QVector<Zir4417HistHeatData> &records);
 
 private:
+    // Index of the chosen zone's record in a frame set of recordCount records, or -1 when the row or
+    // column is not 1 ... 8 or the index lies beyond the set.
+    int selectedRecordIndex(int recordCount) const;
+
     Ui::ZirHistHeatChartWidget *ui;
 };

@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 const QString kNoPeakText = QStringLiteral("PeakPos:(Nan, Nan)");
@@ -94,7 +96,8 @@ void ZirHistogramChart::setChartData(const QVector<double> &data)
     m_keys.resize(0);
     m_peakIndex = 0;
     m_peakValue = 0;
-    int sum = 0;
+    // Truncated after each addition, held in a double so that large summed histograms cannot overflow.
+    double sum = 0;
     for (int i = 0; i < n; ++i) {
         const double v = data.at(i);
         if (v > m_peakValue) {
@@ -102,12 +105,12 @@ void ZirHistogramChart::setChartData(const QVector<double> &data)
             m_peakValue = static_cast<int>(v);
         }
         m_keys.append(i);
-        sum = static_cast<int>(sum + v);
+        sum = std::trunc(sum + v);
     }
     m_bars->setData(m_keys, data, true);
 
     m_peakText->setText(QStringLiteral("PeakPos:(%1, %2)").arg(m_peakIndex).arg(m_peakValue));
-    m_sumText->setText(QStringLiteral("SumBins: %1").arg(sum));
+    m_sumText->setText(QStringLiteral("SumBins: %1").arg(sum + 0.0, 0, 'f', 0)); // + 0.0 turns -0 into 0
     m_plot->replot();
 }
 

@@ -1,5 +1,6 @@
 #include "device/Zir4417Data.h"
 
+#include "device/ZirByteOrder.h"
 #include "device/ZirPayloadData.h"
 
 #include <QDebug>
@@ -21,11 +22,6 @@ constexpr int kHistHeatBins = 383;
 constexpr int kHistHeatBinBytes = kHistHeatBins * 2;
 constexpr int kHistHeatRecords = 16;
 constexpr int kHistHeatBytes = kHistHeatBinBytes + kHistHeatRecords * int(sizeof(Kxm4417HeatRecord));
-
-inline quint16 le16(const uchar *p)
-{
-    return quint16(p[0] | (p[1] << 8));
-}
 
 // ---- heat-stream configuration -----------------------------------------------------------------------
 
@@ -244,7 +240,7 @@ bool Zir4417HeatData::init4417HeatData(QByteArray payload)
     for (int r = 0; r < records; ++r) {
         QVector<double> values(n);
         for (int i = 0; i < n; ++i) {
-            const quint16 w = le16(bytes + 2 * (r * n + i));
+            const quint16 w = zirLe16(bytes + 2 * (r * n + i));
             values[i] = w == 0xFFFF ? 0.0 : double(w);
         }
         const int pos = int(values.last());
@@ -314,7 +310,7 @@ bool Zir4417HistData::initData(QByteArray payload)
     const int n = payload.size() / 2;
     m_data.reserve(m_data.size() + n);
     for (int i = 0; i < n; ++i)
-        m_data.append(double(le16(bytes + 2 * i)));
+        m_data.append(double(zirLe16(bytes + 2 * i)));
     return true;
 }
 
@@ -342,14 +338,14 @@ bool Zir4417HistHeatData::initData(QByteArray payload)
     const auto *bytes = reinterpret_cast<const uchar *>(payload.constData());
     QVector<double> bins(kHistHeatBins);
     for (int i = 0; i < kHistHeatBins; ++i)
-        bins[i] = double(le16(bytes + 2 * i));
+        bins[i] = double(zirLe16(bytes + 2 * i));
     m_histData = bins;
     qDebug() << Q_FUNC_INFO << "his data size:" << m_histData.size();
     if (hasHeat) {
         QVector<Kxm4417HeatRecord> records(kHistHeatRecords);
         for (int r = 0; r < kHistHeatRecords; ++r) {
             for (int w = 0; w < 8; ++w)
-                records[r].words[w] = le16(bytes + kHistHeatBinBytes + 16 * r + 2 * w);
+                records[r].words[w] = zirLe16(bytes + kHistHeatBinBytes + 16 * r + 2 * w);
             const quint16 fraction = records[r].words[7];
             qDebug() << Q_FUNC_INFO << "fraction:" << fraction << "get row: " << ((fraction >> 12) & 0x0F)
                      << "get col:" << ((fraction >> 4) & 0x0F);
@@ -416,11 +412,11 @@ Zir587HistData::FrameResult Zir587HistData::init587Data(const QByteArray &payloa
     if (payload.size() < 2)
         return Refused;
     const auto *bytes = reinterpret_cast<const uchar *>(payload.constData());
-    const int order = le16(bytes);
+    const int order = zirLe16(bytes);
     const int k = (payload.size() - 2) / 2;
     QVector<double> bins(k);
     for (int i = 0; i < k; ++i)
-        bins[i] = double(le16(bytes + 2 + 2 * i));
+        bins[i] = double(zirLe16(bytes + 2 + 2 * i));
     qDebug() << Q_FUNC_INFO << "587 hist frame order:" << order << "size:" << k << " data:" << bins;
 
     QMutexLocker lock(&histMutex());
@@ -553,8 +549,8 @@ bool ZirKxs1332LineData::initLineData(QByteArray payload)
     m_data.clear();
     m_data.reserve(cfg.count);
     for (int i = 0; i < cfg.count; ++i) {
-        const quint16 v = le16(bytes + 4 * i);
-        const quint16 w = le16(bytes + 4 * i + 2);
+        const quint16 v = zirLe16(bytes + 4 * i);
+        const quint16 w = zirLe16(bytes + 4 * i + 2);
         if (cfg.mask == 2048) {
             m_data.append(v + ((w & 0x0F00) >> 8) * 0.125);
         } else {

@@ -1,6 +1,7 @@
 #include "device/ZirCommunicationThread.h"
 
 #include "app/ZirUtils.h"
+#include "device/ZirByteOrder.h"
 #include "device/ZirSerialPortComm.h"
 
 #include <QDataStream>
@@ -58,7 +59,7 @@ bool Frame::crcMatches(const char *frame, int size)
     if (size < 2)
         return false;
     const quint16 calc = frameCrc(frame, size - 2);
-    const quint16 recv = quint16((quint8(frame[size - 2]) << 8) | quint8(frame[size - 1]));
+    const quint16 recv = zirBe16(reinterpret_cast<const uchar *>(frame) + size - 2);
     return calc == recv;
 }
 
@@ -70,7 +71,7 @@ void Frame::readFields(const QByteArray &frame)
     fixed1 = b[2];
     cmd = b[3];
     fixed2 = b[4];
-    length = quint16((b[5] << 8) | b[6]);
+    length = zirBe16(b + 5);
     payload = frame.mid(kHeaderSize, length);
     crc = frame.right(2);
 }
@@ -164,6 +165,7 @@ void ZirCommunicationThread::resetParser()
 {
     m_rxBuffer.clear();
     m_damagedEnd = 0;
+    m_1304Present = 0; // sub-frames of an earlier session are not mixed into the next emission
 }
 
 bool ZirCommunicationThread::slotOpenSerial(QString name, QString deviceName, int baudRate)
@@ -306,7 +308,7 @@ void ZirCommunicationThread::slotRecvSerialData(QByteArray byteArray)
             scan = int(static_cast<const char *>(head) - data);
             if (size - scan < kHeaderSize)
                 break;
-            const int length = (quint8(data[scan + 5]) << 8) | quint8(data[scan + 6]);
+            const int length = zirBe16(reinterpret_cast<const uchar *>(data) + scan + 5);
             const int total = length + kFrameOverhead;
             if (size - scan < total)
                 break;
@@ -361,7 +363,7 @@ void ZirCommunicationThread::handleFrameData(const QByteArray &frame, bool crcCh
 {
     if (crcChecked) {
         const auto *b = reinterpret_cast<const uchar *>(frame.constData());
-        const int length = (b[5] << 8) | b[6];
+        const int length = zirBe16(b + 5);
         decodeCmdData(b[1], b[3], QByteArray::fromRawData(frame.constData() + kHeaderSize, length));
         return;
     }

@@ -24,8 +24,8 @@ struct kxs2265_spad_set
     quint16 spad_uint_deal[8];
 };
 
-// System settings of the KXS1307M module (57 bytes).
-struct kxs1307_par_config
+// The 57 bytes that the KXS1307M and KXS1312M system-settings records share.
+struct kxs2265_par_common
 {
     quint8 cscal;
     float zoom_cscal_deno;
@@ -55,7 +55,11 @@ struct kxs1307_par_config
     quint32 fps;
     quint32 fre;
     kxs2265_spad_set spad_set;
+};
 
+// System settings of the KXS1307M module (57 bytes).
+struct kxs1307_par_config : kxs2265_par_common
+{
     // Writes every field to the debug log, one "   .name = value;" line each.
     void debugPrint() const;
 };
@@ -70,36 +74,8 @@ struct kxs1312_fit_entry
 };
 
 // System settings of the KXS1312M module (216 bytes): the KXS1307M layout, then the fit table and more.
-struct kxs1312_par_config
+struct kxs1312_par_config : kxs2265_par_common
 {
-    quint8 cscal;
-    float zoom_cscal_deno;
-    quint8 cal_num;
-    quint8 ldd_mode;
-    quint8 ldd_pw;
-    quint8 ldd_drv;
-    quint8 ldd_trim;
-    quint8 laser_cyc_act;
-    quint8 sa_sub_fix;
-    quint8 sa_sub_scale;
-    quint8 sa_fpt_range;
-    quint8 sa_bgf_range;
-    quint8 tdc_sub_fix;
-    quint8 va_fix_scale;
-    quint8 tdc_en;
-    quint8 va_scale;
-    quint8 stop_gate_mode;
-    quint8 stop_gate;
-    quint8 stop_gate_max;
-    quint8 laser_rand_period;
-    quint8 zone_sel;
-    quint16 cop_csum_min;
-    quint16 cop_sp_peak_min;
-    quint16 va_mod_range;
-    quint16 cop_sa_range;
-    quint32 fps;
-    quint32 fre;
-    kxs2265_spad_set spad_set;
     kxs1312_fit_entry kxs1312_fit_par[10];
     quint16 light_car_Inf_point;
     quint16 dis_cal_Inf_point;
@@ -202,9 +178,7 @@ static_assert(sizeof(kxs1312_par_config) == 216, "kxs1312_par_config must be 216
 static_assert(sizeof(kxs1332_par_config) == 74, "kxs1332_par_config must be 74 bytes");
 static_assert(sizeof(BoardInfo) == 100, "BoardInfo must be 100 bytes");
 static_assert(sizeof(Kxm4417BoardInfo) == 523, "Kxm4417BoardInfo must be 523 bytes");
-static_assert(offsetof(kxs1312_par_config, kxs1312_fit_par) == 57, "fit table at 57");
-static_assert(offsetof(kxs1312_par_config, light_car_Inf_point) == 177, "light_car_Inf_point at 177");
-static_assert(offsetof(kxs1312_par_config, res9) == 200, "res9 at 200");
+static_assert(sizeof(kxs2265_par_common) == 57, "the shared KXS2265 settings are 57 bytes");
 static_assert(offsetof(kxs1332_par_config, cop_sa_range) == 17, "cop_sa_range at 17");
 static_assert(offsetof(kxs1332_par_config, vol_ref_offset) == 41, "vol_ref_offset at 41");
 static_assert(offsetof(kxs1332_par_config, spad_set) == 53, "spad_set at 53");

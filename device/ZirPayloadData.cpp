@@ -1,5 +1,7 @@
 #include "device/ZirPayloadData.h"
 
+#include "device/ZirByteOrder.h"
+
 #include <QDebug>
 #include <QRandomGenerator>
 
@@ -49,7 +51,7 @@ bool ZirLineData::initData(const QByteArray &payload)
     if (payload.size() != kLinePayload)
         return false;
     const auto *b = reinterpret_cast<const uchar *>(payload.constData());
-    auto word = [b](int i) { return quint16(b[2 * i] | (b[2 * i + 1] << 8)); };
+    auto word = [b](int i) { return zirLe16(b + 2 * i); };
     m_sunPeakPos = word(0);
     m_sunPeakReflect = word(1);
     m_sunPeakIntensity = word(2);
@@ -104,7 +106,7 @@ bool ZirHistogramData::initData(const QByteArray &payload)
     for (int j = 0; j < kHistogramBins; ++j) {
         for (int k = 0; k < kHistogramCount; ++k) {
             const int w = 4 * j + k;
-            m_values[kHistogramBins * k + j] = double(bytes[2 * w] | (bytes[2 * w + 1] << 8));
+            m_values[kHistogramBins * k + j] = double(zirLe16(bytes + 2 * w));
         }
     }
     return true;
@@ -128,7 +130,7 @@ bool ZirHeatChartData::initData(const QByteArray &payload)
     const int n = payload.size() / 2;
     m_data.resize(n);
     for (int i = 0; i < n; ++i) {
-        const quint16 v = quint16(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        const quint16 v = zirLe16(bytes + 2 * i);
         m_data[i] = v == 0xFFFF ? 0.0 : double(v);
     }
     return true;
@@ -188,7 +190,7 @@ bool ZirLqr8843LineData::init8843LineData(QByteArray payload)
         return false;
     }
     const auto *b = reinterpret_cast<const uchar *>(payload.constData());
-    auto word = [b](int i) { return quint16((b[2 * i] << 8) | b[2 * i + 1]); };
+    auto word = [b](int i) { return zirBe16(b + 2 * i); };
     m_value0 = word(0);
     m_value1 = word(1);
     m_value2 = word(2);

@@ -158,6 +158,7 @@ private slots:
     void colorMap_thinMapLabels();
     void colorMap_labelsVisibleAtNextData();
     void colorMap_gradientStops();
+    void colorMap_drawsCellColours();
     void colorMap_colorRange_data();
     void colorMap_colorRange();
     void colorMap_pictures();
@@ -343,6 +344,8 @@ void TestCharts::histogram_peakAndSum_data()
     QTest::newRow("ties keep the first") << QVector<double>{1, 7, 7, 2} << "PeakPos:(1, 7)" << "SumBins: 17";
     QTest::newRow("nothing above zero") << QVector<double>{0, -2, -1.5} << "PeakPos:(0, 0)" << "SumBins: -3";
     QTest::newRow("one bin") << QVector<double>{65535} << "PeakPos:(0, 65535)" << "SumBins: 65535";
+    QTest::newRow("sum truncates to zero") << QVector<double>{-0.5} << "PeakPos:(0, 0)" << "SumBins: 0";
+    QTest::newRow("sum beyond int") << QVector<double>(1024, 4194304) << "PeakPos:(0, 4194304)" << "SumBins: 4294967296";
 }
 
 void TestCharts::histogram_peakAndSum()
@@ -692,6 +695,27 @@ void TestCharts::colorMap_gradientStops()
     QVERIFY(!map->gradient().colorStops().value(0).isValid());
 }
 
+void TestCharts::colorMap_drawsCellColours()
+{
+    ZirColorMapChart chart;
+    chart.resize(800, 500);
+    chart.setGradientColors("#ffff00", "#000080", "#2080ff");
+    chart.setLabelsVisible(false);
+    const QVector<double> values = sampleHeat(16, 8);
+    chart.setChartData(values);
+    QCustomPlot *plot = plotOf(&chart);
+    auto *map = qobject_cast<QCPColorMap *>(plot->plottable(0));
+    const QImage image = plot->toPixmap().toImage();
+    for (int e : {0, 17, 60, 127}) {
+        const QPointF centre = cellCentre(map, e % 16, 7 - e / 16);
+        const QPoint pixel(qRound(plot->xAxis->coordToPixel(centre.x())), qRound(plot->yAxis->coordToPixel(centre.y())));
+        QRgb expected = 0;
+        const double value = int(values.at(e));
+        map->gradient().colorize(&value, map->dataRange(), &expected, 1);
+        QCOMPARE(QColor(image.pixel(pixel)).name(), QColor(expected).name());
+    }
+}
+
 void TestCharts::colorMap_colorRange_data()
 {
     QTest::addColumn<double>("lower");
@@ -835,10 +859,28 @@ void TestCharts::histHeat_recordIndex()
     QFETCH(QString, col);
     QFETCH(int, records);
     QFETCH(int, index);
+    // Record i carries a histogram of 383 bins that all hold i + 1.
+    QVector<Zir4417HistHeatData> frameSet(records);
+    for (int i = 0; i < records; ++i) {
+        QByteArray payload;
+        for (int bin = 0; bin < 383; ++bin)
+            payload.append(char((i + 1) & 0xff)).append(char((i + 1) >> 8));
+        QVERIFY(frameSet[i].initData(payload));
+    }
     ZirHistHeatChartWidget widget;
     widget.findChild<QLineEdit *>(QStringLiteral("m_rowLineEdit"))->setText(row);
     widget.findChild<QLineEdit *>(QStringLiteral("m_colLineEdit"))->setText(col);
-    QCOMPARE(widget.selectedRecordIndex(records), index);
+    auto *hist = widget.findChild<ZirHistogramChart *>(QStringLiteral("m_histChart"));
+    QCPAbstractPlottable1D<QCPBarsData> *bars = qobject_cast<QCPBars *>(plotOf(hist)->plottable(0));
+
+    widget.slotGet4417HistHeatData(frameSet);
+    if (index < 0) {
+        QCOMPARE(bars->dataCount(), 0);
+    } else {
+        QCOMPARE(bars->dataCount(), 383);
+        QCOMPARE(bars->dataMainValue(0), double(index + 1));
+        QCOMPARE(textItem(plotOf(hist), 0)->text(), QStringLiteral("PeakPos:(0, %1)").arg(index + 1));
+    }
 }
 
 void TestCharts::histHeat_heatDataAndRanges()

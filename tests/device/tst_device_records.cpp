@@ -624,6 +624,18 @@ void TestDeviceRecords::recordLayouts()
     QVERIFY(zirRecordFromBytes(back, bytes + "extra"));
     QCOMPARE(zirRecordBytes(back), bytes);
 
+    kxs1312_par_config r1312;
+    std::memset(&r1312, 0, sizeof(r1312));
+    r1312.kxs1312_fit_par[0].start = 0x0102;
+    r1312.light_car_Inf_point = 0x1234;
+    r1312.baudrate = 921600;
+    r1312.res9 = 1.0f;
+    const QByteArray b1312 = zirRecordBytes(r1312);
+    QCOMPARE(b1312.mid(57, 2), hex("0201"));
+    QCOMPARE(b1312.mid(177, 2), hex("3412"));
+    QCOMPARE(b1312.mid(184, 4), hex("00100e00"));
+    QCOMPARE(b1312.mid(200, 4), hex("0000803f"));
+
     BoardInfo info{};
     QByteArray reply(100, 0);
     reply.replace(0, 8, hex("0000803f00000040"));

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <ctime>
 #include <limits>
 
 class TestDataSaveWorker : public QObject
@@ -169,6 +170,35 @@ private slots:
         QCOMPARE(full.value({12, 6}), QVariant(5.0));
         QVERIFY(!full.contains({13, 1}));
         compareWithOpenpyxl(files.first());
+    }
+
+    // The time column holds the local time of writing, also away from UTC.
+    void timeIsLocal()
+    {
+        const QByteArray oldTz = qgetenv("TZ");
+        qputenv("TZ", "CST-8");  // UTC+8 without a time-zone database
+        tzset();
+        ZirDataSaveWorker worker;
+        setUp(worker);
+        const QTime before = QTime::currentTime();
+        worker.slotAddDataToCsvFile(1, {{1}});
+        const QTime after = QTime::currentTime();
+        worker.slotSaveCsvFile();
+        if (oldTz.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", oldTz);
+        tzset();
+        if (after < before)
+            QSKIP("midnight passed while writing");
+        const WorkbookDump dump = read(resultFiles().value(0));
+        for (const QString &sheet : {QStringLiteral("DistData"), QStringLiteral("FullData")}) {
+            const QTime written = QTime::fromString(dump.cells.value(sheet).value({2, 1}).toString(), QStringLiteral("hh:mm:ss.zzz"));
+            QVERIFY2(written.isValid() && before <= written && written <= after,
+                     qPrintable(QStringLiteral("%1 not within %2 .. %3").arg(written.toString(QStringLiteral("hh:mm:ss.zzz")),
+                                                                            before.toString(QStringLiteral("hh:mm:ss.zzz")),
+                                                                            after.toString(QStringLiteral("hh:mm:ss.zzz")))));
+        }
     }
 
     // With a small sheet limit, a line workbook rolls over before "FullData" would pass it; every

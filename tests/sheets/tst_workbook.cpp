@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -401,6 +402,44 @@ private slots:
         QVERIFY2(book.errorString().contains(reason), qPrintable(book.errorString()));
         QVERIFY(book.sheetNames().isEmpty());
         QVERIFY(!book.hasCell(1, 1));
+    }
+
+    // Random damage to the archive or to the XML inside it gives a clean result or a clean error.
+    void randomDamage()
+    {
+        QByteArray rows;
+        for (int r = 1; r <= 20; ++r)
+            rows += QStringLiteral("<row r=\"%1\"><c r=\"A%1\" t=\"s\"><v>%2</v></c><c r=\"B%1\"><v>%1.5</v></c>"
+                                   "<c r=\"C%1\" t=\"inlineStr\"><is><r><t>x%1</t></r></is></c><c t=\"b\"><v>1</v></c></row>")
+                        .arg(r).arg(r % 3).toUtf8();
+        const QByteArray shared = "<si><t>a</t></si><si><r><t>b</t></r><rPh><t>c</t></rPh></si><si><t>_x0041_</t></si>";
+        const auto parts = xlsxParts({QStringLiteral("S"), QStringLiteral("T")}, {rows, rows}, shared);
+        const QByteArray zip = makeZip(parts);
+        const QString file = path(QStringLiteral("random.xlsx"));
+        QRandomGenerator random(20261214);
+        int failures = 0;
+        for (int i = 0; i < 400; ++i) {
+            QByteArray data;
+            if (i % 2 == 0) {
+                data = zip;
+                for (int k = 0; k < 1 + i % 4; ++k)
+                    data[int(random.bounded(data.size()))] = char(random.bounded(256));
+            } else {
+                auto damaged = parts;
+                QByteArray &xml = damaged[int(random.bounded(damaged.size()))].second;
+                for (int k = 0; k < 1 + i % 4; ++k)
+                    xml[int(random.bounded(xml.size()))] = "<>/\"&=x0 \xff"[random.bounded(10)];
+                data = makeZip(damaged, i % 4 == 1);
+            }
+            QVERIFY(writeFile(file, data));
+            ZirWorkbook book(file);
+            if (!book.load()) {
+                ++failures;
+                QVERIFY(!book.errorString().isEmpty());
+                QVERIFY(book.sheetNames().isEmpty());
+            }
+        }
+        QVERIFY(failures > 100);
     }
 
     void limits_data()
