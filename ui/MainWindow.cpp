@@ -269,35 +269,26 @@ void MainWindow::on_btn_serial_connect_clicked()
         zirMessageBox(nullptr, QStringLiteral("请输入正确的波特率"));
         return;
     }
-    if (m_ui->btn_serial_connect->text() == kConnectText)
-        connectDevice(product, port, int(baud));
-    else
-        disconnectDevice();
-}
-
-void MainWindow::connectDevice(const QString &product, const QString &port, int baud)
-{
     ZirBll *bll = ZirBll::instance();
-    bll->setCurrentDevice(product);
-    if (bll->openSerial(port, baud)) {
-        qDebug() << Q_FUNC_INFO << " open serial success, port: " << port << "rate:" << baud;
-        setSerialChartDeviceUiIsEnable(false);
-        m_ui->btn_serial_connect->setEnabled(false);
-        m_linkState = LinkState::WaitingVersion;
-        bll->queryVersion();
-    } else {
-        qDebug() << Q_FUNC_INFO << " open serial failed, port: " << port << "rate:" << baud;
-        zirMessageBox(nullptr, QStringLiteral("串口打开失败， 请检查该串口是否被占用！！"));
-        m_ui->cmb_serial_port->clear();
-        setSerialChartDeviceUiIsEnable(true);
+    if (m_ui->btn_serial_connect->text() == kConnectText) {
+        bll->setCurrentDevice(product);
+        if (bll->openSerial(port, int(baud))) {
+            qDebug() << Q_FUNC_INFO << " open serial success, port: " << port << "rate:" << baud;
+            setSerialChartDeviceUiIsEnable(false);
+            m_ui->btn_serial_connect->setEnabled(false);
+            m_linkState = LinkState::WaitingVersion;
+            bll->queryVersion();
+        } else {
+            qDebug() << Q_FUNC_INFO << " open serial failed, port: " << port << "rate:" << baud;
+            zirMessageBox(nullptr, QStringLiteral("串口打开失败， 请检查该串口是否被占用！！"));
+            m_ui->cmb_serial_port->clear();
+            setSerialChartDeviceUiIsEnable(true);
+        }
+        if (product == QLatin1String("KXS1332M") || product == QLatin1String("KXM4417-587"))
+            m_chartDialog.show();
+        return;
     }
-    if (product == QLatin1String("KXS1332M") || product == QLatin1String("KXM4417-587"))
-        m_chartDialog.show();
-}
 
-void MainWindow::disconnectDevice()
-{
-    ZirBll *bll = ZirBll::instance();
     m_ui->btn_serial_connect->setEnabled(false);
     followFrameRate(false);
     updateFpsLabel(0);

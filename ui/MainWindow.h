@@ -89,8 +89,6 @@ private:
     void applyHistChartSettings();
     bool checkSerialConnected();
 
-    void connectDevice(const QString &product, const QString &port, int baud);
-    void disconnectDevice();
     // Ends an open session after a refused or missing version answer: port closed, controls idle.
     void abandonConnection();
     // Ends the session whose port has vanished, as a disconnect does but without a word to the device.

@@ -39,6 +39,7 @@ private slots:
     void connectStateMachine_data();
     void connectStateMachine();
     void silentVersionQueryCloses();
+    void portThatDoesNotOpen();
     void messageBoxLeftOpenKeepsThePort();
     void badBaudRateDoesNothing_data();
     void badBaudRateDoesNothing();
@@ -223,6 +224,25 @@ void TstMainWindow::silentVersionQueryCloses()
     QCOMPARE(m_window->linkState(), MainWindow::LinkState::Idle);
     QCOMPARE(controls(m_window), QString("连接设备|enabled|on"));
     QVERIFY(!ZirBll::instance()->isPortOpen());
+}
+
+void TstMainWindow::portThatDoesNotOpen()
+{
+    const QString missing = m_dir.filePath("no-such-port");
+    emit watcher()->sigPortArrived(missing);
+    auto *ports = child<QComboBox>(m_window, "cmb_serial_port");
+    ports->setCurrentText(missing);
+    QCOMPARE(ports->currentText(), missing);
+    connectButton(m_window)->click();
+    QCOMPARE(m_boxes->texts(), QStringList{"串口打开失败， 请检查该串口是否被占用！！"});
+    QCOMPARE(m_window->linkState(), MainWindow::LinkState::Idle);
+    QCOMPARE(controls(m_window), QString("连接设备|enabled|on"));
+    QCOMPARE(ports->count(), 0); // refilled at the next press on it
+    QVERIFY(!ZirBll::instance()->isPortOpen());
+
+    QTest::mousePress(ports, Qt::LeftButton);
+    QVERIFY(ports->findText(m_sim.portName()) >= 0);
+    QTest::keyClick(ports->view(), Qt::Key_Escape);
 }
 
 void TstMainWindow::messageBoxLeftOpenKeepsThePort()
