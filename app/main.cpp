@@ -3,6 +3,7 @@
 #include "app/ZirUnitTest.h"
 #include "bll/ZirBll.h"
 #include "device/ZirCommunicationThread.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QFont>
@@ -33,6 +34,7 @@ int main(int argc, char **argv)
     startCommunicationThread();
     ZirBll::instance();
     ZirUnitTestInstance::instance()->runTests();
-    // The MainWindow (on this stack) is constructed and shown here.
+    MainWindow window;
+    window.show();
     return app.exec();
 }

@@ -87,6 +87,9 @@ public:
     // ---- streams and pacing ----
     bool startStream();
     bool stopStream(bool blocking = false);
+    // The part of stopStream after the stop request: timers stopped, buffers emptied, the open result
+    // workbook saved. Alone, it ends pacing when the device can no longer be told (its port has vanished).
+    void stopChartTimers(bool blocking = false);
     void initHisSettings();
     void initLineSettings();
     void initHeatSettings();

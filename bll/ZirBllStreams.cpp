@@ -140,6 +140,12 @@ bool ZirBll::stopStream(bool blocking)
         qDebug() << Q_FUNC_INFO << "stop stream failed";
         ok = false;
     }
+    stopChartTimers(blocking);
+    return ok;
+}
+
+void ZirBll::stopChartTimers(bool blocking)
+{
     m_hisTimer.stop();
     m_lineTimer.stop();
     m_heatTimer.stop();
@@ -158,7 +164,6 @@ bool ZirBll::stopStream(bool blocking)
         invokeSaveWorker("slotSaveCsvFile", type);
     else if (m_currentChart == ChartHistogram && m_hisDataSave)
         invokeSaveWorker("slotSaveXlsxFile", type);
-    return ok;
 }
 
 void ZirBll::initHisSettings()
