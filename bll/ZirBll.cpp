@@ -315,6 +315,10 @@ void ZirBll::queryVersion()
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(&timer, &QTimer::timeout, this, [this]() {
+        // The answer's handling (a message box, a stream start) may still run inside this loop
+        // when the time is up: an answered query has no time-out.
+        if (!m_versionPending)
+            return;
         // No answer in time: an answer that still comes is not taken.
         m_versionPending = false;
         emit sigQueryVersionCmdAckError();

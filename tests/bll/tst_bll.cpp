@@ -4,6 +4,7 @@
 
 #include "app/ZirConfig.h"
 #include "app/ZirEdition.h"
+#include "app/ZirUtils.h"
 #include "app/ZirWorkbook.h"
 #include "app/ZirXlsxReader.h"
 #include "bll/ZirBll.h"
@@ -173,6 +174,7 @@ private slots:
     void chartTimersKeepValidIntervals();
     void connectSequence();
     void versionTimeoutAndLateAnswer();
+    void slowAnswerHandlingIsNoTimeout();
     void linePacing_data();
     void linePacing();
     void lineStreamAndSaving();
@@ -494,6 +496,24 @@ void TestBll::versionTimeoutAndLateAnswer()
     QVERIFY(m_bll->getFirmwareVersion().isEmpty());
     QVERIFY(!m_bll->isConnected());
     QCOMPARE(userSetting(QStringLiteral("CurrentSerial")), QStringLiteral("before"));
+}
+
+void TestBll::slowAnswerHandlingIsNoTimeout()
+{
+    m_bll->setCurrentDevice(QStringLiteral("KXS1307M"));
+    m_sim->setReply(3, 0x02, QByteArray(1, '\0'));
+    m_sim->setReply(3, 0x0A, QByteArray("V1.2\0", 5));
+    QVERIFY(m_bll->openSerial(m_sim->portName(), 921600));
+
+    // The window's handling of the answer (a message box left open, a slow stream start) runs inside the
+    // version wait and outlasts its 2000 ms: the answered query must not time out afterwards.
+    QSignalSpy timeouts(m_bll, &ZirBll::sigQueryVersionCmdAckError);
+    QObject receiver;
+    connect(m_bll, &ZirBll::sigGetVersion, &receiver, [] { delayMs(2300); });
+    m_bll->queryVersion();
+    QCOMPARE(timeouts.count(), 0);
+    QVERIFY(m_bll->isConnected());
+    QVERIFY(m_bll->closeSerial());
 }
 
 // ---- streams and pacing
