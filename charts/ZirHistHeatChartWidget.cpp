@@ -2,6 +2,7 @@
 #include "ui_ZirHistHeatChartWidget.h"
 
 #include "app/ZirConfig.h"
+#include "bll/ZirBll.h"
 
 #include <QDebug>
 
@@ -12,6 +13,9 @@ ZirHistHeatChartWidget::ZirHistHeatChartWidget(QWidget *parent)
     ui->setupUi(this);
     ui->m_heatChart->clearChart();
     ui->m_histChart->clearChart();
+    connect(ZirBll::instance(), &ZirBll::sigGetHeatData, this, &ZirHistHeatChartWidget::slotGetHeatData);
+    connect(ZirBll::instance(), &ZirBll::sigGet4417HistHeatData, this,
+            &ZirHistHeatChartWidget::slotGet4417HistHeatData);
 }
 
 ZirHistHeatChartWidget::~ZirHistHeatChartWidget()

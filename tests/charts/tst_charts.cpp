@@ -1,4 +1,5 @@
 #include "app/ZirConfig.h"
+#include "bll/ZirBll.h"
 #include "charts/Zir4417ChartDialog.h"
 #include "charts/ZirColorMapChart.h"
 #include "charts/ZirHistHeatChartWidget.h"
@@ -454,7 +455,7 @@ void TestCharts::sumDialog_pinsConfiguredRange()
     QVector<double> sums = sampleHistogram(1024);
     for (double &v : sums)
         v *= 10;
-    dialog.slotGetSumHistData(sums);
+    emit ZirBll::instance()->sigGet587SumHistData(sums); // the dialog listens to the business layer
     QCOMPARE(plot->plottable(0)->interface1D()->dataCount(), 1024);
     QCOMPARE(textItem(plot, 0)->text(), QStringLiteral("PeakPos:(300, %1)").arg(int(sums[300])));
     showExposed(&dialog, dialog.size());
@@ -895,7 +896,7 @@ void TestCharts::histHeat_heatDataAndRanges()
     QCustomPlot *histPlot = plotOf(hist);
     auto *map = qobject_cast<QCPColorMap *>(heatPlot->plottable(0));
 
-    widget.slotGetHeatData(sampleHeat(8, 8), 8, 8);
+    emit ZirBll::instance()->sigGetHeatData(sampleHeat(8, 8), 8, 8); // the widget listens itself
     QCOMPARE(map->data()->keySize(), 8);
     QCOMPARE(map->data()->cell(0, 7), double(int(sampleHeat(8, 8)[0])));
     QCOMPARE(heatPlot->itemCount(), 64);
