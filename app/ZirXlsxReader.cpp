@@ -343,6 +343,10 @@ bool parseSheet(const QByteArray &data, const QString &part, const QVector<QStri
         if (xml.name() == QLatin1String("row")) {
             const auto r = xml.attributes().value(QLatin1String("r"));
             if (r.isEmpty()) {
+                if (row >= ZirWorkbook::MaxRows) {
+                    *error = QStringLiteral("%1: bad row number (a row after row %2)").arg(part).arg(row);
+                    return false;
+                }
                 ++row;
             } else {
                 bool ok = false;

@@ -384,6 +384,8 @@ private slots:
         QTest::newRow("column beyond XFD") << withSheet("<row><c r=\"XFE1\"><v>1</v></c></row>") << "bad cell reference";
         QTest::newRow("row beyond limit") << withSheet("<row><c r=\"A1048577\"><v>1</v></c></row>") << "bad cell reference";
         QTest::newRow("bad row number") << withSheet("<row r=\"-4\"><c><v>1</v></c></row>") << "bad row number";
+        QTest::newRow("unnumbered row after the last")
+            << withSheet("<row r=\"1048576\"/><row><c><v>1</v></c></row>") << "bad row number";
         QTest::newRow("bad number") << withSheet("<row><c><v>12abc</v></c></row>") << "bad number";
         QTest::newRow("shared string out of range")
             << makeZip(xlsxParts({QStringLiteral("S")}, {"<row><c t=\"s\"><v>3</v></c></row>"}, "<si><t>x</t></si>"))
