@@ -110,12 +110,15 @@ QString formatLogLine(QtMsgType type, const QMessageLogContext &context, const Q
 void ZirLogLines::append(const QString &line)
 {
     m_lines.append(line);
+    m_chars += line.size();
     trim();
 }
 
 void ZirLogLines::append(const QStringList &lines)
 {
     m_lines.append(lines);
+    for (const QString &line : lines)
+        m_chars += line.size();
     trim();
 }
 
@@ -123,6 +126,7 @@ QStringList ZirLogLines::takeAll()
 {
     QStringList lines;
     lines.swap(m_lines);
+    m_chars = 0;
     if (m_dropped > 0) {
         const QString note = QStringLiteral("%1 log lines dropped: the log queue was full").arg(m_dropped);
         lines.prepend(formatLogLine(QtCriticalMsg, QMessageLogContext(),
@@ -135,10 +139,17 @@ QStringList ZirLogLines::takeAll()
 
 void ZirLogLines::trim()
 {
-    const int excess = m_lines.size() - m_capacity;
+    // The newest line always stays, however long it is.
+    int excess = qMax(0, m_lines.size() - m_capacity);
+    qint64 chars = m_chars;
+    for (int i = 0; i < excess; ++i)
+        chars -= m_lines.at(i).size();
+    while (chars > m_maxChars && excess < m_lines.size() - 1)
+        chars -= m_lines.at(excess++).size();
     if (excess <= 0)
         return;
     m_lines.erase(m_lines.begin(), m_lines.begin() + excess);
+    m_chars = chars;
     m_dropped += excess;
 }
 

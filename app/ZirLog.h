@@ -15,11 +15,17 @@ QString formatLogLine(QtMsgType type, const QMessageLogContext &context, const Q
                       quintptr threadId, const QDateTime &time);
 
 // A list of log lines with a capacity: when full, the oldest line is dropped, and the next
-// take starts with one line that says how many were dropped.
+// take starts with one line that says how many were dropped. The capacity holds in lines and in
+// characters, so a flood of long lines (hex dumps of frames) cannot take the memory either.
 class ZirLogLines
 {
 public:
-    explicit ZirLogLines(int capacity) : m_capacity(capacity) {}
+    static constexpr qint64 kDefaultMaxChars = 16 * 1024 * 1024;
+
+    explicit ZirLogLines(int capacity, qint64 maxChars = kDefaultMaxChars)
+        : m_capacity(capacity), m_maxChars(maxChars)
+    {
+    }
 
     void append(const QString &line);
     void append(const QStringList &lines);
@@ -31,6 +37,8 @@ private:
 
     QStringList m_lines;
     int m_capacity;
+    qint64 m_maxChars;
+    qint64 m_chars = 0;
     qint64 m_dropped = 0;
 };
 

@@ -132,6 +132,28 @@ private slots:
         QCOMPARE(lines.takeAll(), QStringList{"5"});
     }
 
+
+    // Long lines (hex dumps of frames) are bounded by their characters too, oldest dropped first;
+    // the newest line stays even when it alone is longer than the bound.
+    void boundedLinesByCharacters()
+    {
+        const QString dump(1 << 20, QLatin1Char('a')); // shared, so the test itself stays small
+        ZirLogLines lines(1000);
+        for (int i = 0; i < 40; ++i)
+            lines.append(dump + QString::number(i % 10));
+        const QStringList taken = lines.takeAll();
+        qint64 chars = 0;
+        for (const QString &line : taken.mid(1))
+            chars += line.size();
+        QVERIFY2(chars <= ZirLogLines::kDefaultMaxChars, qPrintable(QString::number(chars)));
+        QVERIFY2(taken[0].contains(QStringLiteral("log lines dropped: the log queue was full")), qPrintable(taken[0].left(200)));
+        QVERIFY(taken.last().endsWith(QLatin1Char('9')));
+
+        ZirLogLines small(1000, 10);
+        small.append(QStringLiteral("12345"));
+        small.append(QStringLiteral("a line longer than the bound"));
+        QCOMPARE(small.takeAll().mid(1), QStringList{"a line longer than the bound"});
+    }
     // Lines queued before the writer starts come first, in order; the stop writes what is queued.
     void writerWritesQueuedLinesInOrder()
     {
