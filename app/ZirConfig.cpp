@@ -47,8 +47,11 @@ int iniToInt(const QByteArray &text)
 {
     const char *end = text.constData() + text.size();
     const char *p = skipSpace(text.constData(), end);
-    if (p < end && *p == '+')
+    if (p < end && *p == '+') {
         ++p;
+        if (p < end && *p == '-') // one sign only: "+-5" holds no number
+            return 0;
+    }
     long long v = 0;
     const auto res = std::from_chars(p, end, v);
     if (res.ec == std::errc::result_out_of_range)
@@ -66,8 +69,11 @@ double iniToDouble(const QByteArray &text)
 {
     const char *end = text.constData() + text.size();
     const char *p = skipSpace(text.constData(), end);
-    if (p < end && *p == '+')
+    if (p < end && *p == '+') {
         ++p;
+        if (p < end && *p == '-')
+            return 0;
+    }
     double v = 0;
     const auto res = std::from_chars(p, end, v, std::chars_format::general);
     if (res.ec != std::errc())

@@ -81,6 +81,8 @@ private slots:
         QTest::newRow("int leading number") << QByteArray("[LineChart]\nFPS=25abc\n") << "LineChart.FPS" << 25.0;
         QTest::newRow("int no digits") << QByteArray("[LineChart]\nFPS=abc\n") << "LineChart.FPS" << 0.0;
         QTest::newRow("int sign") << QByteArray("[LineChart]\nFPS=-7\n") << "LineChart.FPS" << -7.0;
+        QTest::newRow("int two signs") << QByteArray("[LineChart]\nFPS=+-7\n") << "LineChart.FPS" << 0.0;
+        QTest::newRow("double two signs") << QByteArray("[LineChart]\nMaxValue=+-7.5\n") << "LineChart.MaxValue" << 0.0;
         QTest::newRow("double exponent") << QByteArray("[LineChart]\nMaxValue=1e+06\n") << "LineChart.MaxValue"
                                          << 1000000.0;
         QTest::newRow("double default") << QByteArray() << "HeatChart.MaxValue" << 1000.0;
