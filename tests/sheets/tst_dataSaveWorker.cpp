@@ -313,16 +313,27 @@ private slots:
         ZirDataSaveWorker worker;
         setUp(worker);
         QVERIFY(QDir().mkpath(folder()));
-        const QDateTime now = QDateTime::currentDateTime();
+        // Names of a coming window of 500 ms are taken first; the workbook is opened while the clock is
+        // inside that window (tried again on a machine too loaded to get there in time).
         QSet<QString> taken;
-        for (int ms = 0; ms < 2000; ++ms) {
-            const QString name = folder() + QStringLiteral("ttyUSB0")
-                                 + now.addMSecs(ms).toString(QStringLiteral("_yyMMdd_hhmmsszzz")) + QStringLiteral("_rawHisData.xlsx");
-            QVERIFY(writeFile(name, "taken"));
-            taken.insert(name);
+        QString name;
+        for (int attempt = 0; attempt < 5 && name.isEmpty(); ++attempt) {
+            const QDateTime start = QDateTime::currentDateTime().addMSecs(1500);
+            for (int ms = 0; ms < 500; ++ms) {
+                const QString t = folder() + QStringLiteral("ttyUSB0")
+                                  + start.addMSecs(ms).toString(QStringLiteral("_yyMMdd_hhmmsszzz"))
+                                  + QStringLiteral("_rawHisData.xlsx");
+                QVERIFY(writeFile(t, "taken"));
+                taken.insert(t);
+            }
+            while (QDateTime::currentDateTime() < start)
+                QThread::msleep(1);
+            if (QDateTime::currentDateTime() >= start.addMSecs(400))
+                continue;
+            worker.slotCreateXlsxFile();
+            name = worker.openFileName();
         }
-        worker.slotCreateXlsxFile();
-        const QString name = worker.openFileName();
+        QVERIFY2(!name.isEmpty(), "the clock never fell inside the taken window");
         QVERIFY2(name.endsWith(QLatin1String("_2_rawHisData.xlsx")), qPrintable(name));
         worker.slotAddDataToXlsxFile({1});
         worker.slotCreateXlsxFile();  // the next one must not reuse the name just saved
