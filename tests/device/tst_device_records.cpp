@@ -104,6 +104,7 @@ private slots:
     void dumpOfZeroRecords_data();
     void dumpOfZeroRecords();
     void dumpFormats();
+    void boardInfoStartsZero();
 };
 
 void TestDeviceRecords::init()
@@ -725,6 +726,18 @@ void TestDeviceRecords::dumpFormats()
     QCOMPARE(rows2.at(17), QStringLiteral("   .tdc_en             = 0x00ff;"));
     QCOMPARE(rows2.at(30), QStringLiteral("   .vol_ref_offset     = nan;"));
     QCOMPARE(rows2.at(26), QStringLiteral("   .cop_sa_range       = 0;"));
+}
+
+void TestDeviceRecords::boardInfoStartsZero()
+{
+    // A default-constructed block (as a member of a heap object) holds no stale bytes: serial number empty,
+    // K and B 0.
+    alignas(BoardInfo) unsigned char storage[sizeof(BoardInfo)];
+    std::memset(storage, 0xAB, sizeof(storage));
+    auto *info = new (storage) BoardInfo;
+    QCOMPARE(zirRecordBytes(*info), QByteArray(100, 0));
+    QCOMPARE(info->serialNumber(), QString());
+    info->~BoardInfo();
 }
 
 QTEST_GUILESS_MAIN(TestDeviceRecords)
