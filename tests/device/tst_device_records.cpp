@@ -87,6 +87,7 @@ private slots:
     void heatFrameFillsGrid();
     void heatFrameRefusals_data();
     void heatFrameRefusals();
+    void heatRecordBeforeParse();
     void heatCalibration_data();
     void heatCalibration();
     void histHeat();
@@ -417,6 +418,14 @@ void TestDeviceRecords::heatFrameRefusals()
     Zir4417HeatData d;
     QVERIFY(!d.init4417HeatData(payload));
     QVERIFY(d.get4417HeatData().isEmpty());
+}
+
+void TestDeviceRecords::heatRecordBeforeParse()
+{
+    // A record that holds no frame has none of the 64 cells of the configured 8 x 8 matrix.
+    const Zir4417HeatData d;
+    QVERIFY(!d.checkHeatDataSize());
+    QCOMPARE(d.toString(), QStringLiteral("4417 heat type: 9 width:8 height:8 data:"));
 }
 
 void TestDeviceRecords::heatCalibration_data()
