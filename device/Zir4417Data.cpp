@@ -260,8 +260,10 @@ bool Zir4417HeatData::init4417HeatData(QByteArray payload)
 
 bool Zir4417HeatData::checkHeatDataSize() const
 {
-    const int width = m_state ? m_state->width : 0;
-    const int height = m_state ? m_state->height : 0;
+    // A record that holds no frame yet is measured against the current configuration.
+    const QSharedPointer<const State> state = m_state ? m_state : snapshot();
+    const int width = state->width;
+    const int height = state->height;
     if (m_grid.size() == width * height)
         return true;
     qDebug() << Q_FUNC_INFO << "4417 heat data size not same " << width << height << m_grid.size();
@@ -295,9 +297,10 @@ QVector<QVector<double>> Zir4417HeatData::get4417HeatData()
 
 QString Zir4417HeatData::toString() const
 {
-    const int mode = m_state ? m_state->cfg.m_spadMode : snapshot()->cfg.m_spadMode;
-    const int width = m_state ? m_state->width : 0;
-    const int height = m_state ? m_state->height : 0;
+    const QSharedPointer<const State> state = m_state ? m_state : snapshot();
+    const int mode = state->cfg.m_spadMode;
+    const int width = state->width;
+    const int height = state->height;
     return QStringLiteral("4417 heat type: %1 width:%2 height:%3 data:").arg(mode).arg(width).arg(height);
 }
 

@@ -146,14 +146,14 @@ struct kxs1332_par_config
     void debugPrint() const;
 };
 
-// Board information of the KXS2265-based and LQR8843 modules (100 bytes).
+// Board information of the KXS2265-based and LQR8843 modules (100 bytes), all zero until a reply fills it.
 struct BoardInfo
 {
-    float k;           // calibration slope
-    float b;           // calibration offset
-    char sn[9];        // serial number, zero-terminated
-    quint8 pad[3];
-    quint32 words[20]; // not interpreted
+    float k = 0.0f;         // calibration slope
+    float b = 0.0f;         // calibration offset
+    char sn[9] = {};        // serial number, zero-terminated
+    quint8 pad[3] = {};
+    quint32 words[20] = {}; // not interpreted
 
     // Serial-number text: the bytes up to the first zero byte.
     QString serialNumber() const;

@@ -87,6 +87,7 @@ private slots:
     void heatFrameFillsGrid();
     void heatFrameRefusals_data();
     void heatFrameRefusals();
+    void heatRecordBeforeParse();
     void heatCalibration_data();
     void heatCalibration();
     void histHeat();
@@ -104,6 +105,7 @@ private slots:
     void dumpOfZeroRecords_data();
     void dumpOfZeroRecords();
     void dumpFormats();
+    void boardInfoStartsZero();
 };
 
 void TestDeviceRecords::init()
@@ -418,6 +420,14 @@ void TestDeviceRecords::heatFrameRefusals()
     QVERIFY(d.get4417HeatData().isEmpty());
 }
 
+void TestDeviceRecords::heatRecordBeforeParse()
+{
+    // A record that holds no frame has none of the 64 cells of the configured 8 x 8 matrix.
+    const Zir4417HeatData d;
+    QVERIFY(!d.checkHeatDataSize());
+    QCOMPARE(d.toString(), QStringLiteral("4417 heat type: 9 width:8 height:8 data:"));
+}
+
 void TestDeviceRecords::heatCalibration_data()
 {
     QTest::addColumn<float>("k");
@@ -725,6 +735,18 @@ void TestDeviceRecords::dumpFormats()
     QCOMPARE(rows2.at(17), QStringLiteral("   .tdc_en             = 0x00ff;"));
     QCOMPARE(rows2.at(30), QStringLiteral("   .vol_ref_offset     = nan;"));
     QCOMPARE(rows2.at(26), QStringLiteral("   .cop_sa_range       = 0;"));
+}
+
+void TestDeviceRecords::boardInfoStartsZero()
+{
+    // A default-constructed block (as a member of a heap object) holds no stale bytes: serial number empty,
+    // K and B 0.
+    alignas(BoardInfo) unsigned char storage[sizeof(BoardInfo)];
+    std::memset(storage, 0xAB, sizeof(storage));
+    auto *info = new (storage) BoardInfo;
+    QCOMPARE(zirRecordBytes(*info), QByteArray(100, 0));
+    QCOMPARE(info->serialNumber(), QString());
+    info->~BoardInfo();
 }
 
 QTEST_GUILESS_MAIN(TestDeviceRecords)
