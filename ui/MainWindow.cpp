@@ -27,6 +27,9 @@ namespace {
 const QString kConnectText = QStringLiteral("连接设备");
 const QString kDisconnectText = QStringLiteral("断开设备");
 constexpr quint32 kMaxBaudRate = 4000000;
+// Decimals of the distance display: the range the display settings offer. A hand-edited configuration
+// beyond it would have the number formatter allocate without bound.
+constexpr int kMaxLinePrecision = 10;
 
 } // namespace
 
@@ -368,7 +371,8 @@ void MainWindow::slotGetLineData(double value)
         if (m_chart)
             m_chart->setChartData(QVector<double>{value});
         m_ui->lbl_LOCS_OUT->setText(
-            QStringLiteral("%1").arg(QString::number(value, 'f', getLineChartPrecision()), 8));
+            QStringLiteral("%1").arg(
+                QString::number(value, 'f', qBound(0, getLineChartPrecision(), kMaxLinePrecision)), 8));
     } else {
         m_ui->lbl_LOCS_OUT->setText(QStringLiteral("NAN"));
     }

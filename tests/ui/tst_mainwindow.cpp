@@ -320,6 +320,9 @@ void TstMainWindow::lineValueDisplay_data()
     QTest::newRow("65535") << 65535.0 << 2 << "NAN" << false;
     QTest::newRow("above") << 70000.0 << 2 << "NAN" << false;
     QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 2 << "NAN" << false;
+    // A hand-edited Precision outside what the display settings offer.
+    QTest::newRow("precision too large") << 12.5 << std::numeric_limits<int>::max() << "12.5000000000" << true;
+    QTest::newRow("negative precision") << 7.25 << -3 << "       7" << true;
 }
 
 void TstMainWindow::lineValueDisplay()
