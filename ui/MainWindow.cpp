@@ -285,6 +285,8 @@ void MainWindow::on_btn_serial_connect_clicked()
             qDebug() << Q_FUNC_INFO << " open serial failed, port: " << port << "rate:" << baud;
             zirMessageBox(nullptr, QStringLiteral("串口打开失败， 请检查该串口是否被占用！！"));
             m_ui->cmb_serial_port->clear();
+            // A port held open (boot mode) was closed before the new open was tried.
+            m_linkState = LinkState::Idle;
             setSerialChartDeviceUiIsEnable(true);
         }
         if (product == QLatin1String("KXS1332M") || product == QLatin1String("KXM4417-587"))

@@ -243,6 +243,19 @@ void TstMainWindow::portThatDoesNotOpen()
     QTest::mousePress(ports, Qt::LeftButton);
     QVERIFY(ports->findText(m_sim.portName()) >= 0);
     QTest::keyClick(ports->view(), Qt::Key_Escape);
+
+    // From boot mode the button opens again; a port that does not open leaves the window idle.
+    ports->setCurrentText(m_sim.portName());
+    connectWith("KXS1307M_BOOT");
+    QCOMPARE(m_window->linkState(), MainWindow::LinkState::BootMode);
+    m_boxes->clear();
+    emit watcher()->sigPortArrived(missing);
+    ports->setCurrentText(missing);
+    connectButton(m_window)->click();
+    QCOMPARE(m_boxes->texts(), QStringList{"串口打开失败， 请检查该串口是否被占用！！"});
+    QVERIFY(!ZirBll::instance()->isPortOpen());
+    QCOMPARE(m_window->linkState(), MainWindow::LinkState::Idle);
+    QCOMPARE(controls(m_window), QString("连接设备|enabled|on"));
 }
 
 void TstMainWindow::messageBoxLeftOpenKeepsThePort()
