@@ -27,6 +27,9 @@ namespace {
 const QString kConnectText = QStringLiteral("连接设备");
 const QString kDisconnectText = QStringLiteral("断开设备");
 constexpr quint32 kMaxBaudRate = 4000000;
+// Decimals of the distance display: the range the display settings offer. A hand-edited configuration
+// beyond it would have the number formatter allocate without bound.
+constexpr int kMaxLinePrecision = 10;
 
 } // namespace
 
@@ -282,6 +285,8 @@ void MainWindow::on_btn_serial_connect_clicked()
             qDebug() << Q_FUNC_INFO << " open serial failed, port: " << port << "rate:" << baud;
             zirMessageBox(nullptr, QStringLiteral("串口打开失败， 请检查该串口是否被占用！！"));
             m_ui->cmb_serial_port->clear();
+            // A port held open (boot mode) was closed before the new open was tried.
+            m_linkState = LinkState::Idle;
             setSerialChartDeviceUiIsEnable(true);
         }
         if (product == QLatin1String("KXS1332M") || product == QLatin1String("KXM4417-587"))
@@ -368,7 +373,8 @@ void MainWindow::slotGetLineData(double value)
         if (m_chart)
             m_chart->setChartData(QVector<double>{value});
         m_ui->lbl_LOCS_OUT->setText(
-            QStringLiteral("%1").arg(QString::number(value, 'f', getLineChartPrecision()), 8));
+            QStringLiteral("%1").arg(
+                QString::number(value, 'f', qBound(0, getLineChartPrecision(), kMaxLinePrecision)), 8));
     } else {
         m_ui->lbl_LOCS_OUT->setText(QStringLiteral("NAN"));
     }

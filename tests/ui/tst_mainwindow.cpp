@@ -243,6 +243,19 @@ void TstMainWindow::portThatDoesNotOpen()
     QTest::mousePress(ports, Qt::LeftButton);
     QVERIFY(ports->findText(m_sim.portName()) >= 0);
     QTest::keyClick(ports->view(), Qt::Key_Escape);
+
+    // From boot mode the button opens again; a port that does not open leaves the window idle.
+    ports->setCurrentText(m_sim.portName());
+    connectWith("KXS1307M_BOOT");
+    QCOMPARE(m_window->linkState(), MainWindow::LinkState::BootMode);
+    m_boxes->clear();
+    emit watcher()->sigPortArrived(missing);
+    ports->setCurrentText(missing);
+    connectButton(m_window)->click();
+    QCOMPARE(m_boxes->texts(), QStringList{"串口打开失败， 请检查该串口是否被占用！！"});
+    QVERIFY(!ZirBll::instance()->isPortOpen());
+    QCOMPARE(m_window->linkState(), MainWindow::LinkState::Idle);
+    QCOMPARE(controls(m_window), QString("连接设备|enabled|on"));
 }
 
 void TstMainWindow::messageBoxLeftOpenKeepsThePort()
@@ -320,6 +333,9 @@ void TstMainWindow::lineValueDisplay_data()
     QTest::newRow("65535") << 65535.0 << 2 << "NAN" << false;
     QTest::newRow("above") << 70000.0 << 2 << "NAN" << false;
     QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 2 << "NAN" << false;
+    // A hand-edited Precision outside what the display settings offer.
+    QTest::newRow("precision too large") << 12.5 << std::numeric_limits<int>::max() << "12.5000000000" << true;
+    QTest::newRow("negative precision") << 7.25 << -3 << "       7" << true;
 }
 
 void TstMainWindow::lineValueDisplay()
