@@ -124,8 +124,11 @@ void ZirHistogramChart::clearChart()
 
 void ZirHistogramChart::setYRange(double lower, double upper)
 {
-    m_yLower = lower;
-    m_yUpper = upper;
+    // Kept in the order the axis holds its ends: a swapped pair would never equal the axis range, and the
+    // snap-back would set it again and again without end.
+    const QCPRange pinned(lower, upper);
+    m_yLower = pinned.lower;
+    m_yUpper = pinned.upper;
     m_plot->yAxis->setRange(lower, upper);
     m_plot->replot();
 }

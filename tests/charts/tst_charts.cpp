@@ -144,6 +144,7 @@ private slots:
     void histogram_clearKeepsXRange();
     void histogram_pinnedYRange_data();
     void histogram_pinnedYRange();
+    void histogram_reversedYRange();
     void histogram_picture();
     void sumDialog_pinsConfiguredRange();
 
@@ -426,6 +427,25 @@ void TestCharts::histogram_pinnedYRange()
     dragPlot(plot, centre, centre + QPoint(100, 80));
     QCOMPARE(plot->yAxis->range(), pinned);
     QVERIFY(plot->xAxis->range().lower < x.lower);
+}
+
+void TestCharts::histogram_reversedYRange()
+{
+    // A configuration with the limits swapped pins the same range as the ordered pair.
+    setHistChartMinValue(4000);
+    setHistChartMaxValue(100);
+    Zir4417ChartDialog dialog;
+    QCustomPlot *plot = plotOf(dialog.findChild<ZirHistogramChart *>(QStringLiteral("m_histChart")));
+    QCOMPARE(plot->yAxis->range(), QCPRange(100, 4000));
+    plot->yAxis->moveRange(50);
+    QCOMPARE(plot->yAxis->range(), QCPRange(100, 4000));
+
+    ZirHistogramChart chart;
+    chart.setYRange(3500, -20);
+    plot = plotOf(&chart);
+    QCOMPARE(plot->yAxis->range(), QCPRange(-20, 3500));
+    plot->yAxis->scaleRange(2);
+    QCOMPARE(plot->yAxis->range(), QCPRange(-20, 3500));
 }
 
 void TestCharts::histogram_picture()
