@@ -50,6 +50,8 @@ bool ZirLineData::initData(const QByteArray &payload)
 {
     if (payload.size() != kLinePayload)
         return false;
+    if (m_parsed)
+        appendFields(m_values); // a parse appends: keep the values of the previous one
     const auto *b = reinterpret_cast<const uchar *>(payload.constData());
     auto word = [b](int i) { return zirLe16(b + 2 * i); };
     m_sunPeakPos = word(0);
@@ -59,10 +61,15 @@ bool ZirLineData::initData(const QByteArray &payload)
     m_mainPeakReflect = word(4);
     m_mainPeakIntensity = word(5);
     m_sunParam = word(6);
-    m_values.reserve(m_values.size() + 7);
-    m_values << m_sunPeakPos << m_sunPeakReflect << m_sunPeakIntensity << m_mainPeakPos << m_mainPeakReflect
-             << m_mainPeakIntensity << m_sunParam;
+    m_parsed = true;
     return true;
+}
+
+void ZirLineData::appendFields(QVector<double> &values) const
+{
+    values.reserve(values.size() + 7);
+    values << m_sunPeakPos << m_sunPeakReflect << m_sunPeakIntensity << m_mainPeakPos << m_mainPeakReflect
+           << m_mainPeakIntensity << m_sunParam;
 }
 
 quint16 ZirLineData::getValue(int index) const
@@ -80,7 +87,11 @@ quint16 ZirLineData::getValue(int index) const
 
 QVector<double> ZirLineData::getData() const
 {
-    return m_values;
+    if (!m_parsed)
+        return m_values;
+    QVector<double> values = m_values;
+    appendFields(values);
+    return values;
 }
 
 QString ZirLineData::toString() const

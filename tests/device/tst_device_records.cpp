@@ -74,6 +74,7 @@ private slots:
     void commandTimeout();
 
     void lineData();
+    void lineDataParsedTwiceAppends();
     void lineDataRejectsWrongSize_data();
     void lineDataRejectsWrongSize();
     void histogramDeinterleaves();
@@ -257,6 +258,20 @@ void TestDeviceRecords::lineData()
     QCOMPARE(int(d.getValue(6)), 1); // sunPeakPos
     QCOMPARE(d.toString(), QStringLiteral("sun param:7 main peak intensity:6 main peak reflect:5 main peak pos:4"
                                           " sun peak intensity:3 sun peak reflect:2 sun peak pos:1"));
+}
+
+void TestDeviceRecords::lineDataParsedTwiceAppends()
+{
+    ZirLineData d;
+    QVERIFY(d.initData(hex("0100020003000400050006000700")));
+    const QVector<double> first = d.getData();
+    QVERIFY(d.initData(hex("0800090000010a000b000c000d00")));
+    QVERIFY(!d.initData(QByteArray(13, '\x01')));
+    QCOMPARE(d.getData(), (QVector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 256, 10, 11, 12, 13}));
+    QCOMPARE(int(d.getValue(3)), 10);
+    QCOMPARE(first, (QVector<double>{1, 2, 3, 4, 5, 6, 7}));
+    const ZirLineData copy = d;
+    QCOMPARE(copy.getData(), d.getData());
 }
 
 void TestDeviceRecords::lineDataRejectsWrongSize_data()
