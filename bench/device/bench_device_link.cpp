@@ -55,6 +55,8 @@ void decodeThroughput()
     std::printf("Receive path on one core, 4096-byte chunks\n");
     std::printf("%-20s %14s %14s %14s\n", "frame", "frames/s", "bytes/s", "x line rate");
     for (const Kind &k : kinds()) {
+        if (qEnvironmentVariableIsSet("ZIR_BENCH_KIND") && !QByteArray(k.name).startsWith(qgetenv("ZIR_BENCH_KIND")))
+            continue;
         ZirCommunicationThread t;
         int frames = 0;
         QObject::connect(&t, &ZirCommunicationThread::sigGetLineData, [&frames](ZirLineData) { ++frames; });
@@ -172,11 +174,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(discard);
-    // ZIR_BENCH_STREAM_ONLY=1 runs only the streaming part (for profiling it alone).
+    // ZIR_BENCH_STREAM_ONLY=1 runs only the streaming part, ZIR_BENCH_KIND=line (or heat, hist) only the
+    // one-core figure of that frame kind (for profiling them alone).
     if (!qEnvironmentVariableIsSet("ZIR_BENCH_STREAM_ONLY")) {
         const int threads = omp_get_max_threads();
         omp_set_num_threads(1);
         decodeThroughput();
+        if (qEnvironmentVariableIsSet("ZIR_BENCH_KIND"))
+            return 0;
         omp_set_num_threads(threads);
         largeChunkThroughput();
     }
