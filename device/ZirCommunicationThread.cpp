@@ -568,7 +568,10 @@ void ZirCommunicationThread::decodeHeatChartData(const QByteArray &payload)
         qDebug() << Q_FUNC_INFO << "decode heat data error";
         return;
     }
-    qDebug().noquote() << Q_FUNC_INFO << "heat data:" << data.toString();
+    // The signature, "heat data:" and the record's text (ZirHeatChartData::toString), written as one text
+    // in one pass: this runs for every heat-map frame.
+    static const QString head = QLatin1String(Q_FUNC_INFO) + QLatin1String(" heat data: heat data:");
+    qDebug().noquote() << zirValuesText(head, data.getData());
     emit sigGetHeatData(data);
 }
 

@@ -52,8 +52,10 @@ QVector<Kind> kinds()
 
 void decodeThroughput()
 {
-    std::printf("Receive path on one core, 4096-byte chunks\n");
-    std::printf("%-20s %14s %14s %14s\n", "frame", "frames/s", "bytes/s", "x line rate");
+    // Per second of the thread's own CPU time, which a busy machine does not dilute; the wall-time ratio
+    // follows for comparison.
+    std::printf("Receive path on one core, 4096-byte chunks, per CPU second of the decoding thread\n");
+    std::printf("%-20s %14s %14s %14s %12s\n", "frame", "frames/s", "bytes/s", "x line rate", "(wall)");
     for (const Kind &k : kinds()) {
         if (qEnvironmentVariableIsSet("ZIR_BENCH_KIND") && !QByteArray(k.name).startsWith(qgetenv("ZIR_BENCH_KIND")))
             continue;
@@ -67,6 +69,7 @@ void decodeThroughput()
             stream += k.frame;
         QElapsedTimer timer;
         timer.start();
+        const double cpu0 = threadCpuSeconds();
         qint64 bytes = 0;
         int rounds = 0;
         while (timer.elapsed() < 1500 || rounds < 1) {
@@ -77,8 +80,10 @@ void decodeThroughput()
             bytes += stream.size();
             ++rounds;
         }
-        const double s = timer.nsecsElapsed() / 1e9;
-        std::printf("%-20s %14.0f %14.0f %14.0f\n", k.name, frames / s, bytes / s, bytes / s / kLineRate);
+        const double s = threadCpuSeconds() - cpu0;
+        const double wall = timer.nsecsElapsed() / 1e9;
+        std::printf("%-20s %14.0f %14.0f %14.0f %12.0f\n", k.name, frames / s, bytes / s, bytes / s / kLineRate,
+                    bytes / wall / kLineRate);
     }
 }
 

@@ -126,6 +126,7 @@ private slots:
     void resynchronisesAfterBadFrame_data();
     void resynchronisesAfterBadFrame();
     void damagedStreamGivesSameEventsWhateverTheSplit();
+    void heatFrameIsLogged();
     void largeChunkKeepsArrivalOrder();
     void corruptFrameInsideLargeChunk();
     void payloadTooShortIsRefused_data();
@@ -310,6 +311,38 @@ void TestDeviceParser::damagedStreamGivesSameEventsWhateverTheSplit()
         }
         QCOMPARE(run(chunks), whole);
     }
+}
+
+namespace {
+
+QStringList s_debugMessages;
+
+void keepDebugMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtDebugMsg)
+        s_debugMessages << message;
+}
+
+} // namespace
+
+void TestDeviceParser::heatFrameIsLogged()
+{
+    ZirCommunicationThread t;
+    Recorder r(&t);
+    QByteArray payload = zirsim::heatPayload(60000);
+    payload[10] = char(0xFF); // one 0xFFFF value, shown as 0
+    payload[11] = char(0xFF);
+    ZirHeatChartData record;
+    QVERIFY(record.initData(payload));
+    s_debugMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepDebugMessage);
+    feed(t, zirsim::frame(3, 0x09, payload));
+    qInstallMessageHandler(previous);
+    QCOMPARE(r.events, (QStringList{"heat:60000"}));
+    QCOMPARE(s_debugMessages,
+             (QStringList{"void ZirCommunicationThread::decodeHeatChartData(const QByteArray&) heat data: "
+                          + record.toString()}));
+    QVERIFY(record.toString().startsWith("heat data:60000:60001:60002:60003:60004:0:60006:"));
 }
 
 void TestDeviceParser::largeChunkKeepsArrivalOrder()

@@ -348,6 +348,8 @@ void TestDeviceRecords::valuesText()
     QCOMPARE(zirValuesText(QStringLiteral("x"), {1.5, 1e6, -3, 65535, 0, 1234567.0, 0.1}),
              QStringLiteral("x1.5:1e+06:-3:65535:0:1.23457e+06:0.1:"));
     QCOMPARE(zirValuesText(QStringLiteral("heat data:"), {}), QStringLiteral("heat data:"));
+    QCOMPARE(zirValuesText(QString(), {9, 10, 99, 100, 101, 999999, -999999, 1e6 - 0.5, -0.0, 1e-7, -1.5e300}),
+             QStringLiteral("9:10:99:100:101:999999:-999999:1e+06:0:1e-07:-1.5e+300:"));
 }
 
 // ---- KXM4417 family ---------------------------------------------------------------------------------------
