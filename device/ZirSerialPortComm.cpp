@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QMetaEnum>
+#include <QTimer>
 
 namespace {
 
@@ -16,11 +17,15 @@ const char *errorName(QSerialPort::SerialPortError error)
 ZirSerialPortComm::ZirSerialPortComm(QString portName, quint32 baudRate, QObject *parent)
     : ZirAbsComm(parent)
     , m_serialPort(new QSerialPort(this))
+    , m_coalesceTimer(new QTimer(this))
     , m_portName(std::move(portName))
     , m_baudRate(baudRate)
 {
     connect(m_serialPort, &QSerialPort::errorOccurred, this, &ZirSerialPortComm::handleSerialError,
             Qt::UniqueConnection);
+    m_coalesceTimer->setSingleShot(true);
+    m_coalesceTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_coalesceTimer, &QTimer::timeout, this, &ZirSerialPortComm::emitReceived);
 }
 
 ZirSerialPortComm::~ZirSerialPortComm()
@@ -33,6 +38,8 @@ ZirSerialPortComm::~ZirSerialPortComm()
 
 void ZirSerialPortComm::discardAndClose()
 {
+    m_coalesceTimer->stop();
+    m_sinceEmit.invalidate();
     if (!m_serialPort->isOpen())
         return;
     m_serialPort->clear(QSerialPort::AllDirections);
@@ -65,6 +72,8 @@ bool ZirSerialPortComm::openSerial(QString portName, quint32 baudRate)
 bool ZirSerialPortComm::closeSerial()
 {
     m_closingAfterError = false;
+    if (m_coalesceTimer->isActive())
+        emitReceived(); // bytes already received are passed on, as they were when they arrived
     discardAndClose();
     return !m_serialPort->isOpen();
 }
@@ -89,9 +98,24 @@ int ZirSerialPortComm::sendData(const QByteArray &data)
 
 void ZirSerialPortComm::slotReadyRead()
 {
+    if (m_coalesceTimer->isActive())
+        return; // the bytes wait in the port's buffer for the timer
+    const qint64 since = m_sinceEmit.isValid() ? m_sinceEmit.elapsed() : qint64(kCoalesceMs);
+    if (since >= kCoalesceMs) {
+        emitReceived();
+        return;
+    }
+    m_coalesceTimer->start(int(kCoalesceMs - since));
+}
+
+void ZirSerialPortComm::emitReceived()
+{
+    m_coalesceTimer->stop();
     const QByteArray data = m_serialPort->readAll();
-    if (!data.isEmpty())
-        emit sigRecv(data);
+    if (data.isEmpty())
+        return;
+    m_sinceEmit.start();
+    emit sigRecv(data);
 }
 
 void ZirSerialPortComm::handleSerialError(QSerialPort::SerialPortError error)
@@ -112,6 +136,8 @@ void ZirSerialPortComm::handleSerialError(QSerialPort::SerialPortError error)
     QMetaObject::invokeMethod(
         this,
         [this]() {
+            if (m_coalesceTimer->isActive())
+                emitReceived(); // what arrived before the device went away is still passed on
             if (m_closingAfterError && m_serialPort->isOpen())
                 m_serialPort->close();
             m_closingAfterError = false;

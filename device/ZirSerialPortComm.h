@@ -2,8 +2,11 @@
 
 #include "device/ZirAbsComm.h"
 
+#include <QElapsedTimer>
 #include <QSerialPort>
 #include <QString>
+
+class QTimer;
 
 // The serial-port transport; lives on the serial thread and is reached by invoking its slots by name.
 class ZirSerialPortComm : public ZirAbsComm
@@ -24,8 +27,16 @@ public slots:
 
 private:
     void discardAndClose();
+    void emitReceived();
+
+    // A quiet link passes each arrival on at once. While bytes keep coming, chunks are passed on at most
+    // once per kCoalesceMs: what arrives sooner waits in the port's buffer for the rest of that interval,
+    // so the communication thread wakes once per interval instead of once per arrival.
+    static constexpr int kCoalesceMs = 4;
 
     QSerialPort *m_serialPort = nullptr;
+    QTimer *m_coalesceTimer = nullptr;
+    QElapsedTimer m_sinceEmit;
     QString m_portName;
     quint32 m_baudRate = 0;
     bool m_closingAfterError = false; // a lost device was reported; the port is being closed
