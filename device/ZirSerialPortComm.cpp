@@ -4,6 +4,8 @@
 #include <QMetaEnum>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const char *errorName(QSerialPort::SerialPortError error)
@@ -40,6 +42,7 @@ void ZirSerialPortComm::discardAndClose()
 {
     m_coalesceTimer->stop();
     m_sinceEmit.invalidate();
+    m_serialPort->setReadBufferSize(0);
     if (!m_serialPort->isOpen())
         return;
     m_serialPort->clear(QSerialPort::AllDirections);
@@ -105,12 +108,17 @@ void ZirSerialPortComm::slotReadyRead()
         emitReceived();
         return;
     }
+    // Hold the port to what it has: with its buffer full it stops reading the device, so the thread sleeps
+    // until the timer instead of waking for every arrival; the device keeps the bytes meanwhile.
+    m_serialPort->setReadBufferSize(std::max<qint64>(1, m_serialPort->bytesAvailable()));
     m_coalesceTimer->start(int(kCoalesceMs - since));
 }
 
 void ZirSerialPortComm::emitReceived()
 {
     m_coalesceTimer->stop();
+    if (m_serialPort->readBufferSize() != 0)
+        m_serialPort->setReadBufferSize(0); // read the device again; what it kept comes with the next arrival
     const QByteArray data = m_serialPort->readAll();
     if (data.isEmpty())
         return;
