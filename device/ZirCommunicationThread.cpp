@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <omp.h>
+
 namespace {
 
 constexpr quint8 kHead = 0xA5;
@@ -40,6 +42,26 @@ QByteArray crcBytes(quint16 crc)
     bytes[0] = char(crc >> 8);
     bytes[1] = char(crc & 0xFF);
     return bytes;
+}
+
+// Threads for the CRC check of n frames of frameBytes bytes: one unless the chunk is large enough to pay
+// for a parallel region, then one per kParallelBytesPerThread (at least two), at most the runtime's default.
+int decodeThreads(int n, int frameBytes)
+{
+    if (n < ZirCommunicationThread::kParallelMinFrames || frameBytes < ZirCommunicationThread::kParallelMinBytes)
+        return 1;
+    constexpr int kParallelBytesPerThread = 512 * 1024;
+    return std::min(omp_get_max_threads(), std::max(2, frameBytes / kParallelBytesPerThread));
+}
+
+// Lets the OpenMP threads go once a parallel check is done: left alone they would spin for a while waiting
+// for the next region, burning CPU while the link is idle or between chunks. A later large chunk starts
+// them anew, which costs little next to the work that such a chunk brings.
+void releaseDecodeThreads()
+{
+#if defined(_OPENMP) && (_OPENMP >= 201811 || (defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 9))
+    omp_pause_resource_all(omp_pause_soft);
+#endif
 }
 
 // Start and size of one complete candidate frame inside the receive buffer.
@@ -359,14 +381,16 @@ int ZirCommunicationThread::takeFrames(const char *data, int size)
 
         // Check: the CRCs of a large chunk in parallel; a small one is checked frame by frame below.
         const int n = spans.size();
-        const bool parallel = n >= kParallelMinFrames && frameBytes >= kParallelMinBytes;
+        const int threads = decodeThreads(n, frameBytes);
+        const bool parallel = threads > 1;
         if (parallel) {
             crcOk.resize(n);
             char *okFlags = crcOk.data();
             const Span *s = spans.constData();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(threads)
             for (int i = 0; i < n; ++i)
                 okFlags[i] = Frame::crcMatches(data + s[i].start, s[i].size) ? 1 : 0;
+            releaseDecodeThreads();
         }
 
         // Dispatch in arrival order. After a CRC failure search again from the byte after its head: its

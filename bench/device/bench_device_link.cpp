@@ -89,7 +89,7 @@ void decodeThroughput()
 
 void largeChunkThroughput()
 {
-    std::printf("\nOne 2 MiB chunk of histogram frames (CRC check on %d OpenMP threads)\n", omp_get_max_threads());
+    std::printf("\nOne 2 MiB chunk of histogram frames (CRC check on up to %d OpenMP threads)\n", omp_get_max_threads());
     ZirCommunicationThread t;
     int frames = 0;
     QObject::connect(&t, &ZirCommunicationThread::sigGetHistogramData, [&frames](ZirHistogramData) { ++frames; });
