@@ -103,8 +103,10 @@ void ZirSerialPortComm::slotReadyRead()
 {
     if (m_coalesceTimer->isActive())
         return; // the bytes wait in the port's buffer for the timer
+    // Arrivals less than half an interval apart mean a stream; slower ones (a reply, a slow stream, an
+    // adapter that delivers every few milliseconds anyway) are passed on at once.
     const qint64 since = m_sinceEmit.isValid() ? m_sinceEmit.elapsed() : qint64(kCoalesceMs);
-    if (since >= kCoalesceMs) {
+    if (since >= kCoalesceMs / 2) {
         emitReceived();
         return;
     }

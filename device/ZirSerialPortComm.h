@@ -29,9 +29,9 @@ private:
     void discardAndClose();
     void emitReceived();
 
-    // A quiet link passes each arrival on at once. While bytes keep coming, chunks are passed on at most
-    // once per kCoalesceMs: what arrives sooner waits in the port's buffer for the rest of that interval,
-    // so the communication thread wakes once per interval instead of once per arrival.
+    // A quiet link passes each arrival on at once. While bytes stream in (arrivals less than half an
+    // interval after the last chunk), chunks are passed on once per kCoalesceMs: what arrives meanwhile
+    // waits for the rest of the interval, so the threads wake once per interval, not once per arrival.
     static constexpr int kCoalesceMs = 4;
 
     QSerialPort *m_serialPort = nullptr;
