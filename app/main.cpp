@@ -1,6 +1,9 @@
 #include "app/ZirConfig.h"
 #include "app/ZirLog.h"
 #include "app/ZirUnitTest.h"
+#include "bll/ZirBll.h"
+#include "device/ZirCommunicationThread.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QFont>
@@ -28,9 +31,10 @@ int main(int argc, char **argv)
 
     loadConfig(QStringLiteral("./config.ini"));
     startLogThread();
-    // startCommunicationThread() goes here.
-    // ZirBll::instance() goes here.
+    startCommunicationThread();
+    ZirBll::instance();
     ZirUnitTestInstance::instance()->runTests();
-    // The MainWindow (on this stack) is constructed and shown here.
+    MainWindow window;
+    window.show();
     return app.exec();
 }

@@ -8,7 +8,7 @@ endforeach()
 
 function(zir_add_executable name edition_lib)
   add_executable(${name} WIN32 app/main.cpp app/resources/app.qrc)
-  target_link_libraries(${name} PRIVATE ${edition_lib} ${ZIR_ALL_LIBS})
+  target_link_libraries(${name} PRIVATE ${ZIR_ALL_LIBS} ${edition_lib})
   if(WIN32)
     target_sources(${name} PRIVATE app/resources/${name}.rc)
   endif()

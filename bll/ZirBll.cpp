@@ -1,0 +1,395 @@
+#include "bll/ZirBll.h"
+
+#include "app/ZirConfig.h"
+#include "app/ZirEdition.h"
+#include "bll/ZirDataSaveWorker.h"
+#include "device/ZirCommands.h"
+#include "device/ZirCommunicationThread.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QEventLoop>
+#include <QSerialPortInfo>
+#include <QSettings>
+#include <QThread>
+
+namespace {
+
+const QString UserGroup = QStringLiteral("User");
+const QString KeyCurrentDevice = QStringLiteral("CurrentDevice");
+const QString KeyCurrentChart = QStringLiteral("CurrentChart");
+const QString KeyCurrentSerial = QStringLiteral("CurrentSerial");
+const QString DefaultDevice = QStringLiteral("KXS1307M");
+
+struct ProductRow
+{
+    const char *name;
+    int address;
+};
+
+const ProductRow InnerProducts[] = {
+    {"LQR8843", 2},  {"KXS1304M", 3},     {"KXS1307M", 3},      {"KXS1312M", 3},
+    {"KXS1332M", 4}, {"KXM4417G_DLL", 6}, {"KXM4417G_NVRA", 7}, {"KXM4417-587", 4},
+};
+const ProductRow PublicProducts[] = {
+    {"LQR8843", 2}, {"KXS1304M", 3}, {"KXS1307M", 3}, {"KXS1312M", 3}, {"KXS1332M", 4},
+};
+
+} // namespace
+
+const QString ZirBll::ChartLine = QStringLiteral("折线图");
+const QString ZirBll::ChartHistogram = QStringLiteral("直方图");
+const QString ZirBll::ChartHeat = QStringLiteral("热力图");
+const QString ZirBll::ChartAngle = QStringLiteral("投影图");
+const QString ZirBll::ChartHistHeat = QStringLiteral("直方热力图");
+
+ZirBll *ZirBll::instance()
+{
+    static ZirBll *bll = new ZirBll();
+    return bll;
+}
+
+ZirBll::ZirBll()
+    : QObject(nullptr)
+{
+    qRegisterMetaType<QVector<Zir4417HistHeatData>>("QVector<Zir4417HistHeatData>");
+    qRegisterMetaType<QVector<QVector<double>>>("QVector<QVector<double>>");
+    initData();
+    initConnect();
+}
+
+ZirBll::~ZirBll()
+{
+    if (m_saveThread && m_saveThread->isRunning()) {
+        saveOpenWorkbookBlocking();
+        m_saveThread->quit();
+        m_saveThread->wait();
+    }
+}
+
+QString ZirBll::getSoftwareVersion()
+{
+    return zirIsInnerEdition() ? QStringLiteral("ZirvaneIC Viewer InnerVersion")
+                               : QStringLiteral("ZirvaneIC Viewer V2.2.5");
+}
+
+bool ZirBll::isConnected() const
+{
+    return !m_firmwareVersion.isEmpty() && m_portOpen;
+}
+
+void ZirBll::initData()
+{
+    m_portOpen = false;
+    if (zirIsInnerEdition()) {
+        for (const ProductRow &row : InnerProducts)
+            m_productTable.insert(QString::fromLatin1(row.name), row.address);
+    } else {
+        for (const ProductRow &row : PublicProducts)
+            m_productTable.insert(QString::fromLatin1(row.name), row.address);
+    }
+
+    m_userSettings = new QSettings(QStringLiteral("User.ini"), QSettings::IniFormat, this);
+    m_userSettings->setIniCodec("utf-8");
+
+    setCurrentDevice(readUserSetting(KeyCurrentDevice, DefaultDevice));
+    setCurrentChart(readUserSetting(KeyCurrentChart, ChartLine));
+
+    resetLineDataCfg();
+    initHeatDataCfg();
+
+    m_currentSerial = loadCurrentSerial();
+
+    if (m_lineCalibration.Init(QStringLiteral("./calibration.xlsx")))
+        qDebug() << Q_FUNC_INFO << "line calibration init successed.";
+
+    applyConfiguredKB();
+
+    m_hisDataSave = getHistChartDataSave();
+    m_lineSaveStrategy = getLineChartDataSaveStrategy();
+
+    m_saveThread = new QThread(this);
+    m_saveWorker = new ZirDataSaveWorker();
+    m_saveWorker->moveToThread(m_saveThread);
+    m_saveThread->start(QThread::InheritPriority);
+
+    qDebug() << Q_FUNC_INFO << "zir bll init version:" << getSoftwareVersion();
+
+    m_firmwareUpdateAction.setPacketSize(getFirmwareUpdatePacketSize());
+}
+
+void ZirBll::initConnect()
+{
+    ZirCommunicationThread *comm = ZirCommunicationThread::instance();
+    connect(m_saveThread, &QThread::finished, m_saveWorker, &QObject::deleteLater);
+    connect(comm, &ZirCommunicationThread::sigGetVersion, this, &ZirBll::slotGetVersion);
+    connect(comm, &ZirCommunicationThread::sigGetLineData, this, &ZirBll::slotGetLineData);
+    connect(comm, &ZirCommunicationThread::sigGet1304LineData, this, &ZirBll::slotGet1304LineData);
+    connect(comm, &ZirCommunicationThread::sigGet8843HistData, this, &ZirBll::slotGet8843HistData);
+    connect(comm, &ZirCommunicationThread::sigGet8843LineData, this, &ZirBll::slotGet8843LineData);
+    connect(comm, &ZirCommunicationThread::sigGet4417HistData, this, &ZirBll::slotGet4417HistData);
+    connect(comm, &ZirCommunicationThread::sigGet4417LineData, this, &ZirBll::slotGet4417LineData);
+    connect(comm, &ZirCommunicationThread::sigGet4417HeatData, this, &ZirBll::slotGet4417HeatData);
+    connect(comm, &ZirCommunicationThread::sigGet4417HistHeatData, this, &ZirBll::slotGet4417HistHeatData);
+    connect(comm, &ZirCommunicationThread::sigGetHistogramData, this, &ZirBll::slotGetHistogramData);
+    connect(comm, &ZirCommunicationThread::sigGetHeatData, this, &ZirBll::slotGetHeatData);
+    connect(comm, &ZirCommunicationThread::sigCmdError, this, &ZirBll::sigCmdError);
+    connect(comm, &ZirCommunicationThread::sigGet587HistData, this, &ZirBll::slotGet587HistData);
+    connect(comm, &ZirCommunicationThread::sigGet587SumHistData, this, &ZirBll::sigGet587SumHistData);
+    connect(&m_firmwareUpdateAction, &ZirFirmwareUpdateAction::sigUpgradeSuccess, this, &ZirBll::sigUpgradeSuccess);
+    connect(&m_firmwareUpdateAction, &ZirFirmwareUpdateAction::sigUpgradeFailed, this, &ZirBll::sigUpgradeFailed);
+    connect(&m_firmwareUpdateAction, &ZirFirmwareUpdateAction::sigUpgradeProgress, this,
+            &ZirBll::sigUpgradeProgress);
+    connect(comm, &ZirCommunicationThread::sigUpdateFPS, this, &ZirBll::sigUpdateFps);
+    // Precise timers keep the ticks on their schedule; coarse ones drift by up to 5% an interval.
+    m_hisTimer.setTimerType(Qt::PreciseTimer);
+    m_lineTimer.setTimerType(Qt::PreciseTimer);
+    m_heatTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_hisTimer, &QTimer::timeout, this, &ZirBll::slotHisChartTimeout);
+    connect(&m_lineTimer, &QTimer::timeout, this, &ZirBll::slotLineChartTimeout);
+    connect(&m_heatTimer, &QTimer::timeout, this, &ZirBll::slotHeatChartTimeout);
+    // However the program ends, the open result workbook reaches the disk before the save thread stops.
+    if (QCoreApplication::instance()) {
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                &ZirBll::saveOpenWorkbookBlocking);
+    }
+}
+
+void ZirBll::saveOpenWorkbookBlocking()
+{
+    if (m_saveWorker)
+        m_saveWorker->saveOpenWorkbookBlocking();
+}
+
+QString ZirBll::readUserSetting(const QString &key, const QString &def)
+{
+    m_userSettings->sync();
+    m_userSettings->beginGroup(UserGroup);
+    const QString value = m_userSettings->value(key, def).toString();
+    m_userSettings->endGroup();
+    return value;
+}
+
+void ZirBll::writeUserSetting(const QString &key, const QString &value)
+{
+    m_userSettings->sync();
+    m_userSettings->beginGroup(UserGroup);
+    m_userSettings->setValue(key, value);
+    m_userSettings->endGroup();
+}
+
+QString ZirBll::loadCurrentSerial()
+{
+    const QStringList ports = getSerialPortList();
+    const QString fallback = ports.isEmpty() ? QString() : ports.first();
+    const QString stored = readUserSetting(KeyCurrentSerial, fallback);
+    return ports.contains(stored) ? stored : fallback;
+}
+
+QStringList ZirBll::getDeviceList() const
+{
+    return m_productTable.keys();
+}
+
+QStringList ZirBll::getBaudRateList()
+{
+    QStringList list;
+    list << QString::number(921600);
+    for (int rate : {2400, 4800, 9600, 14400, 19200, 38400, 43000, 57600, 76800, 115200, 128000, 230400, 256000,
+                     460800, 921600, 1000000, 2000000, 3000000})
+        list << QString::number(rate);
+    return list;
+}
+
+QStringList ZirBll::getSerialPortList()
+{
+    QStringList names;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        names << info.portName();
+    return names;
+}
+
+QStringList ZirBll::getChartTypeList() const
+{
+    if (!m_productTable.contains(m_currentDevice))
+        return {};
+    const QString &p = m_currentDevice;
+    if (p == QLatin1String("LQR8843"))
+        return {ChartLine, ChartHistogram};
+    if (zirIsInnerEdition()) {
+        if (p == QLatin1String("KXS1304M"))
+            return {ChartLine, ChartHistogram, ChartHeat, ChartAngle};
+        return {ChartLine, ChartHistogram, ChartHeat};
+    }
+    if (p == QLatin1String("KXS1304M"))
+        return {ChartLine, ChartHistogram, ChartAngle};
+    if (p == QLatin1String("KXS1307M") || p == QLatin1String("KXS1312M"))
+        return {ChartLine, ChartHistogram};
+    if (p == QLatin1String("KXS1332M"))
+        return {ChartLine, ChartHistogram, ChartHeat};
+    return {};
+}
+
+bool ZirBll::setCurrentDevice(QString product)
+{
+    bool changed = false;
+    if (m_productTable.contains(product) && product != m_currentDevice) {
+        m_currentDevice = product;
+        m_address = quint8(m_productTable.value(product));
+        writeUserSetting(KeyCurrentDevice, product);
+        qDebug() << Q_FUNC_INFO << "set current device:" << product;
+        changed = true;
+    }
+    const QString &p = m_currentDevice;
+    if (p == QLatin1String("KXS1304M") || p == QLatin1String("KXS1307M") || p == QLatin1String("KXS1312M"))
+        m_registerType = RegisterTypeKxs2265;
+    else if (p == QLatin1String("KXS1332M"))
+        m_registerType = RegisterTypeKxm4417;
+    else if (p == QLatin1String("LQR8843"))
+        m_registerType = RegisterTypeLqr8843;
+    else if (p == QLatin1String("KXM4417G_DLL"))
+        m_registerType = RegisterTypeKxm4417gDll;
+    else if (p == QLatin1String("KXM4417G_NVRA"))
+        m_registerType = RegisterTypeKxm4417g;
+    else
+        m_registerType = RegisterTypeNone;
+    return changed;
+}
+
+bool ZirBll::setCurrentChart(QString chart)
+{
+    if (chart == m_currentChart)
+        return false;
+    m_currentChart = chart;
+    writeUserSetting(KeyCurrentChart, chart);
+    qDebug() << Q_FUNC_INFO << "set current chart: " << chart;
+    return true;
+}
+
+bool ZirBll::openSerial(QString port, int baud)
+{
+    qDebug() << Q_FUNC_INFO << "open serial name:" << port << "rate:" << baud;
+    bool ok = m_portOpen;
+    if (QMetaObject::invokeMethod(ZirCommunicationThread::instance(), "slotOpenSerial",
+                                  Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, ok), Q_ARG(QString, port),
+                                  Q_ARG(QString, m_currentDevice), Q_ARG(int, baud))) {
+        m_portOpen = ok;
+    } else {
+        qCritical() << Q_FUNC_INFO << "invokeMethod failed, name: slotOpenSerial";
+    }
+    if (!m_portOpen)
+        return false;
+    sendCommandSync(new ZirStopStreamCommand(m_address));
+    QMetaObject::invokeMethod(m_saveWorker, "slotSetModuleName", Qt::QueuedConnection, Q_ARG(QString, port));
+    m_currentSerial = port;
+    return true;
+}
+
+bool ZirBll::closeSerial()
+{
+    bool closed = false;
+    if (!QMetaObject::invokeMethod(ZirCommunicationThread::instance(), "slotCloseSerial",
+                                   Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, closed))) {
+        qCritical() << Q_FUNC_INFO << "invokeMethod failed, name: slotCloseSerial";
+        closed = false;
+    }
+    if (closed)
+        m_portOpen = false;
+    if (m_currentChart == ChartHistogram && m_hisDataSave)
+        invokeSaveWorker("slotSaveXlsxFile");
+    else if (m_currentChart == ChartLine && m_lineSaveStrategy != 0)
+        invokeSaveWorker("slotSaveCsvFile");
+    m_firmwareVersion.clear();
+    m_versionPending = false;
+    return closed;
+}
+
+void ZirBll::queryVersion()
+{
+    m_firmwareVersion.clear();
+    m_versionPending = true;
+    sendCommand(new ZirQueryVersionCommand(m_address));
+
+    QTimer timer;
+    QEventLoop loop;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(&timer, &QTimer::timeout, this, [this]() {
+        // The answer's handling (a message box, a stream start) may still run inside this loop
+        // when the time is up: an answered query has no time-out.
+        if (!m_versionPending)
+            return;
+        // No answer in time: an answer that still comes is not taken.
+        m_versionPending = false;
+        emit sigQueryVersionCmdAckError();
+    });
+    connect(this, &ZirBll::sigGetVersion, &loop, &QEventLoop::quit);
+    timer.start(VersionWaitMs);
+    loop.exec();
+}
+
+void ZirBll::slotGetVersion(QString version)
+{
+    if (!m_versionPending || !m_portOpen) {
+        qDebug() << Q_FUNC_INFO << "version answer while no query waits, ignored:" << version;
+        return;
+    }
+    m_versionPending = false;
+    qDebug() << Q_FUNC_INFO << "get firmware version: " << version;
+    m_firmwareVersion = version;
+    writeUserSetting(KeyCurrentSerial, m_currentSerial);
+    qDebug() << Q_FUNC_INFO << "set current serial to ini:" << m_currentSerial;
+    emit sigGetVersion(version);
+}
+
+void ZirBll::sendCommand(ZirAbsCommand *command)
+{
+    QMetaObject::invokeMethod(ZirCommunicationThread::instance(), "slotSendCommand", Qt::QueuedConnection,
+                              Q_ARG(ZirAbsCommand *, command));
+}
+
+QByteArray ZirBll::sendCommandSync(ZirAbsCommand *command)
+{
+    QByteArray reply;
+    if (!QMetaObject::invokeMethod(ZirCommunicationThread::instance(), "slotSendCommandSync",
+                                   Qt::BlockingQueuedConnection, Q_RETURN_ARG(QByteArray, reply),
+                                   Q_ARG(ZirAbsCommand *, command))) {
+        qCritical() << Q_FUNC_INFO << "invokeMethod failed, name: slotSendCommandSync";
+        delete command;
+    }
+    return reply;
+}
+
+QByteArray ZirBll::sendDataSync(QString hexText)
+{
+    QByteArray frame;
+    frame.append(char(0xA5));
+    frame.append(char(m_address));
+    frame.append(char(0x20));
+    frame.append(QByteArray::fromHex(hexText.toLatin1()));
+    QByteArray reply;
+    if (!QMetaObject::invokeMethod(ZirCommunicationThread::instance(), "slotSendCommandSync",
+                                   Qt::BlockingQueuedConnection, Q_RETURN_ARG(QByteArray, reply),
+                                   Q_ARG(QByteArray, frame))) {
+        qCritical() << Q_FUNC_INFO << "invokeMethod failed, name: slotSendCommandSync";
+    }
+    qDebug() << Q_FUNC_INFO << "send data sync end";
+    return reply;
+}
+
+void ZirBll::firmwareUpdate(QString binPath)
+{
+    stopStream(false);
+    m_firmwareUpdateAction.startBinFile(m_address, binPath);
+}
+
+void ZirBll::invokeSaveWorker(const char *slot, Qt::ConnectionType type)
+{
+    if (type == Qt::BlockingQueuedConnection && QThread::currentThread() == m_saveWorker->thread())
+        type = Qt::DirectConnection;
+    QMetaObject::invokeMethod(m_saveWorker, slot, type);
+}
+
+// Compiled here rather than with the folder's other meta-object code, so that users of the save worker
+// alone do not pull in the business layer and its edition.
+#include "moc_ZirBll.cpp"

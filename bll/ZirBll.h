@@ -1,0 +1,251 @@
+#pragma once
+
+// The business layer: the one object on the GUI thread through which every window and dialog reaches
+// the device. It holds the product table, the current product, port and chart type (kept in "User.ini"),
+// opens and closes the port through the communication thread, sends requests, paces the decoded data to
+// the charts, runs the device operations and the firmware update, and owns the save thread.
+
+#include "bll/ZirFirmwareUpdateAction.h"
+#include "bll/ZirLineChartCalibration.h"
+#include "device/Zir4417Data.h"
+#include "device/ZirDeviceRecords.h"
+#include "device/ZirPayloadData.h"
+#include "register/ZirRegisterType.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVector>
+
+class QSettings;
+class QThread;
+class ZirAbsCommand;
+class ZirDataSaveWorker;
+
+// Board information of the KXM4417-587 module: K and B, big-endian floats on the wire.
+struct BoardInfo587
+{
+    float k = 0.0f;
+    float b = 0.0f;
+};
+
+class ZirBll : public QObject
+{
+    Q_OBJECT
+public:
+    static ZirBll *instance();
+    ~ZirBll() override;
+
+    // Chart-type texts, compared exactly.
+    static const QString ChartLine;      // "折线图"
+    static const QString ChartHistogram; // "直方图"
+    static const QString ChartHeat;      // "热力图"
+    static const QString ChartAngle;     // "投影图"
+    static const QString ChartHistHeat;  // "直方热力图"
+
+    static constexpr quint16 NoValidSample = 65535;
+    static constexpr int DefaultChartFps = 10;
+    static constexpr int MaxChartFps = 300;
+    static constexpr int VersionWaitMs = 2000;
+
+    // Timer interval for a chart FPS, (1 / fps) x 1000 in extended precision, truncated; -1 for an FPS
+    // outside 1 to 300.
+    static int chartIntervalMs(int fps);
+
+    // ---- core ----
+    static QString getSoftwareVersion();
+    bool isConnected() const;
+    bool isPortOpen() const { return m_portOpen; }
+    QString getCurrentDevice() const { return m_currentDevice; }
+    QString getCurrentChart() const { return m_currentChart; }
+    QString getCurrentSerial() const { return m_currentSerial; }
+    QString getFirmwareVersion() const { return m_firmwareVersion; }
+    RegisterType getRegisterType() const { return m_registerType; }
+    quint8 getDeviceAddress() const { return m_address; }
+
+    QStringList getDeviceList() const;
+    static QStringList getBaudRateList();
+    static QStringList getSerialPortList();
+    QStringList getChartTypeList() const;
+
+    bool setCurrentDevice(QString product);
+    bool setCurrentChart(QString chart);
+
+    bool openSerial(QString port, int baud);
+    bool closeSerial();
+    void queryVersion();
+
+    void sendCommand(ZirAbsCommand *command);
+    QByteArray sendDataSync(QString hexText);
+
+    void firmwareUpdate(QString binPath);
+
+    // ---- streams and pacing ----
+    bool startStream();
+    bool stopStream(bool blocking = false);
+    // The part of stopStream after the stop request: timers stopped, buffers emptied, the open result
+    // workbook saved. Alone, it ends pacing when the device can no longer be told (its port has vanished).
+    void stopChartTimers(bool blocking = false);
+    void initHisSettings();
+    void initLineSettings();
+    void initHeatSettings();
+    void resetLineDataCfg();
+    void initHeatDataCfg();
+    void set4417LineDataCfg(quint8 spadMode, quint16 mask, quint8 zone);
+    void set4417HeatDataCfg(int spadMode, int mask, int mainValue);
+    void set587HistSpadMode(int mode);
+    void set587HistZone(int zone);
+    void set587HistSumCount(int count);
+    int get587HistSpadMode() const;
+    int get587HistZone() const;
+    int get587HistSumCount() const;
+
+    int getHisChartInterval() const { return m_hisInterval; }
+    int getLineChartInterval() const { return m_lineInterval; }
+    int getHeatChartInterval() const { return m_heatInterval; }
+    bool isHisTimerActive() const { return m_hisTimer.isActive(); }
+    bool isLineTimerActive() const { return m_lineTimer.isActive(); }
+    bool isHeatTimerActive() const { return m_heatTimer.isActive(); }
+
+    // ---- device operations ----
+    void getBoardInfo();
+    BoardInfo587 get587BoardInfo();
+    Kxm4417BoardInfo getKxm4417BoardInfo();
+    bool setBoardInfo(float k, float b);
+    bool setExposureTime(int us);
+    int getExposureTime();
+    void set2265Trim(int value);
+    void setSerialBaudRate(int index);
+    int getSerialBaudRate();
+    void setI2CAddr(int address);
+    quint8 getI2CAddr();
+    bool resetSystemSetting();
+    QByteArray set4417SystemSetting(kxs1332_par_config record);
+    QByteArray get4417SystemSetting();
+    int syncWriteRegister(QString hexText);
+    // The register value, or -1 when the read failed; *ok tells the two apart (a register may hold -1).
+    int syncReadRegister(QString hexText, bool *ok = nullptr);
+    QByteArray syncSendReadRegisterReturnByteArray(QString hexText);
+    int getRegisterFieldValue(QString reg, QString field, bool &ok);
+    bool setRegisterFieldValue(QString reg, QString field, int value);
+
+    // Calibration K and B of the line values, as the board information holds them.
+    BoardInfo boardInfo() const { return m_boardInfo; }
+    Kxm4417BoardInfo kxm4417BoardInfo() const { return m_kxm4417BoardInfo; }
+    ZirDataSaveWorker *saveWorker() const { return m_saveWorker; }
+    ZirFirmwareUpdateAction *firmwareUpdateAction() { return &m_firmwareUpdateAction; }
+
+signals:
+    void sigGetVersion(QString version);
+    void sigGetLineData(double value);
+    void sigGet1304AngleData(QVector<double> values);
+    void sigGet4417HistHeatData(QVector<Zir4417HistHeatData> frames);
+    void sigGetHistogramData(QVector<double> bins);
+    void sigGetHeatData(QVector<double> values, int width, int height);
+    void sigGet4417HeatData(QVector<QVector<double>> matrix, QStringList typeNames, int width, int height);
+    void sigGetBoardInfo(BoardInfo info);
+    void sigGetSettingParam(float k, float b);
+    void sigUpgradeSuccess();
+    void sigUpgradeFailed();
+    void sigUpgradeProgress(int done, int total);
+    void sigUpdateFps(int fps);
+    void sigCmdError(QString error);
+    void sigQueryVersionCmdAckError();
+    void sigGet587SumHistData(QVector<double> bins);
+
+public slots:
+    QByteArray sendCommandSync(ZirAbsCommand *command);
+    void slotGetVersion(QString version);
+
+    void slotHisChartTimeout();
+    void slotLineChartTimeout();
+    void slotHeatChartTimeout();
+    void slotGetHistogramData(ZirHistogramData data);
+    void slotGetLineData(ZirLineData data);
+    void slotGet1304LineData(QVector<double> values);
+    void slotGetHeatData(ZirHeatChartData data);
+    void slotGet8843LineData(ZirLqr8843LineData data);
+    void slotGet8843HistData(ZirLqr8843HistData data);
+    void slotGet4417LineData(ZirKxs1332LineData data);
+    void slotGet4417HistData(Zir4417HistData data);
+    void slotGet4417HeatData(Zir4417HeatData data);
+    void slotGet4417HistHeatData(Zir4417HistHeatData data);
+    void slotGet587HistData(QVector<double> bins);
+
+private:
+    ZirBll();
+    Q_DISABLE_COPY(ZirBll)
+
+    void initData();
+    void initConnect();
+    QString loadCurrentSerial();
+    QString readUserSetting(const QString &key, const QString &def);
+    void writeUserSetting(const QString &key, const QString &value);
+
+    // Streams
+    bool isKxm4417Address() const;
+    bool isKxm4417LineProduct() const;
+    void startLineStream();
+    void startHistStream();
+    void startHeatStream();
+    void startHistHeatStream();
+    int applyChartInterval(QTimer &timer, int &interval, int fps, const char *zeroText);
+    void emitLineChartValue(bool calibrate);
+    void addHistogramRowToXlsx(const QVector<double> &bins);
+    void appendHistogram(const QVector<double> &bins);
+    void appendLine(double value, const QVector<double> &row);
+    void invokeSaveWorker(const char *slot, Qt::ConnectionType type = Qt::QueuedConnection);
+    void saveOpenWorkbookBlocking();
+
+    // Device operations
+    quint8 firstReplyByte(const QByteArray &reply) const;
+    void applyConfiguredKB();
+
+    bool m_portOpen = false;
+    QMap<QString, int> m_productTable;
+    QString m_currentDevice;
+    QString m_currentSerial;
+    quint8 m_address = 0;
+    QString m_currentChart;
+
+    QTimer m_heatTimer;
+    int m_heatInterval = 0;
+    QVector<QVector<double>> m_heatFrames;      // at most the first frame of the interval
+    QVector<Zir4417HeatData> m_4417HeatFrames;  // at most the first record of the interval
+    int m_heatWidth = 0;
+    int m_heatHeight = 0;
+
+    QTimer m_hisTimer;
+    int m_hisInterval = 0;
+    QList<QVector<double>> m_hisFrames;         // at most the first frame of the interval
+
+    QTimer m_lineTimer;
+    int m_lineInterval = 0;
+    QList<double> m_lineValues;                 // every line value of the interval
+    QVector<QVector<double>> m_lineRows;        // the first rows of the interval, as many as a tick saves
+
+    ZirLineChartCalibration m_lineCalibration;
+    BoardInfo m_boardInfo;
+    Kxm4417BoardInfo m_kxm4417BoardInfo;
+    ZirFirmwareUpdateAction m_firmwareUpdateAction;
+    QString m_firmwareVersion;
+    bool m_versionPending = false;
+
+    QThread *m_saveThread = nullptr;
+    ZirDataSaveWorker *m_saveWorker = nullptr;
+
+    bool m_hisDataSave = false;
+    int m_lineSaveStrategy = 0;
+    int m_lineValueIndex = 3;
+    RegisterType m_registerType = RegisterTypeNone;
+
+    QVector<Kxm4417HeatRecord> m_histHeatCells;
+    QVector<Zir4417HistHeatData> m_histHeatFrames;
+    bool m_histHeatRunning = false;
+
+    QSettings *m_userSettings = nullptr;
+};

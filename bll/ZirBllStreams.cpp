@@ -1,0 +1,525 @@
+// ZirBll: stream start and stop, the three chart timers, buffering and paced delivery.
+
+#include "bll/ZirBll.h"
+
+#include "app/ZirConfig.h"
+#include "app/ZirUtils.h"
+#include "bll/ZirDataSaveWorker.h"
+#include "device/ZirCommands.h"
+
+#include <QDebug>
+
+#include <cmath>
+
+int ZirBll::chartIntervalMs(int fps)
+{
+    if (fps < 1 || fps > MaxChartFps)
+        return -1;
+    // Extended precision, truncated: 125 FPS gives 7 ms and 250 FPS 3 ms.
+    const long double interval = (1.0L / static_cast<long double>(fps)) * 1000.0L;
+    return static_cast<int>(interval);
+}
+
+// Sets the timer from the configured FPS. An FPS of 0, a non-number or one outside 1 to 300 keeps the
+// previous interval, or takes the default FPS when there is none yet: a timer never runs at 0 ms.
+int ZirBll::applyChartInterval(QTimer &timer, int &interval, int fps, const char *zeroText)
+{
+    const int ms = chartIntervalMs(fps);
+    if (ms > 0) {
+        interval = ms;
+    } else {
+        if (fps == 0)
+            qCritical() << Q_FUNC_INFO << zeroText;
+        else
+            qCritical() << Q_FUNC_INFO << "fps out of range:" << fps << ", will use default fps set.";
+        if (interval <= 0)
+            interval = chartIntervalMs(DefaultChartFps);
+    }
+    timer.setInterval(interval);
+    return interval;
+}
+
+bool ZirBll::isKxm4417Address() const
+{
+    return m_address == 4 || m_address == 6 || m_address == 7;
+}
+
+bool ZirBll::isKxm4417LineProduct() const
+{
+    return m_currentDevice == QLatin1String("KXS1332M") || m_currentDevice == QLatin1String("KXM4417G_NVRA")
+        || m_currentDevice == QLatin1String("KXM4417G_DLL");
+}
+
+bool ZirBll::startStream()
+{
+    if (m_currentChart == ChartLine || m_currentChart == ChartAngle)
+        startLineStream();
+    else if (m_currentChart == ChartHistogram)
+        startHistStream();
+    else if (m_currentChart == ChartHeat)
+        startHeatStream();
+    else if (m_currentChart == ChartHistHeat)
+        startHistHeatStream();
+    else
+        return false;
+    return true;
+}
+
+void ZirBll::startLineStream()
+{
+    if (m_lineSaveStrategy != 0) {
+        QMetaObject::invokeMethod(m_saveWorker, "slotCreateCsvFile", Qt::QueuedConnection,
+                                  Q_ARG(bool, m_lineSaveStrategy == 1));
+    }
+    ZirAbsCommand *cmd = nullptr;
+    if (isKxm4417LineProduct()) {
+        getKxm4417BoardInfo();
+        const Kxs1332LineDataCfg cfg = ZirKxs1332LineData::getLineDataCfg();
+        cmd = new Zir4417StartStreamLineCommand(m_address, cfg.spadMode, cfg.mask);
+    } else {
+        if (m_registerType == RegisterTypeKxs2265)
+            getBoardInfo();
+        cmd = new ZirStartStreamLineCommand(m_address);
+    }
+    sendCommand(cmd);
+    initLineSettings();
+    m_lineTimer.start();
+}
+
+void ZirBll::startHistStream()
+{
+    if (m_hisDataSave)
+        invokeSaveWorker("slotCreateXlsxFile");
+    ZirAbsCommand *cmd = nullptr;
+    if (isKxm4417Address()) {
+        set587HistSpadMode(get587HistSpadMode());
+        set587HistZone(get587HistZone());
+        set587HistSumCount(get587HistSumCount());
+        Zir587HistData::resetFirstFlag();
+        cmd = new Zir4417StartStreamHistogramCommand(m_address, Zir587HistData::getSpadMode());
+    } else {
+        cmd = new ZirStartStreamHistogramCommand(m_address);
+    }
+    sendCommand(cmd);
+    initHisSettings();
+    m_hisTimer.start();
+}
+
+void ZirBll::startHeatStream()
+{
+    ZirAbsCommand *cmd = nullptr;
+    if (isKxm4417Address()) {
+        const Kxm4417HeatDataCfg cfg = Zir4417HeatData::getCfg();
+        getKxm4417BoardInfo();
+        cmd = new Zir4417StartStreamHeatCommand(m_address, cfg.m_spadMode, cfg.m_mask);
+    } else {
+        cmd = new ZirStartStreamHeatCommand(m_address);
+    }
+    sendCommand(cmd);
+    initHeatSettings();
+    m_heatTimer.start();
+}
+
+void ZirBll::startHistHeatStream()
+{
+    if (!isKxm4417Address())
+        return;
+    m_histHeatFrames.clear();
+    m_histHeatCells.clear();
+    m_histHeatRunning = true;
+    sendCommand(new Zir4417StartStreamHistHeatCommand(m_address));
+}
+
+bool ZirBll::stopStream(bool blocking)
+{
+    const QByteArray reply = sendCommandSync(new ZirStopStreamCommand(m_address));
+    bool ok = true;
+    if (firstReplyByte(reply) == 0) {
+        qDebug() << Q_FUNC_INFO << "stop stream success";
+    } else {
+        qDebug() << Q_FUNC_INFO << "stop stream failed";
+        ok = false;
+    }
+    stopChartTimers(blocking);
+    return ok;
+}
+
+void ZirBll::stopChartTimers(bool blocking)
+{
+    m_hisTimer.stop();
+    m_lineTimer.stop();
+    m_heatTimer.stop();
+    m_histHeatRunning = false;
+    // Nothing buffered is used any more.
+    m_hisFrames.clear();
+    m_lineValues.clear();
+    m_lineRows.clear();
+    m_heatFrames.clear();
+    m_4417HeatFrames.clear();
+    m_histHeatFrames.clear();
+    m_histHeatCells.clear();
+
+    const Qt::ConnectionType type = blocking ? Qt::BlockingQueuedConnection : Qt::QueuedConnection;
+    if (m_currentChart == ChartLine && m_lineSaveStrategy != 0)
+        invokeSaveWorker("slotSaveCsvFile", type);
+    else if (m_currentChart == ChartHistogram && m_hisDataSave)
+        invokeSaveWorker("slotSaveXlsxFile", type);
+}
+
+void ZirBll::initHisSettings()
+{
+    m_hisFrames.clear();
+    applyChartInterval(m_hisTimer, m_hisInterval, getHistChartFPS(), "fps can set to 0, will use default fps set.");
+    qDebug() << Q_FUNC_INFO << "init his char time val:" << m_hisInterval;
+    const bool save = getHistChartDataSave();
+    if (m_portOpen && save != m_hisDataSave) {
+        m_hisDataSave = save;
+        invokeSaveWorker(save ? "slotCreateXlsxFile" : "slotSaveXlsxFile");
+    } else {
+        m_hisDataSave = save;
+    }
+}
+
+void ZirBll::initLineSettings()
+{
+    applyChartInterval(m_lineTimer, m_lineInterval, getLineChartFPS(),
+                       "fps can not set to 0, will use default fps set.");
+    qDebug() << Q_FUNC_INFO << "init line char time val:" << m_lineInterval;
+    const int strategy = getLineChartDataSaveStrategy();
+    if (m_portOpen && strategy != m_lineSaveStrategy) {
+        m_lineSaveStrategy = strategy;
+        if (strategy == 1 || strategy == 2) {
+            QMetaObject::invokeMethod(m_saveWorker, "slotCreateCsvFile", Qt::QueuedConnection,
+                                      Q_ARG(bool, strategy == 1));
+        } else if (strategy == 0) {
+            invokeSaveWorker("slotSaveCsvFile");
+        }
+    } else {
+        m_lineSaveStrategy = strategy;
+    }
+    m_lineValues.clear();
+    m_lineRows.clear();
+    m_lineValueIndex = getLineChartDataIdx();
+}
+
+void ZirBll::initHeatSettings()
+{
+    m_heatFrames.clear();
+    m_4417HeatFrames.clear();
+    applyChartInterval(m_heatTimer, m_heatInterval, getHeatChartFPS(),
+                       "fps can not set to 0, will use default fps set.");
+    qDebug() << Q_FUNC_INFO << "init heat char time val:" << m_heatInterval;
+}
+
+// ---- data slots: a tick emits the first histogram or heat map of its interval and one value made from
+// all line values, so only those are kept, and only while the stream of their kind runs.
+
+void ZirBll::appendHistogram(const QVector<double> &bins)
+{
+    if (m_hisTimer.isActive() && m_hisFrames.isEmpty())
+        m_hisFrames.append(bins);
+}
+
+void ZirBll::appendLine(double value, const QVector<double> &row)
+{
+    if (!m_lineTimer.isActive())
+        return;
+    m_lineValues.append(value);
+    if (m_lineSaveStrategy != 0 && m_lineRows.size() < ZirDataSaveWorker::FullRowsPerTick)
+        m_lineRows.append(row);
+}
+
+void ZirBll::slotGetHistogramData(ZirHistogramData data)
+{
+    appendHistogram(data.getData());
+}
+
+void ZirBll::slotGet8843HistData(ZirLqr8843HistData data)
+{
+    appendHistogram(data.getData());
+}
+
+void ZirBll::slotGet587HistData(QVector<double> bins)
+{
+    appendHistogram(bins);
+}
+
+void ZirBll::slotGet4417HistData(Zir4417HistData data)
+{
+    appendHistogram(data.getData());
+}
+
+void ZirBll::slotGetLineData(ZirLineData data)
+{
+    appendLine(data.getValue(m_lineValueIndex), data.getData());
+}
+
+void ZirBll::slotGet8843LineData(ZirLqr8843LineData data)
+{
+    appendLine(data.getLineValue(), data.getData());
+}
+
+void ZirBll::slotGet4417LineData(ZirKxs1332LineData data)
+{
+    appendLine(data.getZoneValue(), data.getData());
+}
+
+void ZirBll::slotGet1304LineData(QVector<double> values)
+{
+    if (m_currentChart == ChartLine) {
+        if (!values.isEmpty())
+            appendLine(values.first(), values);
+        return;
+    }
+    emit sigGet1304AngleData(values);
+}
+
+void ZirBll::slotGetHeatData(ZirHeatChartData data)
+{
+    if (!m_heatTimer.isActive() || !m_heatFrames.isEmpty())
+        return;
+    m_heatFrames.append(data.getData());
+    m_heatWidth = data.getWidth();
+    m_heatHeight = data.getHeight();
+}
+
+void ZirBll::slotGet4417HeatData(Zir4417HeatData data)
+{
+    if (!m_heatTimer.isActive() || !m_4417HeatFrames.isEmpty())
+        return;
+    m_4417HeatFrames.append(data);
+    m_heatWidth = Zir4417HeatData::getWidth();
+    m_heatHeight = Zir4417HeatData::getHeight();
+}
+
+void ZirBll::slotGet4417HistHeatData(Zir4417HistHeatData data)
+{
+    if (!m_histHeatRunning)
+        return;
+    if (data.isFrameStart()) {
+        m_histHeatFrames.clear();
+        m_histHeatCells.clear();
+        qDebug() << Q_FUNC_INFO << "get first frame 4417 hist heat data";
+    }
+    m_histHeatFrames.append(data);
+    m_histHeatCells += data.getHeatData();
+    const int n = m_histHeatFrames.size();
+    qDebug() << Q_FUNC_INFO << "get 4417 hist heat data size:" << n;
+    const int rows = data.getRowCount();
+    const int cols = data.getColCount();
+    if (n != rows * cols)
+        return;
+    emit sigGet4417HistHeatData(m_histHeatFrames);
+    m_histHeatFrames.clear();
+    // Cells that no frame of the set brought read as 0, no measurement, like 0xFFFF.
+    QVector<double> values(n, 0.0);
+    for (int i = 0; i < n && i < m_histHeatCells.size(); ++i) {
+        const quint16 word = m_histHeatCells.at(i).words[3];
+        values[i] = word == 0xFFFF ? 0.0 : double(word);
+    }
+    m_histHeatCells.clear();
+    emit sigGetHeatData(values, rows, cols);
+}
+
+// ---- ticks
+
+void ZirBll::slotHisChartTimeout()
+{
+    if (m_hisFrames.isEmpty())
+        return;
+    const QVector<double> frame = m_hisFrames.takeFirst();
+    m_hisFrames.clear();
+    emit sigGetHistogramData(frame);
+    if (m_hisDataSave)
+        addHistogramRowToXlsx(frame);
+}
+
+void ZirBll::addHistogramRowToXlsx(const QVector<double> &bins)
+{
+    QMetaObject::invokeMethod(m_saveWorker, "slotAddDataToXlsxFile", Qt::QueuedConnection,
+                              Q_ARG(QVector<double>, bins));
+}
+
+void ZirBll::slotLineChartTimeout()
+{
+    if (m_lineValues.isEmpty())
+        return;
+    emitLineChartValue(m_address != 2);
+}
+
+void ZirBll::emitLineChartValue(bool calibrate)
+{
+    const QVector<double> samples = m_lineValues.toVector();
+    m_lineValues.clear();
+    QVector<double> kept;
+    trimSamples(samples, kept, NoValidSample, 0.2f);
+    double raw = NoValidSample;
+    if (!kept.isEmpty()) {
+        long double sum = 0;
+        for (double v : kept)
+            sum += v;
+        raw = double(sum / kept.size());
+    }
+
+    double value = raw;
+    // No valid sample stays 65535: shown as no measurement, never scaled, calibrated or clamped into a
+    // distance.
+    if (!kept.isEmpty()) {
+        if (!calibrate) {
+            value = raw * 0.03125;
+        } else if (m_lineValueIndex == 3) {
+            if (m_lineCalibration.isEnabled()) {
+                m_lineCalibration.calibrate(value);
+            } else {
+                const double k = m_boardInfo.k;
+                const double b = m_boardInfo.b;
+                // A K of zero (or not a number) calibrates nothing rather than dividing by it.
+                if (k != 0.0 && std::isfinite(k) && std::isfinite(b))
+                    value = (raw - b) / k;
+            }
+        }
+        const double maxValue = getLineChartMaxValue();
+        const double minValue = getLineChartMinValue();
+        if (maxValue < value)
+            value = maxValue;
+        if (minValue > value)
+            value = minValue;
+    }
+
+    if (m_lineSaveStrategy == 1 || m_lineSaveStrategy == 2) {
+        QMetaObject::invokeMethod(m_saveWorker, "slotAddDataToCsvFile", Qt::QueuedConnection,
+                                  Q_ARG(double, m_lineSaveStrategy == 1 ? raw : value),
+                                  Q_ARG(QVector<QVector<double>>, m_lineRows));
+    }
+    m_lineRows.clear();
+    emit sigGetLineData(value);
+}
+
+void ZirBll::slotHeatChartTimeout()
+{
+    if (!m_heatFrames.isEmpty()) {
+        const QVector<double> frame = m_heatFrames.first();
+        m_heatFrames.clear();
+        qDebug() << Q_FUNC_INFO << "heat chart timeout emit heat data";
+        emit sigGetHeatData(frame, m_heatWidth, m_heatHeight);
+    }
+    if (!m_4417HeatFrames.isEmpty()) {
+        Zir4417HeatData record = m_4417HeatFrames.first();
+        m_4417HeatFrames.clear();
+        qDebug() << Q_FUNC_INFO << "heat chart timeout emit heat data";
+        const QVector<QVector<double>> matrix = record.get4417HeatData();
+        emit sigGet4417HeatData(matrix, Zir4417HeatData::getHeatTypeNames(), Zir4417HeatData::getWidth(),
+                                Zir4417HeatData::getHeight());
+    }
+}
+
+// ---- KXM4417-family stream configurations
+
+void ZirBll::resetLineDataCfg()
+{
+    Kxs1332LineDataCfg cfg;
+    cfg.spadMode = 0;
+    cfg.mask = 0x0800;
+    cfg.zone = 0;
+    cfg.count = 1;
+    ZirKxs1332LineData::setLineDataCfg(cfg);
+}
+
+namespace {
+
+quint8 lineCountForSpadMode(quint8 mode)
+{
+    if (mode == 0)
+        return 1;
+    if (mode <= 2)
+        return 4;
+    if (mode <= 5)
+        return 16;
+    if (mode <= 8)
+        return 8;
+    if (mode <= 10)
+        return 64;
+    if (mode <= 13)
+        return 16;
+    return 1;
+}
+
+Kxm4417HeatDataCfg heatCfg(int spadMode, int mask, int mainValue)
+{
+    Kxm4417HeatDataCfg cfg;
+    cfg.m_spadMode = quint8(spadMode & 0xFF);
+    cfg.m_reserved = 0;
+    cfg.m_mask = quint16(mask & 0xFFFF);
+    cfg.m_mainValue = quint16(mainValue & 0xFFFF);
+    return cfg;
+}
+
+} // namespace
+
+void ZirBll::set4417LineDataCfg(quint8 spadMode, quint16 mask, quint8 zone)
+{
+    Kxs1332LineDataCfg cfg;
+    cfg.spadMode = spadMode;
+    cfg.mask = mask;
+    cfg.zone = zone;
+    cfg.count = lineCountForSpadMode(spadMode);
+    ZirKxs1332LineData::setLineDataCfg(cfg);
+    set4417LineChartSpadMode(spadMode);
+    set4417LineChartMask(mask);
+    set4417LineChartZone(zone);
+    qDebug() << Q_FUNC_INFO << "cfg 4417 lineStream: " << QStringLiteral("%1, %2, %3").arg(spadMode).arg(mask).arg(zone);
+}
+
+void ZirBll::set4417HeatDataCfg(int spadMode, int mask, int mainValue)
+{
+    if (!Zir4417HeatData::setCfg(heatCfg(spadMode, mask, mainValue)))
+        qDebug() << Q_FUNC_INFO << "heat stream configuration refused";
+    set4417HeatChartSpadMode(spadMode);
+    set4417HeatChartMask(mask);
+    set4417HeatChartMainValue(mainValue);
+    qDebug() << Q_FUNC_INFO << "cfg 4417 heatStream: "
+             << QStringLiteral("%1, %2, %3").arg(spadMode).arg(mask).arg(mainValue);
+}
+
+void ZirBll::initHeatDataCfg()
+{
+    if (!Zir4417HeatData::setCfg(
+            heatCfg(get4417HeatChartSpadMode(), get4417HeatChartMask(), get4417HeatChartMainValue())))
+        qDebug() << Q_FUNC_INFO << "stored heat stream configuration refused, the default stays";
+}
+
+void ZirBll::set587HistSpadMode(int mode)
+{
+    qDebug() << Q_FUNC_INFO << "set 587 hist spad mode " << mode;
+    Zir587HistData::setSpadMode(mode);
+    set587HistChartSpadMode(mode);
+}
+
+void ZirBll::set587HistZone(int zone)
+{
+    qDebug() << Q_FUNC_INFO << "set 587 hist zone " << zone;
+    Zir587HistData::setZone(zone);
+    set587HistChartZone(zone);
+}
+
+void ZirBll::set587HistSumCount(int count)
+{
+    set587HistChartSumCount(count);
+    if (!Zir587HistData::setSumCount(count))
+        qDebug() << Q_FUNC_INFO << "sum count refused:" << count;
+}
+
+int ZirBll::get587HistSpadMode() const
+{
+    return get587HistChartSpadMode();
+}
+
+int ZirBll::get587HistZone() const
+{
+    return get587HistChartZone();
+}
+
+int ZirBll::get587HistSumCount() const
+{
+    return get587HistChartSumCount();
+}

@@ -1,0 +1,146 @@
+#include "charts/ZirLineChart.h"
+
+#include "app/ZirConfig.h"
+
+#include <QDateTime>
+#include <QtMath>
+#include <QVBoxLayout>
+#include <qcustomplot.h>
+
+namespace {
+
+// A graph that stamps one pre-drawn scatter instead of stroking every circle again on each replot: the same
+// picture, placed to the nearest pixel. Vector output (PDF), scaled painters and pixmap scatters are drawn
+// by QCPGraph itself.
+class ZirStampScatterGraph : public QCPGraph
+{
+public:
+    ZirStampScatterGraph(QCPAxis *keyAxis, QCPAxis *valueAxis)
+        : QCPGraph(keyAxis, valueAxis)
+    {
+    }
+
+protected:
+    void drawScatterPlot(QCPPainter *painter, const QVector<QPointF> &scatters,
+                         const QCPScatterStyle &style) const override
+    {
+        const bool stampable = style.shape() != QCPScatterStyle::ssPixmap
+            && style.shape() != QCPScatterStyle::ssCustom && !painter->modes().testFlag(QCPPainter::pmVectorized)
+            && painter->transform().type() <= QTransform::TxTranslate;
+        if (!stampable) {
+            QCPGraph::drawScatterPlot(painter, scatters, style);
+            return;
+        }
+        const QImage &stamp = stampFor(style);
+        const QPointF half(stamp.width() / 2.0, stamp.height() / 2.0);
+        for (const QPointF &scatter : scatters) {
+            if (qIsFinite(scatter.x()) && qIsFinite(scatter.y()))
+                painter->drawImage((scatter - half).toPoint(), stamp);
+        }
+    }
+
+private:
+    const QImage &stampFor(const QCPScatterStyle &style) const
+    {
+        const QPen pen = style.isPenDefined() ? style.pen() : mPen;
+        if (m_stamp.isNull() || style.shape() != m_shape || style.size() != m_size || pen != m_stampPen
+            || style.brush() != m_brush || mAntialiasedScatters != m_antialiased) {
+            m_shape = style.shape();
+            m_size = style.size();
+            m_stampPen = pen;
+            m_brush = style.brush();
+            m_antialiased = mAntialiasedScatters;
+            const int side = qCeil(style.size() + pen.widthF()) + 4;
+            m_stamp = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+            m_stamp.fill(Qt::transparent);
+            QCPPainter painter(&m_stamp);
+            painter.setRenderHint(QPainter::Antialiasing, mAntialiasedScatters);
+            style.applyTo(&painter, mPen);
+            style.drawShape(&painter, side / 2.0, side / 2.0);
+        }
+        return m_stamp;
+    }
+
+    mutable QImage m_stamp;
+    mutable QCPScatterStyle::ScatterShape m_shape = QCPScatterStyle::ssNone;
+    mutable double m_size = 0;
+    mutable QPen m_stampPen;
+    mutable QBrush m_brush;
+    mutable bool m_antialiased = false;
+};
+
+} // namespace
+
+ZirLineChart::ZirLineChart(QWidget *parent)
+    : ZirChart(parent)
+{
+    initChart();
+}
+
+void ZirLineChart::initChart()
+{
+    auto *layout = new QVBoxLayout(this);
+    m_plot = new QCustomPlot();
+    layout->addWidget(m_plot);
+    m_plot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+
+    // Lines drawn segment by segment: the wide antialiased polyline of 1024 noisy points costs tens of
+    // milliseconds per replot, far beyond the fastest chart timer.
+    m_plot->setPlottingHint(QCP::phFastPolylines, true);
+    new ZirStampScatterGraph(m_plot->xAxis, m_plot->yAxis);
+
+    const QCPLineEnding arrow(QCPLineEnding::esSpikeArrow, 8, 10);
+    m_plot->yAxis->setRange(getLineChartMinValue(), getLineChartMaxValue());
+    m_plot->yAxis->setUpperEnding(arrow);
+
+    QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
+    ticker->setDateTimeFormat(QStringLiteral("mm:ss.z"));
+    ticker->setTickCount(5);
+    m_plot->xAxis->setTicker(ticker);
+    m_plot->xAxis->setUpperEnding(arrow);
+
+    QCPGraph *graph = m_plot->graph(0);
+    graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, 3));
+    graph->setPen(QPen(QBrush(QColor(0, 166, 133)), 3.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+
+    m_plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    graph->rescaleValueAxis(true, false);
+
+    connect(m_plot->xAxis, QOverload<const QCPRange &>::of(&QCPAxis::rangeChanged),
+            m_plot->xAxis2, QOverload<const QCPRange &>::of(&QCPAxis::setRange));
+    connect(m_plot->yAxis, QOverload<const QCPRange &>::of(&QCPAxis::rangeChanged),
+            m_plot->yAxis2, QOverload<const QCPRange &>::of(&QCPAxis::setRange));
+}
+
+void ZirLineChart::setChartData(const QVector<double> &data)
+{
+    if (data.isEmpty())
+        return;
+    const double value = data.at(0);
+    const double maxValue = getLineChartMaxValue();
+    const double minValue = getLineChartMinValue();
+    if (!getDrawLineChartMax() && value == maxValue)
+        return;
+    if (!getDrawLineChartMin() && value == minValue)
+        return;
+
+    const double key = QDateTime::currentDateTime().toMSecsSinceEpoch() / 1000.0;
+    m_plot->yAxis->setRange(minValue, maxValue);
+
+    QCPGraph *graph = m_plot->graph(0);
+    if (m_timeStamps.size() > kMaxPoints - 1) {
+        graph->data()->remove(m_timeStamps.first());
+        m_timeStamps.removeFirst();
+    }
+    graph->addData(key, value);
+    m_timeStamps.append(key);
+
+    m_plot->xAxis->setRange(key - 10, 11, Qt::AlignLeft);
+    m_plot->replot();
+}
+
+void ZirLineChart::clearChart()
+{
+    m_plot->graph(0)->setData(QVector<double>(), QVector<double>());
+    m_plot->replot();
+}

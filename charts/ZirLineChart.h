@@ -1,0 +1,26 @@
+#pragma once
+
+#include "charts/ZirChart.h"
+
+class QCustomPlot;
+
+// Measured distance over wall-clock time; keeps the newest 1024 points.
+class ZirLineChart : public ZirChart
+{
+    Q_OBJECT
+public:
+    explicit ZirLineChart(QWidget *parent = nullptr);
+    ~ZirLineChart() override = default;
+
+    void initChart() override;
+    // Appends data[0] at the current time; an empty vector is ignored.
+    void setChartData(const QVector<double> &data) override;
+    void clearChart() override;
+
+    static constexpr int kMaxPoints = 1024;
+
+private:
+    QCustomPlot *m_plot = nullptr;
+    // Key of every point added and still counted, oldest first.
+    QVector<double> m_timeStamps;
+};

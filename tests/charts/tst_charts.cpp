@@ -1,0 +1,921 @@
+#include "app/ZirConfig.h"
+#include "bll/ZirBll.h"
+#include "charts/Zir4417ChartDialog.h"
+#include "charts/ZirColorMapChart.h"
+#include "charts/ZirHistHeatChartWidget.h"
+#include "charts/ZirHistogramChart.h"
+#include "charts/ZirLineChart.h"
+#include "ChartArtefacts.h"
+
+#include <QDateTime>
+#include <QLineEdit>
+#include <QtMath>
+#include <QtTest>
+#include <qcustomplot.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QCustomPlot *plotOf(QWidget *chart)
+{
+    return chart->findChild<QCustomPlot *>();
+}
+
+QCPItemText *textItem(QCustomPlot *plot, int index)
+{
+    return qobject_cast<QCPItemText *>(plot->item(index));
+}
+
+// Waits until the millisecond clock moves on, so that every line point gets a key of its own.
+void nextMillisecond()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    while (QDateTime::currentMSecsSinceEpoch() == now) {
+    }
+}
+
+void dragPlot(QCustomPlot *plot, QPoint from, QPoint to)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(plot, &press);
+    QMouseEvent move(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(plot, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(plot, &release);
+}
+
+void showExposed(QWidget *widget, QSize size)
+{
+    widget->resize(size);
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget));
+}
+
+QVector<double> sampleHistogram(int bins)
+{
+    QVector<double> v(bins);
+    for (int i = 0; i < bins; ++i)
+        v[i] = 40 + (i * 7919 % 23) + 3000.0 * std::exp(-std::pow((i - 300) / 12.0, 2));
+    return v;
+}
+
+QVector<double> sampleHeat(int width, int height)
+{
+    QVector<double> v(width * height);
+    for (int e = 0; e < v.size(); ++e) {
+        const double dx = e % width - (width - 1) / 2.0;
+        const double dy = e / width - (height - 1) / 2.0;
+        v[e] = 1000 - 900 * std::sqrt(dx * dx + dy * dy) / std::sqrt(double(width * width + height * height) / 4);
+    }
+    return v;
+}
+
+// A KXM4417 result matrix: the shown value per cell, then the values of the listed types per cell.
+QVector<QVector<double>> sample4417(int width, int height, int types)
+{
+    QVector<QVector<double>> matrix;
+    matrix.append(sampleHeat(width, height));
+    for (int e = 0; e < width * height; ++e) {
+        QVector<double> cell;
+        for (int k = 0; k < types; ++k)
+            cell.append(e * 10 + k + 0.25);
+        matrix.append(cell);
+    }
+    return matrix;
+}
+
+QPointF cellCentre(QCPColorMap *map, int keyIndex, int valueIndex)
+{
+    double x = 0;
+    double y = 0;
+    map->data()->cellToCoord(keyIndex, valueIndex, &x, &y);
+    return QPointF(x, y);
+}
+
+struct CellState
+{
+    QVector<double> cells;
+    QStringList texts;
+    QVector<QPointF> positions;
+    bool operator==(const CellState &o) const
+    {
+        return cells == o.cells && texts == o.texts && positions == o.positions;
+    }
+};
+
+CellState cellState(ZirColorMapChart *chart)
+{
+    QCustomPlot *plot = plotOf(chart);
+    auto *map = qobject_cast<QCPColorMap *>(plot->plottable(0));
+    CellState s;
+    for (int k = 0; k < map->data()->keySize(); ++k)
+        for (int v = 0; v < map->data()->valueSize(); ++v)
+            s.cells.append(map->data()->cell(k, v));
+    for (int i = 0; i < plot->itemCount(); ++i) {
+        s.texts.append(textItem(plot, i)->text());
+        s.positions.append(textItem(plot, i)->position->coords());
+    }
+    return s;
+}
+
+} // namespace
+
+class TestCharts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void lineChart_dropsHiddenLimits_data();
+    void lineChart_dropsHiddenLimits();
+    void lineChart_keepsNewest1024();
+    void lineChart_clearKeepsStamps();
+    void lineChart_followsConfiguredRange();
+    void lineChart_picture();
+
+    void histogram_firstVectorFixesX_data();
+    void histogram_firstVectorFixesX();
+    void histogram_peakAndSum_data();
+    void histogram_peakAndSum();
+    void histogram_emptyVectorChangesNothing();
+    void histogram_clearKeepsXRange();
+    void histogram_pinnedYRange_data();
+    void histogram_pinnedYRange();
+    void histogram_picture();
+    void sumDialog_pinsConfiguredRange();
+
+    void colorMap_rowOneAtTop();
+    void colorMap_ignoresWrongLength_data();
+    void colorMap_ignoresWrongLength();
+    void colorMap_truncatesTowardZero_data();
+    void colorMap_truncatesTowardZero();
+    void colorMap_setMapSize();
+    void colorMap_4417Labels();
+    void colorMap_4417Rejects_data();
+    void colorMap_4417Rejects();
+    void colorMap_thinMapLabels();
+    void colorMap_labelsVisibleAtNextData();
+    void colorMap_gradientStops();
+    void colorMap_drawsCellColours();
+    void colorMap_colorRange_data();
+    void colorMap_colorRange();
+    void colorMap_pictures();
+    void cellLabel_drawsAsItemText_data();
+    void cellLabel_drawsAsItemText();
+    void cellLabel_survivesCacheReset();
+
+    void histHeat_recordIndex_data();
+    void histHeat_recordIndex();
+    void histHeat_heatDataAndRanges();
+};
+
+void TestCharts::init()
+{
+    configIni().clear();
+}
+
+// ---- line chart ----
+
+void TestCharts::lineChart_dropsHiddenLimits_data()
+{
+    QTest::addColumn<bool>("drawMax");
+    QTest::addColumn<bool>("drawMin");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("drawn");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("max hidden, value at max") << false << true << 1000.0 << false;
+    QTest::newRow("max hidden, one below max") << false << true << 999.0 << true;
+    QTest::newRow("max shown, value at max") << true << true << 1000.0 << true;
+    QTest::newRow("min hidden, value at min") << true << false << 20.0 << false;
+    QTest::newRow("min hidden, one above min") << true << false << 21.0 << true;
+    QTest::newRow("both hidden, NaN") << false << false << nan << true;
+}
+
+void TestCharts::lineChart_dropsHiddenLimits()
+{
+    QFETCH(bool, drawMax);
+    QFETCH(bool, drawMin);
+    QFETCH(double, value);
+    QFETCH(bool, drawn);
+    setLineChartMaxValue(1000);
+    setLineChartMinValue(20);
+    setDrawLineChartMax(drawMax);
+    setDrawLineChartMin(drawMin);
+
+    ZirLineChart chart;
+    QCustomPlot *plot = plotOf(&chart);
+    chart.setChartData({500});
+    const QCPRange window = plot->xAxis->range();
+    nextMillisecond();
+    chart.setChartData({value});
+
+    QCOMPARE(plot->graph(0)->dataCount(), drawn ? 2 : 1);
+    if (!drawn)
+        QCOMPARE(plot->xAxis->range(), window);
+    else
+        QVERIFY(plot->xAxis->range().upper > window.upper);
+}
+
+void TestCharts::lineChart_keepsNewest1024()
+{
+    ZirLineChart chart;
+    QCustomPlot *plot = plotOf(&chart);
+    QCPGraph *graph = plot->graph(0);
+
+    chart.setChartData({});
+    QCOMPARE(graph->dataCount(), 0);
+
+    const int total = ZirLineChart::kMaxPoints + 6;
+    for (int i = 0; i < total; ++i) {
+        chart.setChartData({double(i)});
+        QVERIFY(graph->dataCount() <= ZirLineChart::kMaxPoints);
+    }
+    QCOMPARE(graph->dataCount(), ZirLineChart::kMaxPoints);
+    QCOMPARE(graph->data()->at(0)->value, 6.0);
+    const double newest = graph->data()->at(graph->dataCount() - 1)->key;
+    QCOMPARE(graph->data()->at(graph->dataCount() - 1)->value, double(total - 1));
+    QCOMPARE(plot->xAxis->range().upper, newest + 1);
+    QCOMPARE(plot->xAxis->range().lower, newest - 10);
+}
+
+void TestCharts::lineChart_clearKeepsStamps()
+{
+    ZirLineChart chart;
+    QCPGraph *graph = plotOf(&chart)->graph(0);
+    for (int i = 0; i < ZirLineChart::kMaxPoints; ++i) {
+        nextMillisecond();
+        chart.setChartData({double(i)});
+    }
+    const QCPRange window = plotOf(&chart)->xAxis->range();
+    chart.clearChart();
+    QCOMPARE(graph->dataCount(), 0);
+    QCOMPARE(plotOf(&chart)->xAxis->range(), window);
+
+    // The old stamps leave one by one but their points are gone, so nothing new is removed.
+    for (int i = 0; i < ZirLineChart::kMaxPoints; ++i) {
+        nextMillisecond();
+        chart.setChartData({double(i)});
+        QCOMPARE(graph->dataCount(), i + 1);
+    }
+    nextMillisecond();
+    chart.setChartData({1.0});
+    QCOMPARE(graph->dataCount(), ZirLineChart::kMaxPoints);
+    QCOMPARE(graph->data()->at(0)->value, 1.0);
+}
+
+void TestCharts::lineChart_followsConfiguredRange()
+{
+    setLineChartMinValue(100);
+    setLineChartMaxValue(2000);
+    ZirLineChart chart;
+    QCustomPlot *plot = plotOf(&chart);
+    QCOMPARE(plot->yAxis->range(), QCPRange(100, 2000));
+    QCOMPARE(plot->xAxis->upperEnding().style(), QCPLineEnding::esSpikeArrow);
+    QVERIFY(qSharedPointerDynamicCast<QCPAxisTickerDateTime>(plot->xAxis->ticker()));
+    const QCPGraph *graph = plot->graph(0);
+    QCOMPARE(graph->scatterStyle().shape(), QCPScatterStyle::ssCircle);
+    QCOMPARE(graph->scatterStyle().size(), 3.0);
+    QCOMPARE(graph->pen(), QPen(QBrush(QColor(0, 166, 133)), 3.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+
+    plot->yAxis->setRange(0, 1);
+    QCOMPARE(plot->yAxis2->range(), QCPRange(0, 1));
+    setLineChartMaxValue(3000);
+    chart.setChartData({150});
+    QCOMPARE(plot->yAxis->range(), QCPRange(100, 3000));
+}
+
+void TestCharts::lineChart_picture()
+{
+    setLineChartMaxValue(1500);
+    ZirLineChart chart;
+    showExposed(&chart, QSize(1200, 700));
+    for (int i = 0; i < 300; ++i) {
+        const qint64 start = QDateTime::currentMSecsSinceEpoch();
+        while (QDateTime::currentMSecsSinceEpoch() - start < 5) {
+        }
+        chart.setChartData({800 + 300 * std::sin(i / 20.0) + (i * 37 % 11)});
+    }
+    saveArtefact(chart.grab().toImage(), QStringLiteral("line_chart.png"));
+}
+
+// ---- histogram chart ----
+
+void TestCharts::histogram_firstVectorFixesX_data()
+{
+    QTest::addColumn<int>("bins");
+    QTest::addColumn<double>("upper");
+    QTest::addColumn<int>("ticks");
+    QTest::newRow("1024 bins") << 1024 << 1100.0 << 10;
+    QTest::newRow("383 bins") << 383 << 400.0 << 3;
+    QTest::newRow("100 bins") << 100 << 200.0 << 1;
+    QTest::newRow("99 bins keep the tick count") << 99 << 104.0 << 10;
+}
+
+void TestCharts::histogram_firstVectorFixesX()
+{
+    QFETCH(int, bins);
+    QFETCH(double, upper);
+    QFETCH(int, ticks);
+    ZirHistogramChart chart;
+    QCustomPlot *plot = plotOf(&chart);
+    QCOMPARE(plot->xAxis->range(), QCPRange(0, 1100));
+
+    chart.setChartData(QVector<double>(bins, 1));
+    QCOMPARE(plot->xAxis->range(), QCPRange(0, upper));
+    QCOMPARE(plot->xAxis->ticker()->tickCount(), ticks);
+    auto *bars = qobject_cast<QCPBars *>(plot->plottable(0));
+    QCOMPARE(bars->dataCount(), bins);
+    QCOMPARE(bars->data()->at(bins - 1)->key, double(bins - 1));
+
+    chart.setChartData(QVector<double>(50, 2));
+    QCOMPARE(plot->xAxis->range(), QCPRange(0, upper));
+    QCOMPARE(plot->xAxis->ticker()->tickCount(), ticks);
+    QCOMPARE(bars->dataCount(), 50);
+}
+
+void TestCharts::histogram_peakAndSum_data()
+{
+    QTest::addColumn<QVector<double>>("bins");
+    QTest::addColumn<QString>("peak");
+    QTest::addColumn<QString>("sum");
+    QTest::newRow("fractional bins truncate") << QVector<double>{0, 5.9, 5.2, 3} << "PeakPos:(2, 5)" << "SumBins: 13";
+    QTest::newRow("ties keep the first") << QVector<double>{1, 7, 7, 2} << "PeakPos:(1, 7)" << "SumBins: 17";
+    QTest::newRow("nothing above zero") << QVector<double>{0, -2, -1.5} << "PeakPos:(0, 0)" << "SumBins: -3";
+    QTest::newRow("one bin") << QVector<double>{65535} << "PeakPos:(0, 65535)" << "SumBins: 65535";
+    QTest::newRow("sum truncates to zero") << QVector<double>{-0.5} << "PeakPos:(0, 0)" << "SumBins: 0";
+    QTest::newRow("sum beyond int") << QVector<double>(1024, 4194304) << "PeakPos:(0, 4194304)" << "SumBins: 4294967296";
+}
+
+void TestCharts::histogram_peakAndSum()
+{
+    QFETCH(QVector<double>, bins);
+    QFETCH(QString, peak);
+    QFETCH(QString, sum);
+    ZirHistogramChart chart;
+    QCustomPlot *plot = plotOf(&chart);
+    QCOMPARE(textItem(plot, 0)->text(), QStringLiteral("PeakPos:(Nan, Nan)"));
+    QCOMPARE(textItem(plot, 1)->text(), QStringLiteral("SumBins: Nan"));
+    chart.setChartData(bins);
+    QCOMPARE(textItem(plot, 0)->text(), peak);
+    QCOMPARE(textItem(plot, 1)->text(), sum);
+}
+
+void TestCharts::histogram_emptyVectorChangesNothing()
+{
+    ZirHistogramChart chart;
+    QCustomPlot *plot = plotOf(&chart);
+    auto *bars = qobject_cast<QCPBars *>(plot->plottable(0));
+
+    chart.setChartData({});
+    QCOMPARE(textItem(plot, 0)->text(), QStringLiteral("PeakPos:(Nan, Nan)"));
+    QCOMPARE(plot->xAxis->range(), QCPRange(0, 1100));
+
+    // The empty vector did not use up the first-histogram range setting.
+    chart.setChartData({1, 2, 3});
+    QCOMPARE(plot->xAxis->range(), QCPRange(0, 8));
+    chart.setChartData({});
+    QCOMPARE(bars->dataCount(), 3);
+    QCOMPARE(textItem(plot, 0)->text(), QStringLiteral("PeakPos:(2, 3)"));
+    QCOMPARE(textItem(plot, 1)->text(), QStringLiteral("SumBins: 6"));
+}
+
+void TestCharts::histogram_clearKeepsXRange()
+{
+    ZirHistogramChart chart;
+    QCustomPlot *plot = plotOf(&chart);
+    chart.setChartData(sampleHistogram(383));
+    chart.clearChart();
+    QCOMPARE(plot->plottable(0)->interface1D()->dataCount(), 0);
+    QCOMPARE(textItem(plot, 0)->text(), QStringLiteral("PeakPos:(Nan, Nan)"));
+    QCOMPARE(textItem(plot, 1)->text(), QStringLiteral("SumBins: Nan"));
+
+    chart.setChartData(sampleHistogram(1024));
+    QCOMPARE(plot->xAxis->range(), QCPRange(0, 400));
+    QCOMPARE(plot->plottable(0)->interface1D()->dataCount(), 1024);
+}
+
+void TestCharts::histogram_pinnedYRange_data()
+{
+    QTest::addColumn<bool>("pin");
+    QTest::newRow("before setYRange") << false;
+    QTest::newRow("after setYRange") << true;
+}
+
+void TestCharts::histogram_pinnedYRange()
+{
+    QFETCH(bool, pin);
+    ZirHistogramChart chart;
+    showExposed(&chart, QSize(800, 500));
+    QCustomPlot *plot = plotOf(&chart);
+    const QCPRange pinned = pin ? QCPRange(100, 4000) : plot->yAxis->range();
+    if (pin)
+        chart.setYRange(100, 4000);
+    QCOMPARE(plot->yAxis->range(), pinned);
+    const QCPRange x = plot->xAxis->range();
+
+    plot->yAxis->moveRange(50);
+    QCOMPARE(plot->yAxis->range(), pinned);
+    plot->yAxis->scaleRange(3);
+    QCOMPARE(plot->yAxis->range(), pinned);
+
+    // A mouse drag pans the x axis and leaves the y axis where it was pinned.
+    const QPoint centre = plot->axisRect()->rect().center();
+    dragPlot(plot, centre, centre + QPoint(100, 80));
+    QCOMPARE(plot->yAxis->range(), pinned);
+    QVERIFY(plot->xAxis->range().lower < x.lower);
+}
+
+void TestCharts::histogram_picture()
+{
+    ZirHistogramChart chart;
+    showExposed(&chart, QSize(1200, 700));
+    chart.setYRange(0, 3500);
+    chart.setChartData(sampleHistogram(1024));
+    QCustomPlot *plot = plotOf(&chart);
+    QCOMPARE(textItem(plot, 0)->text(), QStringLiteral("PeakPos:(300, %1)").arg(int(sampleHistogram(1024)[300])));
+    saveArtefact(chart.grab().toImage(), QStringLiteral("histogram_chart.png"));
+}
+
+void TestCharts::sumDialog_pinsConfiguredRange()
+{
+    setHistChartMinValue(10);
+    setHistChartMaxValue(40000);
+    Zir4417ChartDialog dialog;
+    QVERIFY(dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    auto *chart = dialog.findChild<ZirHistogramChart *>(QStringLiteral("m_histChart"));
+    QVERIFY(chart);
+    QCustomPlot *plot = plotOf(chart);
+    QCOMPARE(plot->yAxis->range(), QCPRange(10, 40000));
+    plot->yAxis->moveRange(-500);
+    QCOMPARE(plot->yAxis->range(), QCPRange(10, 40000));
+
+    QVector<double> sums = sampleHistogram(1024);
+    for (double &v : sums)
+        v *= 10;
+    emit ZirBll::instance()->sigGet587SumHistData(sums); // the dialog listens to the business layer
+    QCOMPARE(plot->plottable(0)->interface1D()->dataCount(), 1024);
+    QCOMPARE(textItem(plot, 0)->text(), QStringLiteral("PeakPos:(300, %1)").arg(int(sums[300])));
+    showExposed(&dialog, dialog.size());
+    saveArtefact(dialog.grab().toImage(), QStringLiteral("sum_histogram_dialog.png"));
+}
+
+// ---- colour map ----
+
+void TestCharts::colorMap_rowOneAtTop()
+{
+    ZirColorMapChart chart;
+    QCustomPlot *plot = plotOf(&chart);
+    auto *map = qobject_cast<QCPColorMap *>(plot->plottable(0));
+    QCOMPARE(map->data()->keySize(), 16);
+    QCOMPARE(map->data()->valueSize(), 8);
+    QCOMPARE(plot->itemCount(), 128);
+    QCOMPARE(plot->plotLayout()->element(0, 1), map->colorScale());
+    QCOMPARE(plot->xAxis->range(), QCPRange(0, 17));
+    QCOMPARE(plot->yAxis->range(), QCPRange(0, 9));
+
+    QVector<double> values(128);
+    for (int e = 0; e < 128; ++e)
+        values[e] = e * 7 + 0.9;
+    chart.setChartData(values);
+
+    for (int e = 0; e < 128; ++e) {
+        QCOMPARE(map->data()->cell(e % 16, 7 - e / 16), double(e * 7));
+        QCPItemText *label = textItem(plot, e);
+        QCOMPARE(label->text(), QStringLiteral("row:%1\ncol:%2\n%3").arg(e / 16 + 1).arg(e % 16 + 1).arg(e * 7));
+        QVERIFY(label->visible());
+    }
+    // Labels sit on the centres of their cells: row 1, column 1 at the top left.
+    QCOMPARE(textItem(plot, 0)->position->coords(), cellCentre(map, 0, 7));
+    QCOMPARE(textItem(plot, 16)->text(), QStringLiteral("row:2\ncol:1\n112"));
+    QCOMPARE(textItem(plot, 16)->position->coords(), cellCentre(map, 0, 6));
+    QCOMPARE(textItem(plot, 127)->position->coords(), cellCentre(map, 15, 0));
+    const QPointF topLeft = textItem(plot, 0)->position->coords();
+    for (int e = 1; e < 128; ++e) {
+        QVERIFY(textItem(plot, e)->position->coords().x() >= topLeft.x());
+        QVERIFY(textItem(plot, e)->position->coords().y() <= topLeft.y());
+    }
+
+    // The map is kept when the main window clears its chart.
+    const CellState before = cellState(&chart);
+    chart.clearChart();
+    QVERIFY(cellState(&chart) == before);
+}
+
+void TestCharts::colorMap_ignoresWrongLength_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("127") << 127;
+    QTest::newRow("129") << 129;
+    QTest::newRow("empty") << 0;
+}
+
+void TestCharts::colorMap_ignoresWrongLength()
+{
+    QFETCH(int, length);
+    ZirColorMapChart chart;
+    chart.setChartData(sampleHeat(16, 8));
+    const CellState before = cellState(&chart);
+    chart.setChartData(QVector<double>(length, 3));
+    QVERIFY(cellState(&chart) == before);
+}
+
+void TestCharts::colorMap_truncatesTowardZero_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("12.9") << 12.9 << 12;
+    QTest::newRow("-3.7") << -3.7 << -3;
+}
+
+void TestCharts::colorMap_truncatesTowardZero()
+{
+    QFETCH(double, value);
+    QFETCH(int, shown);
+    ZirColorMapChart chart;
+    QVector<double> values(128, 0);
+    values[0] = value;
+    chart.setChartData(values);
+    QCustomPlot *plot = plotOf(&chart);
+    QCOMPARE(qobject_cast<QCPColorMap *>(plot->plottable(0))->data()->cell(0, 7), double(shown));
+    QCOMPARE(textItem(plot, 0)->text(), QStringLiteral("row:1\ncol:1\n%1").arg(shown));
+}
+
+void TestCharts::colorMap_setMapSize()
+{
+    ZirColorMapChart chart;
+    QCustomPlot *plot = plotOf(&chart);
+    auto *map = qobject_cast<QCPColorMap *>(plot->plottable(0));
+    chart.setChartData(sampleHeat(16, 8));
+    QCPAbstractItem *first = plot->item(0);
+    const CellState before = cellState(&chart);
+
+    chart.setMapSize(16, 8);
+    QCOMPARE(plot->item(0), first);
+    QVERIFY(cellState(&chart) == before);
+
+    chart.setMapSize(8, 8);
+    QCOMPARE(plot->itemCount(), 64);
+    for (int i = 0; i < 64; ++i)
+        QVERIFY(textItem(plot, i)->text().isEmpty());
+    QCOMPARE(map->data()->keySize(), 8);
+    QCOMPARE(map->data()->valueSize(), 8);
+    QCOMPARE(map->data()->keyRange(), QCPRange(0.5, 8.5));
+    QCOMPARE(map->data()->valueRange(), QCPRange(0.5, 8.5));
+    QCOMPARE(plot->xAxis->range(), QCPRange(0, 9));
+    QCOMPARE(plot->yAxis->range(), QCPRange(0, 9));
+    QCOMPARE(plot->xAxis->ticker()->tickCount(), 9);
+    QCOMPARE(plot->yAxis->ticker()->tickCount(), 9);
+    QVERIFY(!plot->xAxis->visible());
+    QVERIFY(!plot->yAxis->visible());
+
+    chart.setChartData(sampleHeat(16, 8));
+    QVERIFY(textItem(plot, 0)->text().isEmpty());
+    chart.setChartData(sampleHeat(8, 8));
+    QCOMPARE(textItem(plot, 63)->text(), QStringLiteral("row:8\ncol:8\n%1").arg(int(sampleHeat(8, 8)[63])));
+    QCOMPARE(textItem(plot, 63)->position->coords(), cellCentre(map, 7, 0));
+}
+
+void TestCharts::colorMap_4417Labels()
+{
+    ZirColorMapChart chart;
+    chart.setMapSize(2, 2);
+    QVector<QVector<double>> matrix{{10.7, 20, 30, 40},
+                                    {0.5, 100, 1000},
+                                    {1234567, 101, 1001},
+                                    {2.5, 102, 1002},
+                                    {3.5, 103, 1003}};
+    const QStringList names{"mpInt:", "sunB:", "mpInt:", "spInt:"};
+    chart.set4417HeatData(matrix, names);
+
+    QCustomPlot *plot = plotOf(&chart);
+    auto *map = qobject_cast<QCPColorMap *>(plot->plottable(0));
+    QCOMPARE(map->data()->cell(0, 1), 10.0);
+    QCOMPARE(map->data()->cell(1, 0), 40.0);
+    QCOMPARE(textItem(plot, 0)->text(), QStringLiteral("row:1col:1\nsunB:0.5\n*mpInt:100"));
+    QCOMPARE(textItem(plot, 1)->text(), QStringLiteral("row:1col:2\nsunB:1.23457e+06\n*mpInt:101"));
+    QCOMPARE(textItem(plot, 3)->text(), QStringLiteral("row:2col:2\nsunB:3.5\n*mpInt:103"));
+    QCOMPARE(textItem(plot, 0)->position->coords(), cellCentre(map, 0, 1));
+    QCOMPARE(textItem(plot, 3)->position->coords(), cellCentre(map, 1, 0));
+    QCOMPARE(textItem(plot, 0)->positionAlignment(), Qt::AlignHCenter | Qt::AlignVCenter);
+}
+
+void TestCharts::colorMap_4417Rejects_data()
+{
+    QTest::addColumn<QVector<QVector<double>>>("matrix");
+    QTest::addColumn<QStringList>("names");
+    const QStringList names{"a:", "b:", "c:", "d:"};
+    const QVector<QVector<double>> good = sample4417(2, 2, 3);
+
+    QVector<QVector<double>> shortMain = good;
+    shortMain[0].removeLast();
+    QVector<QVector<double>> fewCells = good;
+    fewCells.removeLast();
+    QVector<QVector<double>> shortCell = good;
+    shortCell[3] = {1};
+
+    QTest::newRow("main values short") << shortMain << names;
+    QTest::newRow("main values only") << QVector<QVector<double>>{good[0]} << names;
+    QTest::newRow("one name too many") << good << (QStringList(names) << "e:");
+    QTest::newRow("one name too few") << good << QStringList(names.mid(1));
+    QTest::newRow("a cell vector missing") << fewCells << names;
+    QTest::newRow("a cell vector short") << shortCell << names;
+}
+
+void TestCharts::colorMap_4417Rejects()
+{
+    QFETCH(QVector<QVector<double>>, matrix);
+    QFETCH(QStringList, names);
+    ZirColorMapChart chart;
+    chart.setMapSize(2, 2);
+    chart.set4417HeatData(sample4417(2, 2, 3), {"x:", "y:", "z:", "w:"});
+    const CellState before = cellState(&chart);
+    chart.set4417HeatData(matrix, names);
+    QVERIFY(cellState(&chart) == before);
+}
+
+void TestCharts::colorMap_thinMapLabels()
+{
+    ZirColorMapChart chart;
+    chart.setMapSize(1, 4);
+    QCustomPlot *plot = plotOf(&chart);
+    chart.set4417HeatData(sample4417(1, 4, 2), {"m:", "m:", "s:"});
+    for (int e = 0; e < 4; ++e) {
+        QCOMPARE(textItem(plot, e)->position->coords(), QPointF(1, 1));
+        QCOMPARE(textItem(plot, e)->text(), QStringLiteral("row:%1col:1\n*m:%2").arg(e + 1).arg(e * 10 + 0.25));
+    }
+    chart.setChartData({1, 2, 3, 4});
+    auto *map = qobject_cast<QCPColorMap *>(plot->plottable(0));
+    for (int e = 0; e < 4; ++e) {
+        // On a one-wide map the library has no key spacing and gives no finite x; the y still follows the cell.
+        const QPointF at = textItem(plot, e)->position->coords();
+        const QPointF centre = cellCentre(map, 0, 3 - e);
+        QCOMPARE(at.y(), centre.y());
+        QVERIFY(qIsNaN(centre.x()) ? qIsNaN(at.x()) : at.x() == centre.x());
+    }
+    QVERIFY(textItem(plot, 0)->position->coords() != QPointF(1, 1));
+}
+
+void TestCharts::colorMap_labelsVisibleAtNextData()
+{
+    ZirColorMapChart chart;
+    QCustomPlot *plot = plotOf(&chart);
+    chart.fillRandomData();
+    auto *map = qobject_cast<QCPColorMap *>(plot->plottable(0));
+    for (int k = 0; k < 16; ++k) {
+        for (int v = 0; v < 8; ++v)
+            QVERIFY(map->data()->cell(k, v) >= 0 && map->data()->cell(k, v) <= 1000);
+    }
+    chart.setLabelsVisible(false);
+    QVERIFY(textItem(plot, 5)->visible());
+    chart.setChartData(sampleHeat(16, 8));
+    for (int e = 0; e < 128; ++e)
+        QVERIFY(!textItem(plot, e)->visible());
+}
+
+void TestCharts::colorMap_gradientStops()
+{
+    ZirColorMapChart chart;
+    chart.setGradientColors(getHeatChartMaxColor(), getHeatChartMinColor(), getHeatChartMediumColor());
+    auto *map = qobject_cast<QCPColorMap *>(plotOf(&chart)->plottable(0));
+    const QMap<double, QColor> stops = map->gradient().colorStops();
+    QCOMPARE(stops.keys(), (QList<double>{0, 0.1, 1}));
+    QCOMPARE(stops.value(0), QColor("#000000"));
+    QCOMPARE(stops.value(0.1), QColor("#00a685"));
+    QCOMPARE(stops.value(1), QColor("#ffffff"));
+    QCOMPARE(map->colorScale()->gradient(), map->gradient());
+
+    // The medium colour is reached within the lowest tenth of the range.
+    QRgb rgb = 0;
+    map->gradient().colorize(QVector<double>{100}.constData(), QCPRange(0, 1000), &rgb, 1);
+    QVERIFY2(QColor(rgb).green() >= 0xa6 - 8 && QColor(rgb).red() == 0, qPrintable(QColor(rgb).name()));
+
+    chart.setGradientColors("#ffffff", "no colour", "#00a685");
+    QVERIFY(!map->gradient().colorStops().value(0).isValid());
+}
+
+void TestCharts::colorMap_drawsCellColours()
+{
+    ZirColorMapChart chart;
+    chart.resize(800, 500);
+    chart.setGradientColors("#ffff00", "#000080", "#2080ff");
+    chart.setLabelsVisible(false);
+    const QVector<double> values = sampleHeat(16, 8);
+    chart.setChartData(values);
+    QCustomPlot *plot = plotOf(&chart);
+    auto *map = qobject_cast<QCPColorMap *>(plot->plottable(0));
+    const QImage image = plot->toPixmap().toImage();
+    for (int e : {0, 17, 60, 127}) {
+        const QPointF centre = cellCentre(map, e % 16, 7 - e / 16);
+        const QPoint pixel(qRound(plot->xAxis->coordToPixel(centre.x())), qRound(plot->yAxis->coordToPixel(centre.y())));
+        QRgb expected = 0;
+        const double value = int(values.at(e));
+        map->gradient().colorize(&value, map->dataRange(), &expected, 1);
+        QCOMPARE(QColor(image.pixel(pixel)).name(), QColor(expected).name());
+    }
+}
+
+void TestCharts::colorMap_colorRange_data()
+{
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    QTest::newRow("ordered") << 10.0 << 500.0;
+    QTest::newRow("reversed") << 500.0 << 10.0;
+}
+
+void TestCharts::colorMap_colorRange()
+{
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    ZirColorMapChart chart;
+    auto *map = qobject_cast<QCPColorMap *>(plotOf(&chart)->plottable(0));
+    QCOMPARE(map->dataRange(), QCPRange(0, 1000));
+    chart.setColorRange(lower, upper);
+    QCOMPARE(map->dataRange(), QCPRange(10, 500));
+    QCOMPARE(map->colorScale()->dataRange(), QCPRange(10, 500));
+}
+
+void TestCharts::colorMap_pictures()
+{
+    ZirColorMapChart generic;
+    showExposed(&generic, QSize(1200, 700));
+    generic.setColorRange(getHeatChartMinValue(), getHeatChartMaxValue());
+    generic.setGradientColors(getHeatChartMaxColor(), getHeatChartMinColor(), getHeatChartMediumColor());
+    generic.setMapSize(16, 8);
+    generic.setChartData(sampleHeat(16, 8));
+    saveArtefact(generic.grab().toImage(), QStringLiteral("heat_map_16x8.png"));
+
+    ZirColorMapChart kxm;
+    showExposed(&kxm, QSize(1200, 700));
+    kxm.setColorRange(0, 1000);
+    kxm.setGradientColors("#ffff00", "#000080", "#2080ff");
+    kxm.setMapSize(8, 8);
+    kxm.set4417HeatData(sample4417(8, 8, 3), {"mpInt:", "sunB:", "mpInt:", "spInt:"});
+    saveArtefact(kxm.grab().toImage(), QStringLiteral("heat_map_4417_8x8.png"));
+}
+
+void TestCharts::cellLabel_drawsAsItemText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("alignment");
+    QTest::newRow("cell label") << "row:1\ncol:12\n345" << int(Qt::AlignHCenter | Qt::AlignVCenter);
+    QTest::newRow("KXM4417 label") << "row:3col:4\nsunB:1.23457e+06\n*mpInt:7" << int(Qt::AlignHCenter | Qt::AlignVCenter);
+    QTest::newRow("top left") << "one line" << int(Qt::AlignLeft | Qt::AlignTop);
+    QTest::newRow("empty") << "" << int(Qt::AlignHCenter | Qt::AlignVCenter);
+}
+
+void TestCharts::cellLabel_drawsAsItemText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, alignment);
+    ZirLabelLineCache cache;
+    QRect ink[2];
+    int inkCount[2] = {0, 0};
+    QMap<int, int> leftmost[2]; // per pixel row: where its ink starts (shows line spacing and alignment)
+    for (int k = 0; k < 2; ++k) {
+        QCustomPlot plot;
+        plot.resize(300, 200);
+        plot.xAxis->setRange(0, 10);
+        plot.yAxis->setRange(0, 10);
+        for (QCPAxis *axis : plot.axisRect()->axes()) {
+            axis->setVisible(false);
+            axis->grid()->setVisible(false);
+        }
+        QCPItemText *label = k == 0 ? new QCPItemText(&plot) : new ZirCellLabel(&plot, &cache);
+        label->setText(text);
+        label->setPositionAlignment(Qt::Alignment(alignment));
+        label->setColor(Qt::black);
+        label->position->setCoords(4.3, 5.7);
+        const QImage image = plot.toPixmap(300, 200).toImage();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 128) {
+                    ink[k] |= QRect(x, y, 1, 1);
+                    ++inkCount[k];
+                    if (!leftmost[k].contains(y))
+                        leftmost[k].insert(y, x);
+                }
+            }
+        }
+    }
+    // Glyphs may land on other subpixel offsets; the text block itself must stay where QCPItemText puts it.
+    QVERIFY2(qAbs(ink[0].left() - ink[1].left()) <= 1 && qAbs(ink[0].right() - ink[1].right()) <= 1
+                 && qAbs(ink[0].top() - ink[1].top()) <= 1 && qAbs(ink[0].bottom() - ink[1].bottom()) <= 1,
+             qPrintable(QStringLiteral("%1,%2 %3x%4 vs %5,%6 %7x%8")
+                            .arg(ink[0].x()).arg(ink[0].y()).arg(ink[0].width()).arg(ink[0].height())
+                            .arg(ink[1].x()).arg(ink[1].y()).arg(ink[1].width()).arg(ink[1].height())));
+    QVERIFY(qAbs(inkCount[0] - inkCount[1]) <= inkCount[0] / 10);
+    // Thin strokes (the asterisk) may cross the ink threshold a pixel apart; lines and their alignment may not.
+    int offRows = 0;
+    for (auto it = leftmost[0].cbegin(); it != leftmost[0].cend(); ++it)
+        offRows += leftmost[1].contains(it.key()) && qAbs(leftmost[1].value(it.key()) - it.value()) > 1;
+    QVERIFY2(offRows <= 2, qPrintable(QString::number(offRows)));
+}
+
+void TestCharts::cellLabel_survivesCacheReset()
+{
+    QCustomPlot plot;
+    plot.resize(300, 200);
+    ZirLabelLineCache cache;
+    auto *label = new ZirCellLabel(&plot, &cache);
+    label->setText(QStringLiteral("row:1\ncol:1\n12"));
+    label->setColor(Qt::black);
+    label->position->setType(QCPItemPosition::ptAxisRectRatio);
+    label->position->setCoords(0.5, 0.5);
+    // One entry short of full: the label's second line empties the cache while its first is in use.
+    for (int i = 0; cache.line(QString::number(i), label->font()).text() != QLatin1String("8190"); ++i) {
+    }
+    const QImage image = plot.toPixmap(300, 200).toImage();
+    int ink = 0;
+    for (int y = 60; y < 140; ++y)
+        for (int x = 100; x < 200; ++x)
+            ink += qGray(image.pixel(x, y)) < 128;
+    QVERIFY(ink > 50);
+}
+
+// ---- histogram with heat map ----
+
+void TestCharts::histHeat_recordIndex_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("col");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("index");
+    QTest::newRow("row 3 col 5") << "3" << "5" << 64 << 20;
+    QTest::newRow("row 1 col 1") << "1" << "1" << 64 << 0;
+    QTest::newRow("row 8 col 8") << "8" << "8" << 64 << 63;
+    QTest::newRow("row 0") << "0" << "1" << 64 << -1;
+    QTest::newRow("row 9") << "9" << "1" << 64 << -1;
+    QTest::newRow("col 9") << "1" << "9" << 64 << -1;
+    QTest::newRow("no number") << "x" << "1" << 64 << -1;
+    QTest::newRow("empty") << "" << "" << 64 << -1;
+    QTest::newRow("beyond a short set") << "2" << "1" << 8 << -1;
+}
+
+void TestCharts::histHeat_recordIndex()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, col);
+    QFETCH(int, records);
+    QFETCH(int, index);
+    // Record i carries a histogram of 383 bins that all hold i + 1.
+    QVector<Zir4417HistHeatData> frameSet(records);
+    for (int i = 0; i < records; ++i) {
+        QByteArray payload;
+        for (int bin = 0; bin < 383; ++bin)
+            payload.append(char((i + 1) & 0xff)).append(char((i + 1) >> 8));
+        QVERIFY(frameSet[i].initData(payload));
+    }
+    ZirHistHeatChartWidget widget;
+    widget.findChild<QLineEdit *>(QStringLiteral("m_rowLineEdit"))->setText(row);
+    widget.findChild<QLineEdit *>(QStringLiteral("m_colLineEdit"))->setText(col);
+    auto *hist = widget.findChild<ZirHistogramChart *>(QStringLiteral("m_histChart"));
+    QCPAbstractPlottable1D<QCPBarsData> *bars = qobject_cast<QCPBars *>(plotOf(hist)->plottable(0));
+
+    widget.slotGet4417HistHeatData(frameSet);
+    if (index < 0) {
+        QCOMPARE(bars->dataCount(), 0);
+    } else {
+        QCOMPARE(bars->dataCount(), 383);
+        QCOMPARE(bars->dataMainValue(0), double(index + 1));
+        QCOMPARE(textItem(plotOf(hist), 0)->text(), QStringLiteral("PeakPos:(0, %1)").arg(index + 1));
+    }
+}
+
+void TestCharts::histHeat_heatDataAndRanges()
+{
+    setHeatChartMinColor("#102030");
+    ZirHistHeatChartWidget widget;
+    QCOMPARE(widget.size(), QSize(1461, 679));
+    auto *heat = widget.findChild<ZirColorMapChart *>(QStringLiteral("m_heatChart"));
+    auto *hist = widget.findChild<ZirHistogramChart *>(QStringLiteral("m_histChart"));
+    QVERIFY(heat && hist);
+    QCustomPlot *heatPlot = plotOf(heat);
+    QCustomPlot *histPlot = plotOf(hist);
+    auto *map = qobject_cast<QCPColorMap *>(heatPlot->plottable(0));
+
+    emit ZirBll::instance()->sigGetHeatData(sampleHeat(8, 8), 8, 8); // the widget listens itself
+    QCOMPARE(map->data()->keySize(), 8);
+    QCOMPARE(map->data()->cell(0, 7), double(int(sampleHeat(8, 8)[0])));
+    QCOMPARE(heatPlot->itemCount(), 64);
+
+    widget.setHeatRange(5, 900);
+    QCOMPARE(map->dataRange(), QCPRange(5, 900));
+    QCOMPARE(map->gradient().colorStops().value(0), QColor("#102030"));
+
+    widget.setHistRange(0, 2000);
+    histPlot->yAxis->moveRange(100);
+    QCOMPARE(histPlot->yAxis->range(), QCPRange(0, 2000));
+
+    hist->setChartData(sampleHistogram(383));
+    widget.findChild<QLineEdit *>(QStringLiteral("m_rowLineEdit"))->setText("3");
+    widget.findChild<QLineEdit *>(QStringLiteral("m_colLineEdit"))->setText("5");
+    widget.setHistRange(0, 3500);
+    showExposed(&widget, widget.size());
+    saveArtefact(widget.grab().toImage(), QStringLiteral("hist_heat_widget.png"));
+}
+
+QTEST_MAIN(TestCharts)
+#include "tst_charts.moc"

@@ -1,0 +1,34 @@
+// Slots of the menu actions and of the option column's tool buttons.
+#include "ui/MainWindow.h"
+#include "ui_MainWindow.h"
+
+void MainWindow::on_actionRegisterConf_triggered() {}
+
+void MainWindow::on_actionSoftwareVersion_triggered() {}
+
+void MainWindow::on_actionFirmwareUpdate_triggered() {}
+
+void MainWindow::on_btn_dataSetting_clicked() {}
+
+void MainWindow::on_actionTrim_triggered() {}
+
+void MainWindow::on_actionManualSpadVol_triggered(bool) {}
+
+void MainWindow::on_pushButton_volConfig_clicked() {}
+
+void MainWindow::on_actionSpadSetUnit_triggered() {}
+
+void MainWindow::on_actionSystemCfg_triggered() {}
+
+void MainWindow::on_btn_setExposure_clicked() {}
+
+void MainWindow::slot2265PerferencesTriggered() {}
+
+void MainWindow::slotSysLogTriggered()
+{
+    m_sysLogDialog.show();
+}
+
+void MainWindow::on_actionBaudRate_Setting_triggered() {}
+
+void MainWindow::on_actionUsrSetting_triggered() {}
