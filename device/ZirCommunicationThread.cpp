@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <omp.h>
+
 namespace {
 
 constexpr quint8 kHead = 0xA5;
@@ -40,6 +42,26 @@ QByteArray crcBytes(quint16 crc)
     bytes[0] = char(crc >> 8);
     bytes[1] = char(crc & 0xFF);
     return bytes;
+}
+
+// Threads for the CRC check of n frames of frameBytes bytes: one unless the chunk is large enough to pay
+// for a parallel region, then one per kParallelBytesPerThread (at least two), at most the runtime's default.
+int decodeThreads(int n, int frameBytes)
+{
+    if (n < ZirCommunicationThread::kParallelMinFrames || frameBytes < ZirCommunicationThread::kParallelMinBytes)
+        return 1;
+    constexpr int kParallelBytesPerThread = 512 * 1024;
+    return std::min(omp_get_max_threads(), std::max(2, frameBytes / kParallelBytesPerThread));
+}
+
+// Lets the OpenMP threads go once a parallel check is done: left alone they would spin for a while waiting
+// for the next region, burning CPU while the link is idle or between chunks. A later large chunk starts
+// them anew, which costs little next to the work that such a chunk brings.
+void releaseDecodeThreads()
+{
+#if defined(_OPENMP) && (_OPENMP >= 201811 || (defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 9))
+    omp_pause_resource_all(omp_pause_soft);
+#endif
 }
 
 // Start and size of one complete candidate frame inside the receive buffer.
@@ -179,6 +201,7 @@ bool ZirCommunicationThread::slotOpenSerial(QString name, QString deviceName, in
     }
     if (ok) {
         m_deviceName = deviceName;
+        m_kxs1304 = m_deviceName == QLatin1String("KXS1304M");
         m_fpsTimer->start();
         resetParser();
     } else {
@@ -191,6 +214,7 @@ bool ZirCommunicationThread::slotCloseSerial()
 {
     qDebug() << Q_FUNC_INFO << "close serial.";
     m_deviceName.clear();
+    m_kxs1304 = false;
     m_fpsTimer->stop();
     bool ok = false;
     if (!QMetaObject::invokeMethod(m_serialComm, "closeSerial", Qt::BlockingQueuedConnection,
@@ -284,28 +308,66 @@ QByteArray ZirCommunicationThread::waitForReply()
 
 void ZirCommunicationThread::slotRecvSerialData(QByteArray byteArray)
 {
-    if (m_rxBuffer.isEmpty())
-        m_rxBuffer = byteArray;
-    else
-        m_rxBuffer.append(byteArray);
+    const char *in = byteArray.constData();
+    int inSize = byteArray.size();
+    if (!m_rxBuffer.isEmpty()) {
+        // The buffer holds the start of one frame. Complete just that frame from the chunk, so the rest of
+        // the chunk is parsed in place instead of being copied behind it.
+        const int need = bytesToComplete(in, inSize);
+        if (need < 0) {
+            m_rxBuffer.append(in, inSize);
+            return;
+        }
+        m_rxBuffer.append(in, need);
+        const int used = takeFrames(m_rxBuffer.constData(), m_rxBuffer.size());
+        if (used < m_rxBuffer.size()) {
+            // A damaged frame whose search for the next head ran into a frame that the chunk continues:
+            // search on over the whole chunk.
+            m_rxBuffer.remove(0, used);
+            m_rxBuffer.append(in + need, inSize - need);
+            m_rxBuffer.remove(0, takeFrames(m_rxBuffer.constData(), m_rxBuffer.size()));
+            return;
+        }
+        m_rxBuffer.clear();
+        in += need;
+        inSize -= need;
+    }
+    const int used = takeFrames(in, inSize);
+    if (used < inSize)
+        m_rxBuffer = QByteArray(in + used, inSize - used);
+}
 
-    const int size = m_rxBuffer.size();
-    const char *data = m_rxBuffer.constData();
+int ZirCommunicationThread::bytesToComplete(const char *chunk, int chunkSize) const
+{
+    const int have = m_rxBuffer.size();
+    if (have + chunkSize < kHeaderSize)
+        return -1;
+    auto byteAt = [&](int i) { return quint8(i < have ? m_rxBuffer.at(i) : chunk[i - have]); };
+    const int total = ((byteAt(5) << 8) | byteAt(6)) + kFrameOverhead;
+    const int need = total - have;
+    return need <= chunkSize ? need : -1;
+}
+
+int ZirCommunicationThread::takeFrames(const char *data, int size)
+{
     int pos = 0;
     QVector<Span> spans;
     QVector<char> crcOk;
+    QByteArray payload;
     for (;;) {
         // Split: every complete candidate frame from pos on; scan ends at the head of a partial frame.
         spans.clear();
         int scan = pos;
         int frameBytes = 0;
         for (;;) {
-            const void *head = std::memchr(data + scan, kHead, size_t(size - scan));
-            if (!head) {
-                scan = size;
-                break;
+            if (scan < size && quint8(data[scan]) != kHead) {
+                const void *head = std::memchr(data + scan, kHead, size_t(size - scan));
+                if (!head) {
+                    scan = size;
+                    break;
+                }
+                scan = int(static_cast<const char *>(head) - data);
             }
-            scan = int(static_cast<const char *>(head) - data);
             if (size - scan < kHeaderSize)
                 break;
             const int length = zirBe16(reinterpret_cast<const uchar *>(data) + scan + 5);
@@ -319,14 +381,16 @@ void ZirCommunicationThread::slotRecvSerialData(QByteArray byteArray)
 
         // Check: the CRCs of a large chunk in parallel; a small one is checked frame by frame below.
         const int n = spans.size();
-        const bool parallel = n >= kParallelMinFrames && frameBytes >= kParallelMinBytes;
+        const int threads = decodeThreads(n, frameBytes);
+        const bool parallel = threads > 1;
         if (parallel) {
             crcOk.resize(n);
             char *okFlags = crcOk.data();
             const Span *s = spans.constData();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(threads)
             for (int i = 0; i < n; ++i)
                 okFlags[i] = Frame::crcMatches(data + s[i].start, s[i].size) ? 1 : 0;
+            releaseDecodeThreads();
         }
 
         // Dispatch in arrival order. After a CRC failure search again from the byte after its head: its
@@ -336,10 +400,16 @@ void ZirCommunicationThread::slotRecvSerialData(QByteArray byteArray)
         for (int i = 0; i < n; ++i) {
             const Span &s = spans.at(i);
             const bool good = parallel ? crcOk.at(i) != 0 : Frame::crcMatches(data + s.start, s.size);
-            if (good || s.start >= m_damagedEnd) {
+            if (good) {
                 ++m_frameCount;
-                // A view into the buffer: nothing below keeps it past this call without a deep copy.
-                handleFrameData(QByteArray::fromRawData(data + s.start, s.size), good);
+                // A view into the data, re-pointed per frame without allocating while nobody holds a copy;
+                // nothing below keeps the payload past this call without a deep copy.
+                const auto *b = reinterpret_cast<const uchar *>(data + s.start);
+                payload.setRawData(data + s.start + kHeaderSize, uint(s.size - kFrameOverhead));
+                decodeCmdData(b[1], b[3], payload);
+            } else if (s.start >= m_damagedEnd) {
+                ++m_frameCount;
+                handleFrameData(QByteArray::fromRawData(data + s.start, s.size));
             }
             if (good) {
                 m_damagedEnd = 0;
@@ -355,18 +425,12 @@ void ZirCommunicationThread::slotRecvSerialData(QByteArray byteArray)
         }
         pos = restartAt;
     }
-    m_rxBuffer.remove(0, pos);
     m_damagedEnd = std::max(0, m_damagedEnd - pos);
+    return pos;
 }
 
-void ZirCommunicationThread::handleFrameData(const QByteArray &frame, bool crcChecked)
+void ZirCommunicationThread::handleFrameData(const QByteArray &frame)
 {
-    if (crcChecked) {
-        const auto *b = reinterpret_cast<const uchar *>(frame.constData());
-        const int length = zirBe16(b + 5);
-        decodeCmdData(b[1], b[3], QByteArray::fromRawData(frame.constData() + kHeaderSize, length));
-        return;
-    }
     Frame f;
     f.init(frame);
     if (f.crcOk) {
@@ -480,7 +544,7 @@ void ZirCommunicationThread::decodeFirmwareUpdateData(const QByteArray &payload)
 
 void ZirCommunicationThread::decodeLineChartData(const QByteArray &payload)
 {
-    if (m_deviceName != QLatin1String("KXS1304M")) {
+    if (!m_kxs1304) {
         ZirLineData data;
         if (data.initData(payload))
             emit sigGetLineData(data);
@@ -528,7 +592,10 @@ void ZirCommunicationThread::decodeHeatChartData(const QByteArray &payload)
         qDebug() << Q_FUNC_INFO << "decode heat data error";
         return;
     }
-    qDebug().noquote() << Q_FUNC_INFO << "heat data:" << data.toString();
+    // The signature, "heat data:" and the record's text (ZirHeatChartData::toString), written as one text
+    // in one pass: this runs for every heat-map frame.
+    static const QString head = QLatin1String(Q_FUNC_INFO) + QLatin1String(" heat data: heat data:");
+    qDebug().noquote() << zirValuesText(head, data.getData());
     emit sigGetHeatData(data);
 }
 

@@ -103,7 +103,14 @@ private:
     void resetParser();
     void sendCommandFrame(ZirAbsCommand *cmd);
     QByteArray waitForReply();
-    void handleFrameData(const QByteArray &frame, bool crcChecked);
+    // Frame check: decodes a good frame; logs and signals a CRC error. The receive path decodes the frames
+    // it found good itself and hands only the others here.
+    void handleFrameData(const QByteArray &frame);
+    // Bytes of a chunk that complete the frame begun in m_rxBuffer; -1 when the chunk cannot complete it.
+    int bytesToComplete(const char *chunk, int chunkSize) const;
+    // Checks and dispatches every complete frame of data (which starts where m_damagedEnd counts from);
+    // returns the number of bytes taken, the rest being the start of an incomplete frame.
+    int takeFrames(const char *data, int size);
     void decodeCmdData(quint8 address, quint8 cmd, const QByteArray &payload);
 
     void decode2265CmdData(quint8 cmd, const QByteArray &payload);
@@ -129,6 +136,7 @@ private:
     quint8 m_1304Present = 0;        // bit i: sub-frame i collected
     int m_frameCount = 0;
     QString m_deviceName;
+    bool m_kxs1304 = false;          // m_deviceName is "KXS1304M": line frames are sub-frames
     QTimer *m_fpsTimer = nullptr;
     quint8 m_syncCmd = 0;
     bool m_syncWaiting = false;

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -17,39 +18,82 @@ constexpr int k8843LinePayload = 10;
 
 } // namespace
 
+namespace {
+
+const char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                           "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                           "8081828384858687888990919293949596979899";
+
+inline QChar *putPair(QChar *p, quint32 n)
+{
+    p[0] = QLatin1Char(kDigitPairs[2 * n]);
+    p[1] = QLatin1Char(kDigitPairs[2 * n + 1]);
+    return p + 2;
+}
+
+// One or two digits of n < 100.
+inline QChar *putSmall(QChar *p, quint32 n)
+{
+    if (n < 10) {
+        *p = QLatin1Char(char('0' + n));
+        return p + 1;
+    }
+    return putPair(p, n);
+}
+
+// Decimal digits of n at p; returns the end.
+QChar *putDigits(QChar *p, quint32 n)
+{
+    if (n < 100)
+        return putSmall(p, n);
+    if (n < 10000)
+        return putPair(putSmall(p, n / 100), n % 100);
+    char digits[10];
+    int i = 10;
+    do {
+        digits[--i] = char('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    while (i < 10)
+        *p++ = QLatin1Char(digits[i++]);
+    return p;
+}
+
+} // namespace
+
 QString zirValuesText(const QString &prefix, const QVector<double> &values)
 {
     // Whole numbers below a million print the same as with 6 significant digits; they are written
-    // directly, since the heat decoder logs every frame's values.
-    QByteArray text;
-    text.reserve(values.size() * 7);
-    char digits[24];
+    // directly into one text of the final size, since the heat decoder logs every frame's values.
+    constexpr int kMaxValueChars = 16; // "-1.23457e+06" and ':' at most
+    QString text(prefix.size() + values.size() * kMaxValueChars, Qt::Uninitialized);
+    QChar *const begin = text.data();
+    QChar *p = begin;
+    std::copy(prefix.constBegin(), prefix.constEnd(), p);
+    p += prefix.size();
     for (double v : values) {
-        if (v == std::trunc(v) && std::fabs(v) < 1e6) {
-            qint64 n = qint64(v);
-            const bool negative = n < 0;
-            if (negative)
-                n = -n;
-            int i = int(sizeof(digits));
-            do {
-                digits[--i] = char('0' + n % 10);
-                n /= 10;
-            } while (n != 0);
-            if (negative)
-                digits[--i] = '-';
-            text.append(digits + i, int(sizeof(digits)) - i);
+        if (v > -1e6 && v < 1e6 && double(int(v)) == v) {
+            const int n = int(v);
+            if (n < 0)
+                *p++ = QLatin1Char('-');
+            p = putDigits(p, quint32(n < 0 ? -n : n));
         } else {
-            text.append(QByteArray::number(v, 'g', 6));
+            const QByteArray number = QByteArray::number(v, 'g', 6);
+            for (const char c : number)
+                *p++ = QLatin1Char(c);
         }
-        text.append(':');
+        *p++ = QLatin1Char(':');
     }
-    return prefix + QString::fromLatin1(text);
+    text.truncate(int(p - begin));
+    return text;
 }
 
 bool ZirLineData::initData(const QByteArray &payload)
 {
     if (payload.size() != kLinePayload)
         return false;
+    if (m_parsed)
+        appendFields(m_values); // a parse appends: keep the values of the previous one
     const auto *b = reinterpret_cast<const uchar *>(payload.constData());
     auto word = [b](int i) { return zirLe16(b + 2 * i); };
     m_sunPeakPos = word(0);
@@ -59,10 +103,15 @@ bool ZirLineData::initData(const QByteArray &payload)
     m_mainPeakReflect = word(4);
     m_mainPeakIntensity = word(5);
     m_sunParam = word(6);
-    m_values.reserve(m_values.size() + 7);
-    m_values << m_sunPeakPos << m_sunPeakReflect << m_sunPeakIntensity << m_mainPeakPos << m_mainPeakReflect
-             << m_mainPeakIntensity << m_sunParam;
+    m_parsed = true;
     return true;
+}
+
+void ZirLineData::appendFields(QVector<double> &values) const
+{
+    values.reserve(values.size() + 7);
+    values << m_sunPeakPos << m_sunPeakReflect << m_sunPeakIntensity << m_mainPeakPos << m_mainPeakReflect
+           << m_mainPeakIntensity << m_sunParam;
 }
 
 quint16 ZirLineData::getValue(int index) const
@@ -80,7 +129,11 @@ quint16 ZirLineData::getValue(int index) const
 
 QVector<double> ZirLineData::getData() const
 {
-    return m_values;
+    if (!m_parsed)
+        return m_values;
+    QVector<double> values = m_values;
+    appendFields(values);
+    return values;
 }
 
 QString ZirLineData::toString() const
@@ -102,11 +155,12 @@ bool ZirHistogramData::initData(const QByteArray &payload)
         return false;
     const auto *bytes = reinterpret_cast<const uchar *>(payload.constData());
     m_values.resize(kHistogramBins * kHistogramCount);
+    double *out = m_values.data();
     // Word 4j + k is bin j of histogram k.
     for (int j = 0; j < kHistogramBins; ++j) {
         for (int k = 0; k < kHistogramCount; ++k) {
             const int w = 4 * j + k;
-            m_values[kHistogramBins * k + j] = double(zirLe16(bytes + 2 * w));
+            out[kHistogramBins * k + j] = double(zirLe16(bytes + 2 * w));
         }
     }
     return true;
@@ -129,9 +183,10 @@ bool ZirHeatChartData::initData(const QByteArray &payload)
     const auto *bytes = reinterpret_cast<const uchar *>(payload.constData());
     const int n = payload.size() / 2;
     m_data.resize(n);
+    double *out = m_data.data();
     for (int i = 0; i < n; ++i) {
         const quint16 v = zirLe16(bytes + 2 * i);
-        m_data[i] = v == 0xFFFF ? 0.0 : double(v);
+        out[i] = v == 0xFFFF ? 0.0 : double(v);
     }
     return true;
 }
@@ -168,8 +223,10 @@ void ZirHeatChartData::fillRandom()
 bool ZirLqr8843HistData::initData(const QByteArray &payload)
 {
     m_values.resize(payload.size());
+    double *out = m_values.data();
+    const auto *bytes = reinterpret_cast<const uchar *>(payload.constData());
     for (int i = 0; i < payload.size(); ++i)
-        m_values[i] = double(quint8(payload.at(i)));
+        out[i] = double(bytes[i]);
     return true;
 }
 

@@ -18,6 +18,10 @@ public:
     QString toString() const;
 
 private:
+    void appendFields(QVector<double> &values) const;
+
+    // Values of earlier parses; those of the last parse follow them and are built from the fields on demand,
+    // so a parse allocates nothing (one record per received line frame).
     QVector<double> m_values;
     quint16 m_sunParam = 0;
     quint16 m_mainPeakIntensity = 0;
@@ -26,6 +30,7 @@ private:
     quint16 m_sunPeakIntensity = 0;
     quint16 m_sunPeakReflect = 0;
     quint16 m_sunPeakPos = 0;
+    bool m_parsed = false;
 };
 
 // Four interleaved histograms of 256 bins, stored one after the other.

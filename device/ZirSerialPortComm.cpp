@@ -2,6 +2,9 @@
 
 #include <QDebug>
 #include <QMetaEnum>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,11 +19,15 @@ const char *errorName(QSerialPort::SerialPortError error)
 ZirSerialPortComm::ZirSerialPortComm(QString portName, quint32 baudRate, QObject *parent)
     : ZirAbsComm(parent)
     , m_serialPort(new QSerialPort(this))
+    , m_coalesceTimer(new QTimer(this))
     , m_portName(std::move(portName))
     , m_baudRate(baudRate)
 {
     connect(m_serialPort, &QSerialPort::errorOccurred, this, &ZirSerialPortComm::handleSerialError,
             Qt::UniqueConnection);
+    m_coalesceTimer->setSingleShot(true);
+    m_coalesceTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_coalesceTimer, &QTimer::timeout, this, &ZirSerialPortComm::emitReceived);
 }
 
 ZirSerialPortComm::~ZirSerialPortComm()
@@ -33,6 +40,9 @@ ZirSerialPortComm::~ZirSerialPortComm()
 
 void ZirSerialPortComm::discardAndClose()
 {
+    m_coalesceTimer->stop();
+    m_sinceEmit.invalidate();
+    m_serialPort->setReadBufferSize(0);
     if (!m_serialPort->isOpen())
         return;
     m_serialPort->clear(QSerialPort::AllDirections);
@@ -65,6 +75,8 @@ bool ZirSerialPortComm::openSerial(QString portName, quint32 baudRate)
 bool ZirSerialPortComm::closeSerial()
 {
     m_closingAfterError = false;
+    if (m_coalesceTimer->isActive())
+        emitReceived(); // bytes already received are passed on, as they were when they arrived
     discardAndClose();
     return !m_serialPort->isOpen();
 }
@@ -89,9 +101,31 @@ int ZirSerialPortComm::sendData(const QByteArray &data)
 
 void ZirSerialPortComm::slotReadyRead()
 {
+    if (m_coalesceTimer->isActive())
+        return; // the bytes wait in the port's buffer for the timer
+    // Arrivals less than half an interval apart mean a stream; slower ones (a reply, a slow stream, an
+    // adapter that delivers every few milliseconds anyway) are passed on at once.
+    const qint64 since = m_sinceEmit.isValid() ? m_sinceEmit.elapsed() : qint64(kCoalesceMs);
+    if (since >= kCoalesceMs / 2) {
+        emitReceived();
+        return;
+    }
+    // Hold the port to what it has: with its buffer full it stops reading the device, so the thread sleeps
+    // until the timer instead of waking for every arrival; the device keeps the bytes meanwhile.
+    m_serialPort->setReadBufferSize(std::max<qint64>(1, m_serialPort->bytesAvailable()));
+    m_coalesceTimer->start(int(kCoalesceMs - since));
+}
+
+void ZirSerialPortComm::emitReceived()
+{
+    m_coalesceTimer->stop();
+    if (m_serialPort->readBufferSize() != 0)
+        m_serialPort->setReadBufferSize(0); // read the device again; what it kept comes with the next arrival
     const QByteArray data = m_serialPort->readAll();
-    if (!data.isEmpty())
-        emit sigRecv(data);
+    if (data.isEmpty())
+        return;
+    m_sinceEmit.start();
+    emit sigRecv(data);
 }
 
 void ZirSerialPortComm::handleSerialError(QSerialPort::SerialPortError error)
@@ -112,6 +146,8 @@ void ZirSerialPortComm::handleSerialError(QSerialPort::SerialPortError error)
     QMetaObject::invokeMethod(
         this,
         [this]() {
+            if (m_coalesceTimer->isActive())
+                emitReceived(); // what arrived before the device went away is still passed on
             if (m_closingAfterError && m_serialPort->isOpen())
                 m_serialPort->close();
             m_closingAfterError = false;

@@ -2,8 +2,11 @@
 
 #include "device/ZirAbsComm.h"
 
+#include <QElapsedTimer>
 #include <QSerialPort>
 #include <QString>
+
+class QTimer;
 
 // The serial-port transport; lives on the serial thread and is reached by invoking its slots by name.
 class ZirSerialPortComm : public ZirAbsComm
@@ -24,8 +27,16 @@ public slots:
 
 private:
     void discardAndClose();
+    void emitReceived();
+
+    // A quiet link passes each arrival on at once. While bytes stream in (arrivals less than half an
+    // interval after the last chunk), chunks are passed on once per kCoalesceMs: what arrives meanwhile
+    // waits for the rest of the interval, so the threads wake once per interval, not once per arrival.
+    static constexpr int kCoalesceMs = 4;
 
     QSerialPort *m_serialPort = nullptr;
+    QTimer *m_coalesceTimer = nullptr;
+    QElapsedTimer m_sinceEmit;
     QString m_portName;
     quint32 m_baudRate = 0;
     bool m_closingAfterError = false; // a lost device was reported; the port is being closed

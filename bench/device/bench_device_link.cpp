@@ -52,9 +52,13 @@ QVector<Kind> kinds()
 
 void decodeThroughput()
 {
-    std::printf("Receive path on one core, 4096-byte chunks\n");
-    std::printf("%-20s %14s %14s %14s\n", "frame", "frames/s", "bytes/s", "x line rate");
+    // Per second of the thread's own CPU time, which a busy machine does not dilute; the wall-time ratio
+    // follows for comparison.
+    std::printf("Receive path on one core, 4096-byte chunks, per CPU second of the decoding thread\n");
+    std::printf("%-20s %14s %14s %14s %12s\n", "frame", "frames/s", "bytes/s", "x line rate", "(wall)");
     for (const Kind &k : kinds()) {
+        if (qEnvironmentVariableIsSet("ZIR_BENCH_KIND") && !QByteArray(k.name).startsWith(qgetenv("ZIR_BENCH_KIND")))
+            continue;
         ZirCommunicationThread t;
         int frames = 0;
         QObject::connect(&t, &ZirCommunicationThread::sigGetLineData, [&frames](ZirLineData) { ++frames; });
@@ -65,6 +69,7 @@ void decodeThroughput()
             stream += k.frame;
         QElapsedTimer timer;
         timer.start();
+        const double cpu0 = threadCpuSeconds();
         qint64 bytes = 0;
         int rounds = 0;
         while (timer.elapsed() < 1500 || rounds < 1) {
@@ -75,14 +80,16 @@ void decodeThroughput()
             bytes += stream.size();
             ++rounds;
         }
-        const double s = timer.nsecsElapsed() / 1e9;
-        std::printf("%-20s %14.0f %14.0f %14.0f\n", k.name, frames / s, bytes / s, bytes / s / kLineRate);
+        const double s = threadCpuSeconds() - cpu0;
+        const double wall = timer.nsecsElapsed() / 1e9;
+        std::printf("%-20s %14.0f %14.0f %14.0f %12.0f\n", k.name, frames / s, bytes / s, bytes / s / kLineRate,
+                    bytes / wall / kLineRate);
     }
 }
 
 void largeChunkThroughput()
 {
-    std::printf("\nOne 2 MiB chunk of histogram frames (CRC check on %d OpenMP threads)\n", omp_get_max_threads());
+    std::printf("\nOne 2 MiB chunk of histogram frames (CRC check on up to %d OpenMP threads)\n", omp_get_max_threads());
     ZirCommunicationThread t;
     int frames = 0;
     QObject::connect(&t, &ZirCommunicationThread::sigGetHistogramData, [&frames](ZirHistogramData) { ++frames; });
@@ -172,11 +179,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(discard);
-    // ZIR_BENCH_STREAM_ONLY=1 runs only the streaming part (for profiling it alone).
+    // ZIR_BENCH_STREAM_ONLY=1 runs only the streaming part, ZIR_BENCH_KIND=line (or heat, hist) only the
+    // one-core figure of that frame kind (for profiling them alone).
     if (!qEnvironmentVariableIsSet("ZIR_BENCH_STREAM_ONLY")) {
         const int threads = omp_get_max_threads();
         omp_set_num_threads(1);
         decodeThroughput();
+        if (qEnvironmentVariableIsSet("ZIR_BENCH_KIND"))
+            return 0;
         omp_set_num_threads(threads);
         largeChunkThroughput();
     }

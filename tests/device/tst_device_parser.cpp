@@ -125,6 +125,8 @@ private slots:
     void crcErrorText();
     void resynchronisesAfterBadFrame_data();
     void resynchronisesAfterBadFrame();
+    void damagedStreamGivesSameEventsWhateverTheSplit();
+    void heatFrameIsLogged();
     void largeChunkKeepsArrivalOrder();
     void corruptFrameInsideLargeChunk();
     void payloadTooShortIsRefused_data();
@@ -272,6 +274,75 @@ void TestDeviceParser::resynchronisesAfterBadFrame()
     for (int pos = 0; pos < all.size(); pos += 1000)
         feed(t2, all.mid(pos, 1000));
     QCOMPARE(r2.events.filter(QRegularExpression("^hist:")), expected);
+}
+
+void TestDeviceParser::damagedStreamGivesSameEventsWhateverTheSplit()
+{
+    // Good frames around a stray head byte, a corrupt length field, a damaged payload and a bad CRC whose
+    // frame holds a 0xA5: fed in one chunk, in two chunks cut anywhere and in random small chunks, the
+    // frames and the errors come out the same.
+    QByteArray damaged = lineFrame(77);
+    damaged[9] = char(damaged.at(9) ^ 0x01);
+    QByteArray badCrc = lineFrame(0xA5A5);
+    badCrc[badCrc.size() - 1] = char(badCrc.at(badCrc.size() - 1) ^ 0x10);
+    const QByteArray stream = lineFrame(1) + QByteArray::fromHex("a5") + lineFrame(2) + histFrame(3)
+        + QByteArray::fromHex("a5032001000030") + lineFrame(4) + damaged + lineFrame(5) + badCrc + histFrame(6)
+        + lineFrame(7);
+    auto run = [](const QList<QByteArray> &chunks) {
+        ZirCommunicationThread t;
+        Recorder r(&t);
+        for (const QByteArray &c : chunks)
+            feed(t, c);
+        return r.events.replaceInStrings(QRegularExpression("^error:.*$"), "error");
+    };
+    const QStringList whole = run({stream});
+    QCOMPARE(whole.filter("line:"), (QStringList{"line:1", "line:2", "line:4", "line:5", "line:7"}));
+    QCOMPARE(whole.filter("hist:"), (QStringList{"hist:3", "hist:6"}));
+    QVERIFY(whole.count("error") >= 4);
+    for (int cut = 1; cut < stream.size(); ++cut)
+        QVERIFY2(run({stream.left(cut), stream.mid(cut)}) == whole, qPrintable(QString::number(cut)));
+    QRandomGenerator rng(7);
+    for (int round = 0; round < 100; ++round) {
+        QList<QByteArray> chunks;
+        for (int pos = 0; pos < stream.size();) {
+            const int n = 1 + int(rng.bounded(64));
+            chunks << stream.mid(pos, n);
+            pos += n;
+        }
+        QCOMPARE(run(chunks), whole);
+    }
+}
+
+namespace {
+
+QStringList s_debugMessages;
+
+void keepDebugMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtDebugMsg)
+        s_debugMessages << message;
+}
+
+} // namespace
+
+void TestDeviceParser::heatFrameIsLogged()
+{
+    ZirCommunicationThread t;
+    Recorder r(&t);
+    QByteArray payload = zirsim::heatPayload(60000);
+    payload[10] = char(0xFF); // one 0xFFFF value, shown as 0
+    payload[11] = char(0xFF);
+    ZirHeatChartData record;
+    QVERIFY(record.initData(payload));
+    s_debugMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepDebugMessage);
+    feed(t, zirsim::frame(3, 0x09, payload));
+    qInstallMessageHandler(previous);
+    QCOMPARE(r.events, (QStringList{"heat:60000"}));
+    QCOMPARE(s_debugMessages,
+             (QStringList{"void ZirCommunicationThread::decodeHeatChartData(const QByteArray&) heat data: "
+                          + record.toString()}));
+    QVERIFY(record.toString().startsWith("heat data:60000:60001:60002:60003:60004:0:60006:"));
 }
 
 void TestDeviceParser::largeChunkKeepsArrivalOrder()

@@ -74,6 +74,7 @@ private slots:
     void commandTimeout();
 
     void lineData();
+    void lineDataParsedTwiceAppends();
     void lineDataRejectsWrongSize_data();
     void lineDataRejectsWrongSize();
     void histogramDeinterleaves();
@@ -261,6 +262,20 @@ void TestDeviceRecords::lineData()
                                           " sun peak intensity:3 sun peak reflect:2 sun peak pos:1"));
 }
 
+void TestDeviceRecords::lineDataParsedTwiceAppends()
+{
+    ZirLineData d;
+    QVERIFY(d.initData(hex("0100020003000400050006000700")));
+    const QVector<double> first = d.getData();
+    QVERIFY(d.initData(hex("0800090000010a000b000c000d00")));
+    QVERIFY(!d.initData(QByteArray(13, '\x01')));
+    QCOMPARE(d.getData(), (QVector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 256, 10, 11, 12, 13}));
+    QCOMPARE(int(d.getValue(3)), 10);
+    QCOMPARE(first, (QVector<double>{1, 2, 3, 4, 5, 6, 7}));
+    const ZirLineData copy = d;
+    QCOMPARE(copy.getData(), d.getData());
+}
+
 void TestDeviceRecords::lineDataRejectsWrongSize_data()
 {
     QTest::addColumn<int>("size");
@@ -335,6 +350,8 @@ void TestDeviceRecords::valuesText()
     QCOMPARE(zirValuesText(QStringLiteral("x"), {1.5, 1e6, -3, 65535, 0, 1234567.0, 0.1}),
              QStringLiteral("x1.5:1e+06:-3:65535:0:1.23457e+06:0.1:"));
     QCOMPARE(zirValuesText(QStringLiteral("heat data:"), {}), QStringLiteral("heat data:"));
+    QCOMPARE(zirValuesText(QString(), {9, 10, 99, 100, 101, 999999, -999999, 1e6 - 0.5, -0.0, 1e-7, -1.5e300}),
+             QStringLiteral("9:10:99:100:101:999999:-999999:1e+06:0:1e-07:-1.5e+300:"));
 }
 
 // ---- KXM4417 family ---------------------------------------------------------------------------------------
