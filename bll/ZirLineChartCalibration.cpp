@@ -6,6 +6,8 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include <cmath>
+
 bool ZirLineChartCalibration::Init(QString path)
 {
     if (!getLineChartCalibration())
@@ -27,9 +29,12 @@ bool ZirLineChartCalibration::Init(QString path)
         segment.lo = m_workbook->read(r, 1).toInt();
         segment.hi = m_workbook->read(r, 2).toInt();
         segment.k = m_workbook->read(r, 3).toDouble();
-        if (segment.k == 0.0)
+        if (segment.k == 0.0 || !std::isfinite(segment.k))
             continue;
         segment.b = m_workbook->read(r, 4).toDouble();
+        // A "nan" or "inf" text reads as that number: such a row would turn its distances into no number.
+        if (!std::isfinite(segment.b))
+            continue;
         m_segments.append(segment);
     }
     m_loaded = true;

@@ -17,7 +17,7 @@ struct CalibrationSegment
 
 // The line-calibration table read from a workbook ("./calibration.xlsx"): row 1 is a heading, then
 // one segment a row (lo, hi, k, b in columns 1 to 4) until the first row without a column-1 cell;
-// rows whose k is 0 are skipped.
+// rows whose k is 0, or whose k or b is no finite number, are skipped.
 class ZirLineChartCalibration
 {
 public:

@@ -177,6 +177,7 @@ private slots:
     void slowAnswerHandlingIsNoTimeout();
     void linePacing_data();
     void linePacing();
+    void calibrationTableSkipsNonNumbers();
     void lineStreamAndSaving();
     void kxm4417LineStream();
     void histogramFirstOfInterval();
@@ -603,6 +604,31 @@ void TestBll::linePacing()
     // The tick used every value: the next one has nothing.
     m_bll->slotLineChartTimeout();
     QCOMPARE(lines.count(), 1);
+}
+
+// A k or b cell that reads as no finite number ("nan", "inf") is a row without a slope, like k 0: it would
+// turn every distance of its segment into no number at all.
+void TestBll::calibrationTableSkipsNonNumbers()
+{
+    setLineChartCalibration(true);
+    const QString path = m_dir.filePath(QStringLiteral("calibration-nan.xlsx"));
+    ZirWorkbook table(path);
+    table.write(1, 1, QStringLiteral("lo"));
+    const QVector<QVariantList> rows = {{100, 200, QStringLiteral("nan"), 0},
+                                        {100, 200, 2, QStringLiteral("inf")},
+                                        {100, 200, QStringLiteral("-inf"), 0},
+                                        {100, 200, 4, 10}};
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < 4; ++c)
+            table.write(r + 2, c + 1, rows[r][c]);
+    QVERIFY(table.save());
+
+    ZirLineChartCalibration calibration;
+    QVERIFY(calibration.Init(path));
+    QCOMPARE(calibration.segments().size(), 1);
+    double x = 150;
+    QVERIFY(calibration.calibrate(x));
+    QCOMPARE(x, 35.0);
 }
 
 void TestBll::lineStreamAndSaving()
