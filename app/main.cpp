@@ -13,14 +13,20 @@
 int main(int argc, char **argv)
 {
     // Process-wide objects, created here in this order and destroyed at exit in the reverse order:
-    // the log thread stops before its queue goes, the store outlives the main window.
-    // ZirRegisterFactory's mutex and suite map go here.
+    // the log thread stops before its queue goes, the store outlives the main window. The register
+    // factory's mutex and suite map are static members, built before main and gone after these; the
+    // KXM4417-family stream settings and statics of device/ are built on first use by the decoders.
     ZirUnitTestInstance::instance();
     configIni();
-    // The tdc_en item lists of the KXS1312M, then the KXS1307M system-settings dialog go here.
     prepareLogQueue();
-    // Kxs1332LineDataCfg, ZirCommunicationThread::instance(), the KXM4417-587 histogram statics
-    // and the KXM4417 heat-map statics go here, in this order.
+    ZirCommunicationThread::instance(); // registers the record types that cross threads
+
+#ifdef Q_OS_LINUX
+    // Qt's own event dispatcher wakes a thread once per batch of queued signals instead of once per
+    // signal as the GLib one does: the link posts one signal per received frame.
+    if (qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
+#endif
 
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral("2023.03.10.0"));
