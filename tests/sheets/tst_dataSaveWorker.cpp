@@ -413,7 +413,8 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(worker, "slotCreateXlsxFile", Qt::QueuedConnection));
         QVERIFY(QMetaObject::invokeMethod(worker, "slotAddDataToXlsxFile", Qt::QueuedConnection,
                                           Q_ARG(QVector<double>, (QVector<double>{9, 8}))));
-        thread.quit();
+        // Quit from the worker's thread, after the calls queued before it have run.
+        QVERIFY(QMetaObject::invokeMethod(worker, [&thread] { thread.quit(); }, Qt::QueuedConnection));
         QVERIFY(thread.wait(10000));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         files = resultFiles();
