@@ -9,6 +9,7 @@
 #include <private/qzipreader_p.h>
 
 #include <cstring>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -69,8 +70,11 @@ int runChild(int argc, char **argv, const QByteArray &mode)
     // It calls the handler itself: Qt's own debug stream is not safe while Qt's statics go.
     std::thread([] {
         const QString message = QStringLiteral("void runChild() still logging");
-        for (;;)
+        // Paced: a flood would fill the bounded queue and drop the child's own lines on a slow machine.
+        for (;;) {
             logMessageHandler(QtDebugMsg, QMessageLogContext(), message);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     }).detach();
     return 0; // the lines still queued are written by the exit-time stop
 }
