@@ -206,6 +206,19 @@ bool MainWindow::checkSerialConnected()
     return false;
 }
 
+bool MainWindow::runDeviceAction(const std::function<bool()> &body, bool checkConnection)
+{
+    if (checkConnection && !checkSerialConnected())
+        return false;
+    ZirBll *bll = ZirBll::instance();
+    const bool wasStreaming = m_linkState == LinkState::Connected;
+    bll->stopStream(false);
+    const bool restart = body();
+    if (restart && wasStreaming && m_linkState == LinkState::Connected && bll->isConnected())
+        bll->startStream();
+    return true;
+}
+
 void MainWindow::on_comboBox_product_currentIndexChanged(const QString &product)
 {
     if (product == QLatin1String("LQR8843")) {

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class QLabel;
 class ZirChart;
 class ZirHistogramChart;
@@ -88,6 +90,12 @@ private:
     void applyHeatChartSettings();
     void applyHistChartSettings();
     bool checkSerialConnected();
+
+    // The pattern of the device actions: check the connection (when asked; a refusal shows
+    // "请先连接串口！" and returns false), stop the stream, run `body` (which runs its dialog modally),
+    // and start the stream again when `body` returns true, the window was streaming before and is still
+    // connected after it. A port that vanished meanwhile, or a module in boot mode, gets no stream start.
+    bool runDeviceAction(const std::function<bool()> &body, bool checkConnection = true);
 
     // Ends an open session after a refused or missing version answer: port closed, controls idle.
     void abandonConnection();
