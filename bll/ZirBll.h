@@ -130,6 +130,9 @@ public:
     // The register value, or -1 when the read failed; *ok tells the two apart (a register may hold -1).
     int syncReadRegister(QString hexText, bool *ok = nullptr);
     QByteArray syncSendReadRegisterReturnByteArray(QString hexText);
+    // Whether the last syncReadRegister or syncWriteRegister got any reply (a refusal is a reply), so a
+    // caller can tell a module that refused one register from one that no longer answers.
+    bool lastRegisterReplied() const { return m_lastRegisterReplied; }
     int getRegisterFieldValue(QString reg, QString field, bool &ok);
     bool setRegisterFieldValue(QString reg, QString field, int value);
 
@@ -248,4 +251,5 @@ private:
     bool m_histHeatRunning = false;
 
     QSettings *m_userSettings = nullptr;
+    bool m_lastRegisterReplied = false;
 };

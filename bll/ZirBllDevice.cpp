@@ -191,6 +191,7 @@ QByteArray ZirBll::get4417SystemSetting()
 int ZirBll::syncWriteRegister(QString hexText)
 {
     const QByteArray reply = sendDataSync(hexText);
+    m_lastRegisterReplied = !reply.isEmpty();
     if (reply.isEmpty())
         return -1;
     if (firstReplyByte(reply) != 0) {
@@ -206,6 +207,7 @@ int ZirBll::syncReadRegister(QString hexText, bool *ok)
     if (ok)
         *ok = false;
     const QByteArray reply = sendDataSync(hexText);
+    m_lastRegisterReplied = !reply.isEmpty();
     if (reply.size() < 2) {
         qDebug() << Q_FUNC_INFO << "read register failed, reply:" << reply.toHex();
         return -1;

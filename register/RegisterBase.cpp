@@ -45,6 +45,17 @@ int RegisterBase::getFieldValue(const QString &field)
     return 0;
 }
 
+quint32 RegisterBase::fieldMask(const QString &field)
+{
+    Q_UNUSED(field)
+    return 0;
+}
+
+quint32 RegisterBase::valueMask()
+{
+    return 0;
+}
+
 QString RegisterBase::readCmd(quint16 address, int byteCount)
 {
     return m_readCode + QLatin1Char(' ') + hexText(m_addrBytes + 1, 4) + QLatin1Char(' ')

@@ -23,6 +23,11 @@ public:
     virtual void setFieldValue(const QString &field, int value);
     // One field's value by its short name; 0 for a name that is not one of the fields.
     virtual int getFieldValue(const QString &field);
+    // Bits a field can hold, from bit 0 (0xff for an 8-bit field); 0 for a name that is not one of
+    // the fields. A value with bits outside it does not fit the field.
+    virtual quint32 fieldMask(const QString &field);
+    // Bits of the register value that its fields cover, at their positions.
+    virtual quint32 valueMask();
 
     // "0400 LLLL AA..CC 0000": read byteCount bytes starting at address.
     QString readCmd(quint16 address, int byteCount);

@@ -3,7 +3,7 @@
 namespace {
 
 // Unshifted mask of a field of 1..32 bits.
-inline quint32 fieldMask(const ZirFieldDef &f)
+inline quint32 bitsOf(const ZirFieldDef &f)
 {
     return f.width >= 32 ? 0xffffffffu : (quint32(1) << f.width) - 1u;
 }
@@ -23,7 +23,7 @@ ZirTableRegisterT<Base>::ZirTableRegisterT(const ZirRegisterDef &def, unsigned i
     this->m_fieldNames.reserve(def.fieldCount);
     for (int i = 0; i < def.fieldCount; ++i) {
         const ZirFieldDef &f = def.fields[i];
-        const quint32 mask = fieldMask(f);
+        const quint32 mask = bitsOf(f);
         this->m_fieldNames.append(prefix + QLatin1String(f.name));
         m_mask |= mask << f.lsb;
         m_value |= (f.reset & mask) << f.lsb;
@@ -48,7 +48,7 @@ void ZirTableRegisterT<Base>::setFieldValue(const QString &field, int value)
     for (int i = 0; i < m_def->fieldCount; ++i) {
         const ZirFieldDef &f = m_def->fields[i];
         if (field == QLatin1String(f.name)) {
-            const quint32 mask = fieldMask(f) << f.lsb;
+            const quint32 mask = bitsOf(f) << f.lsb;
             m_value = (m_value & ~mask) | ((static_cast<quint32>(value) << f.lsb) & mask);
         }
     }
@@ -60,7 +60,18 @@ int ZirTableRegisterT<Base>::getFieldValue(const QString &field)
     for (int i = 0; i < m_def->fieldCount; ++i) {
         const ZirFieldDef &f = m_def->fields[i];
         if (field == QLatin1String(f.name))
-            return static_cast<int>((m_value >> f.lsb) & fieldMask(f));
+            return static_cast<int>((m_value >> f.lsb) & bitsOf(f));
+    }
+    return 0;
+}
+
+template <class Base>
+quint32 ZirTableRegisterT<Base>::fieldMask(const QString &field)
+{
+    for (int i = 0; i < m_def->fieldCount; ++i) {
+        const ZirFieldDef &f = m_def->fields[i];
+        if (field == QLatin1String(f.name))
+            return bitsOf(f);
     }
     return 0;
 }

@@ -29,6 +29,8 @@ public:
     void setValue(uint value) override;
     void setFieldValue(const QString &field, int value) override;
     int getFieldValue(const QString &field) override;
+    quint32 fieldMask(const QString &field) override;
+    quint32 valueMask() override { return m_mask; }
 
     // The table row this register was built from.
     const ZirRegisterDef &tableRow() const { return *m_def; }

@@ -81,6 +81,14 @@ struct ZirSimModule::Shared
     bool silent = false;
     int replyDelayMs = 0;
     bool duplicate = false;
+    struct RegisterFaultScript
+    {
+        int fault = 0;
+        int count = -1; // requests still to fail; -1: all
+    };
+    QHash<quint32, RegisterFaultScript> registerFaults;
+    int failNext = 0;
+    int failNextFault = 0;
 
     qint64 cpuNs = 0;
     QElapsedTimer clock;
@@ -288,8 +296,28 @@ private:
         if (reply != m_s->replies.constEnd()) {
             payload = *reply;
             answer = true;
-        } else if (r.cmd == 0x04 || r.cmd == 0x03) {
-            answer = registerAccess(r, &payload);
+        } else if ((r.cmd == 0x04 || r.cmd == 0x03) && registerAddressBytes(r) > 0) {
+            int fault = ZirSimModule::RegisterOk;
+            if (m_s->failNext > 0) {
+                --m_s->failNext;
+                fault = m_s->failNextFault;
+            } else {
+                const auto f = m_s->registerFaults.find(registerKey(r.address, requestRegister(r)));
+                if (f != m_s->registerFaults.end()) {
+                    fault = f->fault;
+                    if (f->count > 0 && --f->count == 0)
+                        m_s->registerFaults.erase(f);
+                }
+            }
+            if (fault == ZirSimModule::RegisterNoReply)
+                return;
+            if (fault == ZirSimModule::RegisterStatus) {
+                // Refused: nothing is read or stored.
+                payload = r.cmd == 0x04 ? QByteArray("\x01\x00", 2) : QByteArray(1, '\x01');
+                answer = true;
+            } else {
+                answer = registerAccess(r, &payload);
+            }
         }
         if (!answer)
             return;
@@ -302,25 +330,33 @@ private:
             m_s->out += bytes;
     }
 
+    // Address bytes of a register frame's payload (0 when it is no register frame).
+    static int registerAddressBytes(const zirsim::Request &r)
+    {
+        const QByteArray &p = r.payload;
+        if (p.size() < 2)
+            return 0;
+        const int addrBytes = r.cmd == 0x04 ? p.size() - 1 : (p.size() == 2 + quint8(p.at(1)) ? 1 : 2);
+        return (addrBytes < 1 || addrBytes > 2 || p.size() < addrBytes + 1) ? 0 : addrBytes;
+    }
+
+    static quint16 requestRegister(const zirsim::Request &r)
+    {
+        quint16 reg = 0;
+        for (int i = 0; i < registerAddressBytes(r); ++i)
+            reg = quint16((reg << 8) | quint8(r.payload.at(i)));
+        return reg;
+    }
+
     // Register frames: payload = register address (1 or 2 bytes), byte count, and for a write the data
     // least significant byte first. Read reply: status 0, count, value; write reply: status 0.
     bool registerAccess(const zirsim::Request &r, QByteArray *reply)
     {
         const QByteArray &p = r.payload;
-        if (p.size() < 2)
+        const int addrBytes = registerAddressBytes(r);
+        if (addrBytes == 0)
             return false;
-        int addrBytes = 1;
-        if (r.cmd == 0x04) {
-            addrBytes = p.size() - 1;
-        } else {
-            const int count1 = quint8(p.at(1));
-            addrBytes = (p.size() == 2 + count1) ? 1 : 2;
-        }
-        if (addrBytes < 1 || addrBytes > 2 || p.size() < addrBytes + 1)
-            return false;
-        quint16 reg = 0;
-        for (int i = 0; i < addrBytes; ++i)
-            reg = quint16((reg << 8) | quint8(p.at(i)));
+        const quint16 reg = requestRegister(r);
         const int count = quint8(p.at(addrBytes));
         const quint32 key = registerKey(r.address, reg);
         if (r.cmd == 0x04) {
@@ -529,6 +565,22 @@ void ZirSimModule::setWriteChunk(int bytes)
 {
     QMutexLocker lock(&m_shared->mutex);
     m_shared->chunk = std::max(1, bytes);
+}
+
+void ZirSimModule::failRegister(quint8 address, quint16 reg, RegisterFault fault, int count)
+{
+    QMutexLocker lock(&m_shared->mutex);
+    if (fault == RegisterOk || count == 0)
+        m_shared->registerFaults.remove(registerKey(address, reg));
+    else
+        m_shared->registerFaults.insert(registerKey(address, reg), {fault, count < 0 ? -1 : count});
+}
+
+void ZirSimModule::failNextRegisterRequests(int n, RegisterFault fault)
+{
+    QMutexLocker lock(&m_shared->mutex);
+    m_shared->failNext = qMax(0, n);
+    m_shared->failNextFault = fault;
 }
 
 void ZirSimModule::setSilent(bool silent)

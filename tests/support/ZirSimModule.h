@@ -70,6 +70,14 @@ public:
     void setReplyDelay(int ms);                 // replies leave this long after the request
     void setDuplicateReplies(bool duplicate);   // every reply is sent twice
     void closeFarEnd();                         // the module vanishes: both pty ends are closed
+    // Register faults (reads 0x04 and writes 0x03). NoReply: the request is recorded and not answered;
+    // Status: the reply carries status 1 (a read then carries no value bytes).
+    enum RegisterFault { RegisterOk, RegisterNoReply, RegisterStatus };
+    // Requests to register `reg` of `address` fail this way: every one, or only the next `count`
+    // (RegisterOk ends it).
+    void failRegister(quint8 address, quint16 reg, RegisterFault fault, int count = -1);
+    // The next n register requests, of any address and register, fail this way.
+    void failNextRegisterRequests(int n, RegisterFault fault = RegisterNoReply);
 
     // CPU time the module's own thread has used, in milliseconds (to separate it from the product's).
     double threadCpuMs() const;
