@@ -11,7 +11,7 @@
 #include "charts/ZirHistHeatChartWidget.h"
 #include "charts/ZirHistogramChart.h"
 #include "charts/ZirLineChart.h"
-#include "ui/ZirMessageBox.h"
+#include "dialogs/ZirMessageBox.h"
 #include "ui/ZirPortWatcher.h"
 
 #include <QCloseEvent>
