@@ -3,6 +3,7 @@
 
 #include "bll/ZirBll.h"
 #include "dialogs/ZirDialogSupport.h"
+#include "dialogs/ZirMessageBox.h"
 
 #include <climits>
 
@@ -92,14 +93,14 @@ void Zir2265PreferencesDialog::loadFromChip()
 
 void Zir2265PreferencesDialog::showWriteResult(bool ok)
 {
-    zirDialogMessage(this, ok ? TextDone : TextFailed);
+    zirMessageBox(this, ok ? TextDone : TextFailed);
 }
 
 void Zir2265PreferencesDialog::setField(const QString &reg, const QString &field, const QString &text)
 {
     qint64 v = 0;
     if (!decimal(text, &v) || !zirFieldFits(reg, field, v)) {
-        zirDialogMessage(this, TextBadInput);
+        zirMessageBox(this, TextBadInput);
         return;
     }
     showWriteResult(ZirBll::instance()->setRegisterFieldValue(reg, field, int(v)));
@@ -109,7 +110,7 @@ void Zir2265PreferencesDialog::slotSetTrimClicked()
 {
     qint64 v = 0;
     if (!decimal(m_ui->m_trimComboBox->currentText(), &v) || v < INT_MIN || v > INT_MAX) {
-        zirDialogMessage(this, TextBadInput);
+        zirMessageBox(this, TextBadInput);
         return;
     }
     ZirBll::instance()->set2265Trim(int(v));
@@ -129,14 +130,14 @@ void Zir2265PreferencesDialog::slotSetLaserFreqClicked()
 {
     qint64 f = 0;
     if (!decimal(m_ui->m_laserFreqComboBox->currentText(), &f) || f <= 0) {
-        zirDialogMessage(this, TextBadInput);
+        zirMessageBox(this, TextBadInput);
         return;
     }
     // A cycle count outside the register (a frequency below 1526 Hz or above 100 MHz) is refused,
     // never cut to another frequency.
     const qint64 cycles = ClockHz / f;
     if (cycles < 1 || !zirFieldFits(RegCycles, RegCycles, cycles)) {
-        zirDialogMessage(this, TextBadInput);
+        zirMessageBox(this, TextBadInput);
         return;
     }
     showWriteResult(ZirBll::instance()->setRegisterFieldValue(RegCycles, RegCycles, int(cycles)));
@@ -146,17 +147,17 @@ void Zir2265PreferencesDialog::slotSetFpsClicked()
 {
     qint64 fps = 0;
     if (!decimal(m_ui->m_fpsLineEdit->text(), &fps) || fps <= 0) {
-        zirDialogMessage(this, TextBadInput);
+        zirMessageBox(this, TextBadInput);
         return;
     }
     qint64 cycles = 0;
     if (!readField(RegCycles, RegCycles, &cycles) || cycles == 0) {
-        zirDialogMessage(this, TextFailed);
+        zirMessageBox(this, TextFailed);
         return;
     }
     const qint64 counts = ClockHz / fps / cycles;
     if (counts < 1 || !zirFieldFits(RegCounts, RegCounts, counts)) {
-        zirDialogMessage(this, TextBadInput);
+        zirMessageBox(this, TextBadInput);
         return;
     }
     showWriteResult(ZirBll::instance()->setRegisterFieldValue(RegCounts, RegCounts, int(counts)));

@@ -4,17 +4,6 @@
 #include "register/RegisterBase.h"
 #include "register/ZirRegisterFactory.h"
 
-#include <QMessageBox>
-
-void zirDialogMessage(QWidget *parent, const QString &text)
-{
-    QMessageBox box(parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(text);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
-}
-
 bool zirFieldFits(const QString &reg, const QString &field, qint64 value)
 {
     RegisterBase *r = ZirRegisterFactory::Instance(ZirBll::instance()->getRegisterType())->getRegister(reg);

@@ -1,6 +1,7 @@
 #include "dialogs/ZirKxs2265Routines.h"
 
 #include "bll/ZirBll.h"
+#include "dialogs/ZirSpadGrid.h"
 
 #include <QDebug>
 #include <QThread>
@@ -117,17 +118,6 @@ const KXS2265_RegTableEntry KXS2265_InitTable[] = {
     {RegMcr, 2, 0x0001, 0x0001},
     End,
 };
-
-int kxs2265SpadUnit(int row, int column)
-{
-    const int y = 7 - row;
-    int n = 0;
-    for (int bit = 0; bit < 4; ++bit) {
-        n |= ((column >> bit) & 1) << (2 * bit);
-        n |= ((y >> bit) & 1) << (2 * bit + 1);
-    }
-    return n;
-}
 
 int i2c_master_Send(quint8 reg, const quint8 *buf, quint32 len)
 {
@@ -334,12 +324,14 @@ int KXS2265_WriteBit8(quint8 reg)
 
 int KXS2265_SetSpadUnits(const quint8 *set)
 {
+    // The unit numbering of the SPAD-unit grid: unit n is bit n % 16 of mask n / 16.
+    const ZirSpadGrid::LabelFunction unitOf = ZirSpadGrid::mortonLabels(8);
     quint16 masks[8] = {};
     for (int r = 0; r < 8; ++r) {
         const quint16 row = quint16(set[1 + 2 * r] | (set[2 + 2 * r] << 8));
         for (int c = 0; c < 16; ++c) {
             if (row & (1u << c)) {
-                const int n = kxs2265SpadUnit(r, c);
+                const int n = unitOf(r, c);
                 masks[n / 16] |= quint16(1u << (n % 16));
             }
         }

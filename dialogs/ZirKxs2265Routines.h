@@ -45,7 +45,8 @@ int KXS2265_SetFaultShutdown(quint8 ov, quint8 ot);
 int KXS2265_ReadByte(quint8 reg, quint8 *out);
 int KXS2265_WriteZero(quint8 reg);
 int KXS2265_WriteBit8(quint8 reg);
-// set: the SPAD selection block, one mode byte and eight little-endian 16-bit row masks (row 0 on top).
+// set: the SPAD selection block, one mode byte and eight little-endian 16-bit row masks (row 0 on top);
+// bit c of row r is the unit the SPAD-unit grid shows in row r, column c.
 int KXS2265_SetSpadUnits(const quint8 *set);
 int KXS2265_SetZoneSel(quint8 sel);
 int KXS2265_SetTdcEn(quint8 en);
@@ -70,7 +71,3 @@ int KXS2265_SetLaserCyclesAct(quint8 v);
 int KXS2265_SetCopSpPeakMin(quint16 v);
 int KXS2265_SetCopCsumMin(quint16 v);
 int KXS2265_SetCopSaCfg(quint8 a, quint8 b, quint8 c);
-
-// Unit number of the SPAD in grid row `row` (0 = top) and column `column` of the 8 x 16 grid:
-// the bits of the column and of y = 7 - row interleaved, the column's at the even positions.
-int kxs2265SpadUnit(int row, int column);

@@ -1,8 +1,8 @@
 #include "dialogs/ZirKxs2265SpadUnitSetDlg.h"
 
 #include "bll/ZirBll.h"
-#include "dialogs/ZirDialogSupport.h"
-#include "dialogs/ZirKxs2265Routines.h"
+#include "dialogs/ZirMessageBox.h"
+#include "dialogs/ZirSpadGrid.h"
 #include "register/RegisterBase.h"
 #include "register/ZirRegisterFactory.h"
 
@@ -72,13 +72,17 @@ ZirKxs2265SpadUnitSetDlg::ZirKxs2265SpadUnitSetDlg(QWidget *parent)
 {
     m_ui->setupUi(this);
     setWindowTitle(QStringLiteral("SpadUnit配置"));
-    // SPAD_GRID_HOOK
+    // Unit n (the button's label) is bit n % 16 of spad_unit_mask_(n / 16).
+    const ZirSpadGrid::LabelFunction units = ZirSpadGrid::mortonLabels(8);
+    m_grid = new ZirSpadGrid(8, 16, units, ZirSpadGrid::labelBits(units));
+    m_grid->placeInto(m_ui->widget_btns);
+    m_grid->bindSelectAllBox(m_ui->checkBox_selectAll);
     m_loaded = InitData();
     setEditable(m_loaded);
     if (!m_loaded && ZirBll::instance()->isConnected()) {
         // Shown once the dialog is up: the masks on screen are not the chip's.
         QTimer::singleShot(0, this, [this] {
-            zirDialogMessage(this, QStringLiteral("读取SPAD设置失败，不能修改。"));
+            zirMessageBox(this, QStringLiteral("读取SPAD设置失败，不能修改。"));
         });
     }
 }
@@ -103,7 +107,7 @@ bool ZirKxs2265SpadUnitSetDlg::InitData()
         qDebug() << Q_FUNC_INFO << "串口未连接，请请连接串口！！";
         return false;
     }
-    std::array<quint16, 8> masks{};
+    QVector<quint16> masks(8, 0);
     for (int k = 0; k < 8; ++k) {
         RegisterBase *r = spadRegister(maskName(k));
         if (!r)
@@ -114,7 +118,7 @@ bool ZirKxs2265SpadUnitSetDlg::InitData()
         // A failed read is no mask: nothing is shown as read, so nothing can be written back.
         if (!ok)
             return false;
-        masks[size_t(k)] = quint16(v & 0xFFFF);
+        masks[k] = quint16(v & 0xFFFF);
     }
     RegisterBase *mode = spadRegister(QStringLiteral("spad_comb_mode"));
     if (!mode)
@@ -124,45 +128,24 @@ bool ZirKxs2265SpadUnitSetDlg::InitData()
     qDebug() << Q_FUNC_INFO << "spad_comb_mode: " << v;
     if (!ok)
         return false;
-    m_spadUnitMasks = masks;
-    showMasks();
+    m_grid->setMasks(masks);
     m_ui->checkBox_Mode->setChecked((v & 1) == 0);
-    m_ui->checkBox_selectAll->setChecked(checkIsAllSelected());
     return true;
 }
 
-void ZirKxs2265SpadUnitSetDlg::showMasks()
+quint16 ZirKxs2265SpadUnitSetDlg::mask(int k) const
 {
-    // SPAD_GRID_SHOW
-    m_ui->checkBox_selectAll->setChecked(checkIsAllSelected());
-}
-
-void ZirKxs2265SpadUnitSetDlg::spadButtonClicked(int unit, bool checked)
-{
-    quint16 &m = m_spadUnitMasks[size_t(unit / 16)];
-    const quint16 bit = quint16(1u << (unit % 16));
-    if (checked) {
-        m |= bit;
-        m_ui->checkBox_selectAll->setChecked(checkIsAllSelected());
-    } else {
-        m &= quint16(~bit);
-        m_ui->checkBox_selectAll->setChecked(false);
-    }
+    return m_grid->masks().value(k);
 }
 
 bool ZirKxs2265SpadUnitSetDlg::checkIsAllSelected()
 {
-    for (quint16 m : m_spadUnitMasks) {
-        if (m != 0xFFFF)
-            return false;
-    }
-    return true;
+    return m_grid->isAllSelected();
 }
 
 void ZirKxs2265SpadUnitSetDlg::on_checkBox_selectAll_clicked(bool checked)
 {
-    m_spadUnitMasks.fill(checked ? 0xFFFF : 0);
-    showMasks();
+    m_grid->setAllChecked(checked);
 }
 
 void ZirKxs2265SpadUnitSetDlg::on_checkBox_Mode_clicked(bool checked)
@@ -176,7 +159,7 @@ void ZirKxs2265SpadUnitSetDlg::on_checkBox_Mode_clicked(bool checked)
     if (result != 0) {
         // The chip keeps its mode: so does the box.
         m_ui->checkBox_Mode->setChecked(!checked);
-        zirDialogMessage(this, TextFailed);
+        zirMessageBox(this, TextFailed);
     }
 }
 
@@ -191,7 +174,7 @@ void ZirKxs2265SpadUnitSetDlg::on_pushButton_OK_clicked()
             allWritten = false;
             continue;
         }
-        r->setValue(m_spadUnitMasks[size_t(k)]);
+        r->setValue(mask(k));
         const QString hex = QStringLiteral("%1").arg(r->getValue(), int(r->m_units) * r->m_unitBytes * 2, 16,
                                                      QLatin1Char('0'));
         const int result = ZirBll::instance()->syncWriteRegister(r->writeCmd(quint16(r->m_address), hex));
@@ -199,7 +182,7 @@ void ZirKxs2265SpadUnitSetDlg::on_pushButton_OK_clicked()
         allWritten = allWritten && result == 0;
     }
     if (!allWritten) {
-        zirDialogMessage(this, TextFailed);
+        zirMessageBox(this, TextFailed);
         return;
     }
     done(1);

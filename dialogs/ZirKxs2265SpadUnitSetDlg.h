@@ -2,9 +2,8 @@
 
 #include <QDialog>
 
-#include <array>
-
 class QCheckBox;
+class ZirSpadGrid;
 class QHBoxLayout;
 class QPushButton;
 class QSpacerItem;
@@ -39,7 +38,9 @@ public:
 
     // Loads the masks and the mode from the chip; false when a register is missing or a read failed.
     bool InitData();
-    quint16 mask(int k) const { return m_spadUnitMasks[size_t(k)]; }
+    // Mask word k (unit n is bit n % 16 of word n / 16) as the grid holds it.
+    quint16 mask(int k) const;
+    ZirSpadGrid *grid() const { return m_grid; }
 
 private slots:
     bool checkIsAllSelected();
@@ -49,11 +50,9 @@ private slots:
     void on_checkBox_Mode_clicked(bool checked);
 
 private:
-    void spadButtonClicked(int unit, bool checked);
-    void showMasks();
     void setEditable(bool editable);
 
     ZirKxs2265SpadUnitSetDlgUi *m_ui;
-    std::array<quint16, 8> m_spadUnitMasks{};
+    ZirSpadGrid *m_grid;
     bool m_loaded = false;
 };

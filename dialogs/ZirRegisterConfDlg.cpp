@@ -3,6 +3,7 @@
 #include "app/ZirWorkbook.h"
 #include "bll/ZirBll.h"
 #include "dialogs/ZirDialogSupport.h"
+#include "dialogs/ZirMessageBox.h"
 #include "register/RegisterBase.h"
 #include "register/ZirRegisterFactory.h"
 
@@ -199,7 +200,7 @@ void ZirRegisterConfDlg::on_btnRgConf_clicked()
         return;
     const QStringList parts = entered.split(QLatin1Char(','));
     if (parts.size() != fields.size()) {
-        zirDialogMessage(nullptr, QStringLiteral("参数输入有误,请重新输入。"));
+        zirMessageBox(nullptr, QStringLiteral("参数输入有误,请重新输入。"));
         return;
     }
     // Every part is checked before any field is assigned.
@@ -207,11 +208,11 @@ void ZirRegisterConfDlg::on_btnRgConf_clicked()
     for (int i = 0; i < parts.size(); ++i) {
         quint32 v = 0;
         if (!parseHex32(parts[i], &v)) {
-            zirDialogMessage(nullptr, QStringLiteral("参数输入有误，请输入16进制数值。"));
+            zirMessageBox(nullptr, QStringLiteral("参数输入有误，请输入16进制数值。"));
             return;
         }
         if ((v & ~r->fieldMask(fields[i])) != 0) {
-            zirDialogMessage(nullptr, QStringLiteral("参数输入有误，%1 超出字段位宽。").arg(fields[i]));
+            zirMessageBox(nullptr, QStringLiteral("参数输入有误，%1 超出字段位宽。").arg(fields[i]));
             return;
         }
         parsed << v;

@@ -7,7 +7,7 @@
 #include "dialogs/ZirKxs2265Routines.h"
 #include "dialogs/ZirKxs2265SpadUnitSetDlg.h"
 #include "dialogs/ZirRegisterConfDlg.h"
-#include "ui/ZirMessageBox.h"
+#include "dialogs/ZirMessageBox.h"
 
 #include <QDebug>
 #include <QInputDialog>

@@ -12,6 +12,7 @@
 #include "dialogs/ZirKxs2265Routines.h"
 #include "dialogs/ZirKxs2265SpadUnitSetDlg.h"
 #include "dialogs/ZirRegisterConfDlg.h"
+#include "dialogs/ZirSpadGrid.h"
 #include "register/ZirRegisterFactory.h"
 
 #include <QAction>
@@ -111,6 +112,12 @@ private slots:
     void exportReplacesAnOlderFile();
     void importValueCells_data();
     void importValueCells();
+
+    void spadUnitsLoadAndWrite();
+    void spadUnitsCancelWritesNothing();
+    void spadUnitsFailedReadBlocksEditing();
+    void spadUnitsFailedModeWriteReverts();
+    void spadUnitsOkStaysOpenOnAFailedWrite();
 
     void preferencesShowTheChip();
     void preferencesWrites_data();
@@ -455,6 +462,158 @@ void TstRegisterDialogs::importValueCells()
         QVERIFY(!reason.isEmpty());
 }
 
+// ---- SPAD units ----
+
+namespace {
+
+const QStringList kSpadReads{"r:3e:2", "r:40:2", "r:42:2", "r:44:2", "r:46:2", "r:48:2", "r:4a:2", "r:4c:2", "r:12:1"};
+
+void setSpadRegisters(ZirSimModule &sim, const QVector<quint16> &masks, quint16 mode)
+{
+    for (int k = 0; k < 8; ++k)
+        sim.setRegister(kAddress, quint16(0x3e + 2 * k), masks.value(k));
+    sim.setRegister(kAddress, 0x12, mode);
+}
+
+QPushButton *unitButton(ZirKxs2265SpadUnitSetDlg *d, int row, int column)
+{
+    return d->grid()->button(row, column);
+}
+
+} // namespace
+
+void TstRegisterDialogs::spadUnitsLoadAndWrite()
+{
+    connectProduct("KXS1307M");
+    setSpadRegisters(m_sim, {0, 0, 0x0400, 0, 0, 0, 0, 0}, 1);
+    const int from = m_sim.requestCount();
+    QStringList afterLoad;
+    QStringList afterMode;
+    bool checked42 = false;
+    int checkedCount = -1;
+    bool andMode = true;
+    QString label;
+    m_driver->on<ZirKxs2265SpadUnitSetDlg>([&](ZirKxs2265SpadUnitSetDlg *d) {
+        afterLoad = registerTraffic(m_sim, from);
+        label = unitButton(d, 0, 0)->text();
+        checked42 = unitButton(d, 0, 0)->isChecked();
+        checkedCount = 0;
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 16; ++c)
+                checkedCount += unitButton(d, r, c)->isChecked() ? 1 : 0;
+        andMode = d->findChild<QCheckBox *>("checkBox_Mode")->isChecked();
+        const int before = m_sim.requestCount();
+        d->findChild<QCheckBox *>("checkBox_Mode")->click();
+        afterMode = registerTraffic(m_sim, before);
+        unitButton(d, 7, 15)->click(); // unit 85: bit 5 of mask 5
+        d->findChild<QPushButton *>("pushButton_OK")->click();
+    });
+    action(m_window, "actionSpadSetUnit")->trigger();
+    QVERIFY(m_driver->finished());
+    QCOMPARE(afterLoad, kSpadReads);
+    QCOMPARE(label, QString("42"));
+    QVERIFY(checked42);
+    QCOMPARE(checkedCount, 1);
+    QVERIFY(!andMode); // mode 1 is not AndMode
+    QCOMPARE(afterMode, QStringList{"w:12:0"});
+    const QVector<zirsim::Request> regs = registerRequests(m_sim, from);
+    QCOMPARE(regs.at(9).raw.toHex(' '), QByteArray("a5 03 20 03 00 00 03 12 01 00 00 00"));
+    QCOMPARE(registerTraffic(m_sim, from).mid(10), (QStringList{"w:3e:0", "w:40:0", "w:42:400", "w:44:0", "w:46:0",
+                                                                "w:48:20", "w:4a:0", "w:4c:0"}));
+    QVERIFY(m_boxes->texts().isEmpty());
+}
+
+void TstRegisterDialogs::spadUnitsCancelWritesNothing()
+{
+    connectProduct("KXS1307M");
+    setSpadRegisters(m_sim, {0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff}, 0);
+    const int from = m_sim.requestCount();
+    bool allBox = false;
+    bool allBoxAfterClick = true;
+    m_driver->on<ZirKxs2265SpadUnitSetDlg>([&](ZirKxs2265SpadUnitSetDlg *d) {
+        allBox = d->findChild<QCheckBox *>("checkBox_selectAll")->isChecked();
+        unitButton(d, 3, 3)->click();
+        allBoxAfterClick = d->findChild<QCheckBox *>("checkBox_selectAll")->isChecked();
+        d->findChild<QPushButton *>("pushButton_Cancel")->click();
+    });
+    action(m_window, "actionSpadSetUnit")->trigger();
+    QVERIFY(m_driver->finished());
+    QVERIFY(allBox);
+    QVERIFY(!allBoxAfterClick);
+    QCOMPARE(registerTraffic(m_sim, from), kSpadReads);
+}
+
+void TstRegisterDialogs::spadUnitsFailedReadBlocksEditing()
+{
+    connectProduct("KXS1307M");
+    setSpadRegisters(m_sim, {1, 2, 3, 4, 5, 6, 7, 8}, 1);
+    m_sim.failRegister(kAddress, 0x42, ZirSimModule::RegisterStatus);
+    const int from = m_sim.requestCount();
+    bool gridEnabled = true, okEnabled = true, modeEnabled = true, allEnabled = true;
+    m_driver->on<ZirKxs2265SpadUnitSetDlg>([&](ZirKxs2265SpadUnitSetDlg *d) {
+        gridEnabled = unitButton(d, 0, 0)->isEnabled();
+        okEnabled = d->findChild<QPushButton *>("pushButton_OK")->isEnabled();
+        modeEnabled = d->findChild<QCheckBox *>("checkBox_Mode")->isEnabled();
+        allEnabled = d->findChild<QCheckBox *>("checkBox_selectAll")->isEnabled();
+        d->findChild<QPushButton *>("pushButton_OK")->click(); // disabled: nothing happens
+        d->findChild<QPushButton *>("pushButton_Cancel")->click();
+    });
+    action(m_window, "actionSpadSetUnit")->trigger();
+    m_sim.failRegister(kAddress, 0x42, ZirSimModule::RegisterOk);
+    QVERIFY(m_driver->finished());
+    QVERIFY(!gridEnabled);
+    QVERIFY(!okEnabled);
+    QVERIFY(!modeEnabled);
+    QVERIFY(!allEnabled);
+    QCOMPARE(registerTraffic(m_sim, from), (QStringList{"r:3e:2", "r:40:2", "r:42:2"}));
+    QCOMPARE(m_boxes->texts(), QStringList{"读取SPAD设置失败，不能修改。"});
+}
+
+void TstRegisterDialogs::spadUnitsFailedModeWriteReverts()
+{
+    connectProduct("KXS1307M");
+    setSpadRegisters(m_sim, {}, 1);
+    bool before = true, after = true;
+    m_driver->on<ZirKxs2265SpadUnitSetDlg>([&](ZirKxs2265SpadUnitSetDlg *d) {
+        auto *mode = d->findChild<QCheckBox *>("checkBox_Mode");
+        before = mode->isChecked();
+        m_sim.failNextRegisterRequests(1, ZirSimModule::RegisterStatus);
+        mode->click();
+        after = mode->isChecked();
+        d->findChild<QPushButton *>("pushButton_Cancel")->click();
+    });
+    action(m_window, "actionSpadSetUnit")->trigger();
+    QVERIFY(m_driver->finished());
+    QVERIFY(!before);
+    QVERIFY(!after);
+    QCOMPARE(m_sim.registerValue(kAddress, 0x12), 1u);
+    QCOMPARE(m_boxes->texts(), QStringList{"设置失败"});
+}
+
+void TstRegisterDialogs::spadUnitsOkStaysOpenOnAFailedWrite()
+{
+    connectProduct("KXS1307M");
+    setSpadRegisters(m_sim, {}, 1);
+    bool stillOpen = false;
+    int result = -1;
+    m_driver->on<ZirKxs2265SpadUnitSetDlg>([&](ZirKxs2265SpadUnitSetDlg *d) {
+        d->grid()->setAllChecked(true);
+        m_sim.failNextRegisterRequests(1, ZirSimModule::RegisterStatus);
+        d->findChild<QPushButton *>("pushButton_OK")->click();
+        stillOpen = d->isVisible();
+        // A second OK writes all eight again and closes.
+        d->findChild<QPushButton *>("pushButton_OK")->click();
+        result = d->result();
+    });
+    action(m_window, "actionSpadSetUnit")->trigger();
+    QVERIFY(m_driver->finished());
+    QVERIFY(stillOpen);
+    QCOMPARE(result, 1);
+    QCOMPARE(m_boxes->texts(), QStringList{"设置失败"});
+    for (int k = 0; k < 8; ++k)
+        QCOMPARE(m_sim.registerValue(kAddress, quint16(0x3e + 2 * k)), 0xffffu);
+}
+
 // ---- preferences ----
 
 void TstRegisterDialogs::preferencesShowTheChip()
@@ -693,10 +852,6 @@ void TstRegisterDialogs::routineLaserFreqFps()
 void TstRegisterDialogs::routineSpadUnits()
 {
     connectProduct("KXS1307M");
-    QCOMPARE(kxs2265SpadUnit(0, 0), 42);
-    QCOMPARE(kxs2265SpadUnit(0, 15), 127);
-    QCOMPARE(kxs2265SpadUnit(7, 0), 0);
-    QCOMPARE(kxs2265SpadUnit(7, 15), 85);
     quint8 set[17] = {};
     set[0] = 1;
     set[1 + 14] = 0x01; // row 7 = 0x0001
