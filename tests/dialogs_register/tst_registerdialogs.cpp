@@ -86,6 +86,27 @@ void chooseFile(QFileDialog *f, const QString &path)
     static_cast<QDialog *>(f)->accept();
 }
 
+// Rejects every input dialog that opens while it lives (one the test does not expect), and counts them.
+class ZirInputDialogRefuser : public QObject
+{
+public:
+    ZirInputDialogRefuser()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (auto *in = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
+                ++m_seen;
+                in->reject();
+            }
+        });
+        m_timer.start(5);
+    }
+    int seen() const { return m_seen; }
+
+private:
+    QTimer m_timer;
+    int m_seen = 0;
+};
+
 QString browserText(ZirRegisterConfDlg *d)
 {
     return d->findChild<QTextBrowser *>("textBrowser")->toPlainText();
@@ -275,13 +296,15 @@ void TstRegisterDialogs::configureStopsOnAFailedRead()
     m_sim.failRegister(kAddress, 0x9a, ZirSimModule::RegisterStatus);
     const int from = m_sim.requestCount();
     QString log;
+    ZirInputDialogRefuser inputs;
     runConfDialog([&](ZirRegisterConfDlg *d) {
         d->findChild<QLineEdit *>("writeLineEdit")->setText("sub_fix");
         d->findChild<QPushButton *>("btnRgConf")->click();
         log = browserText(d);
     });
     m_sim.failRegister(kAddress, 0x9a, ZirSimModule::RegisterOk);
-    // No input dialog was offered (the driver would still wait for it), no write was sent.
+    // No input dialog was offered, no write was sent.
+    QCOMPARE(inputs.seen(), 0);
     QCOMPARE(registerTraffic(m_sim, from), QStringList{"r:9a:2"});
     QVERIFY2(log.contains("read register sub_fix failed (refused), nothing configured."), qPrintable(log));
     QVERIFY(!log.contains("ffffffff"));
@@ -772,11 +795,13 @@ void TstRegisterDialogs::kxs2265ActionsRefusedOnAnotherChip()
 {
     connectProduct("LQR8843");
     const int from = m_sim.requestCount();
+    ZirInputDialogRefuser inputs;
     action(m_window, "actionTrim")->trigger();
     action(m_window, "actionManualSpadVol")->trigger();
     child<QPushButton>(m_window, "pushButton_volConfig")->click();
     action(m_window, "actionSpadSetUnit")->trigger();
     action(m_window, "PerferencesActrion")->trigger();
+    QCOMPARE(inputs.seen(), 0);
     QVERIFY(registerTraffic(m_sim, from).isEmpty());
     QCOMPARE(m_boxes->texts(), (QStringList{"当前产品型号不支持Trim功能！", "当前产品型号不支持SPAD电压配置功能！",
                                             "此型号spadUnit set功能暂未实现!"}));
@@ -878,6 +903,8 @@ void TstRegisterDialogs::routineReadChecksTheReply()
     QCOMPARE(out, quint16(0xbeef));
     // A reply of another width than asked is no value.
     m_sim.setReply(kAddress, 0x04, QByteArray::fromHex("000101"));
+    QCOMPARE(i2c_master_Rev(0x9e, buf, 2, 50), -1);
+    m_sim.setReply(kAddress, 0x04, QByteArray::fromHex("000405060708"));
     QCOMPARE(i2c_master_Rev(0x9e, buf, 2, 50), -1);
     m_sim.clearReply(kAddress, 0x04);
     QCOMPARE(QByteArray(reinterpret_cast<char *>(buf), 4).toHex(), QByteArray("11223344"));
