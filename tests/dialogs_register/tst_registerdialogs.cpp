@@ -162,6 +162,7 @@ private slots:
 private:
     void connectProduct(const QString &product);
     void runConfDialog(const std::function<void(ZirRegisterConfDlg *)> &act);
+    QString runFileButton(const char *button, const QString &path);
     QString exportTo(const QString &path);
     QString importFrom(const QString &path);
 
@@ -176,14 +177,7 @@ private:
 void TstRegisterDialogs::initTestCase()
 {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    QVERIFY(m_dir.isValid());
-    m_oldDir = QDir::currentPath();
-    QDir::setCurrent(m_dir.path());
-    loadConfig("./config.ini");
-    QVERIFY(m_sim.start());
-    qputenv("ZIR_EXTRA_PORTS", m_sim.portName().toLocal8Bit());
-    startCommunicationThread();
-    ZirBll::instance()->saveWorker()->setResultFolder(m_dir.filePath("result"));
+    QVERIFY(startWindowTestCase(m_dir, &m_oldDir, m_sim));
 }
 
 void TstRegisterDialogs::cleanupTestCase()
@@ -310,10 +304,12 @@ void TstRegisterDialogs::configureStopsOnAFailedRead()
     QVERIFY(!log.contains("ffffffff"));
 }
 
-QString TstRegisterDialogs::exportTo(const QString &path)
+// Presses the export or import button of the register dialog, chooses `path` in the file dialog and
+// returns the dialog's log.
+QString TstRegisterDialogs::runFileButton(const char *button, const QString &path)
 {
     QString log;
-    m_driver->on<ZirRegisterConfDlg>([](ZirRegisterConfDlg *d) { d->findChild<QPushButton *>("btnRgExport")->click(); });
+    m_driver->on<ZirRegisterConfDlg>([button](ZirRegisterConfDlg *d) { d->findChild<QPushButton *>(button)->click(); });
     m_driver->on<QFileDialog>([path](QFileDialog *f) {
         f->setOption(QFileDialog::DontConfirmOverwrite);
         chooseFile(f, path);
@@ -326,19 +322,14 @@ QString TstRegisterDialogs::exportTo(const QString &path)
     return log;
 }
 
+QString TstRegisterDialogs::exportTo(const QString &path)
+{
+    return runFileButton("btnRgExport", path);
+}
+
 QString TstRegisterDialogs::importFrom(const QString &path)
 {
-    QString log;
-    m_driver->on<ZirRegisterConfDlg>([](ZirRegisterConfDlg *d) { d->findChild<QPushButton *>("btnRgImport")->click(); });
-    m_driver->on<QFileDialog>([path](QFileDialog *f) {
-        chooseFile(f, path);
-    });
-    m_driver->on<ZirRegisterConfDlg>([&log](ZirRegisterConfDlg *d) {
-        log = browserText(d);
-        d->reject();
-    });
-    action(m_window, "actionRegisterConf")->trigger();
-    return log;
+    return runFileButton("btnRgImport", path);
 }
 
 void TstRegisterDialogs::exportImportRoundTrip()

@@ -4,7 +4,9 @@
 // main starts it, ZirBll, and a simulated KXS1307M module on a pseudo-terminal offered through
 // ZIR_EXTRA_PORTS. Widgets of the window are reached by their object names.
 
+#include "app/ZirConfig.h"
 #include "bll/ZirBll.h"
+#include "bll/ZirDataSaveWorker.h"
 #include "device/ZirCommunicationThread.h"
 #include "tests/support/ZirSimModule.h"
 #include "ui/MainWindow.h"
@@ -49,6 +51,24 @@ inline void scriptModule(ZirSimModule &sim, const QByteArray &version, double fr
                      framesPerSecond);
     sim.scriptStream(kAddress, kCmdHistogram,
                      {zirsim::frame(kAddress, kCmdHistogram, zirsim::histogramPayload(5))}, framesPerSecond);
+}
+
+// The start of every window test case: work in `dir` (the previous working folder goes to oldDir),
+// every configuration default (no file yet: the window's destructor writes it), the simulated module
+// started and offered as an extra port, the communication thread running, result files under `dir`.
+inline bool startWindowTestCase(const QTemporaryDir &dir, QString *oldDir, ZirSimModule &sim)
+{
+    if (!dir.isValid())
+        return false;
+    *oldDir = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    loadConfig("./config.ini");
+    if (!sim.start())
+        return false;
+    qputenv("ZIR_EXTRA_PORTS", sim.portName().toLocal8Bit());
+    startCommunicationThread();
+    ZirBll::instance()->saveWorker()->setResultFolder(dir.filePath("result"));
+    return true;
 }
 
 inline int countRequests(const ZirSimModule &sim, quint8 cmd, int from = 0)

@@ -74,14 +74,7 @@ private:
 
 void TstMainWindow::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    m_oldDir = QDir::currentPath();
-    QDir::setCurrent(m_dir.path());
-    loadConfig("./config.ini"); // no file yet: every default, written by the window's destructor
-    QVERIFY(m_sim.start());
-    qputenv("ZIR_EXTRA_PORTS", m_sim.portName().toLocal8Bit());
-    startCommunicationThread();
-    ZirBll::instance()->saveWorker()->setResultFolder(m_dir.filePath("result"));
+    QVERIFY(startWindowTestCase(m_dir, &m_oldDir, m_sim));
 }
 
 void TstMainWindow::cleanupTestCase()
