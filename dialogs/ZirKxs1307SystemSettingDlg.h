@@ -23,8 +23,6 @@ public:
     explicit ZirKxs1307SystemSettingDlg(QWidget *parent = nullptr);
     ~ZirKxs1307SystemSettingDlg() override;
 
-    const kxs1307_par_config &config() const { return m_config; }
-
     void accept() override;
     void reject() override;
 

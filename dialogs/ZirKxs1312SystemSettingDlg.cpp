@@ -31,6 +31,17 @@ void setDefaults(kxs1312_par_config &r)
     r.res10 = r.res11 = r.res12 = 0xFFFFFFFF;
 }
 
+// The I2C address text ("0x" optional, hexadecimal digits) as a 7-bit address, or -1.
+int parseI2cAddress(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(?:0[xX])?([0-9a-fA-F]{1,8})$"));
+    const QRegularExpressionMatch match = pattern.match(text.trimmed());
+    if (!match.hasMatch())
+        return -1;
+    const uint value = match.captured(1).toUInt(nullptr, 16);
+    return value <= 127 ? int(value) : -1;
+}
+
 } // namespace
 
 ZirKxs1312SystemSettingDlg::ZirKxs1312SystemSettingDlg(QWidget *parent)
@@ -70,16 +81,6 @@ ZirKxs1312SystemSettingDlg::ZirKxs1312SystemSettingDlg(QWidget *parent)
 ZirKxs1312SystemSettingDlg::~ZirKxs1312SystemSettingDlg()
 {
     delete m_ui;
-}
-
-int ZirKxs1312SystemSettingDlg::parseI2cAddress(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^(?:0[xX])?([0-9a-fA-F]{1,8})$"));
-    const QRegularExpressionMatch match = pattern.match(text.trimmed());
-    if (!match.hasMatch())
-        return -1;
-    const uint value = match.captured(1).toUInt(nullptr, 16);
-    return value <= 127 ? int(value) : -1;
 }
 
 void ZirKxs1312SystemSettingDlg::accept()

@@ -23,11 +23,6 @@ public:
     explicit ZirKxs1312SystemSettingDlg(QWidget *parent = nullptr);
     ~ZirKxs1312SystemSettingDlg() override;
 
-    const kxs1312_par_config &config() const { return m_config; }
-
-    // The I2C address text ("0x" optional, hexadecimal digits) as a 7-bit address, or -1.
-    static int parseI2cAddress(const QString &text);
-
     void accept() override;
     void reject() override;
 

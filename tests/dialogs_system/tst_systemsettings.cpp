@@ -7,7 +7,6 @@
 #include "app/ZirConfig.h"
 #include "bll/ZirDataSaveWorker.h"
 #include "device/ZirDeviceRecords.h"
-#include "dialogs/ZirKxs1312SystemSettingDlg.h"
 #include "dialogs/ZirSpadGrid.h"
 
 #include <QAction>
