@@ -2,6 +2,7 @@
 // a simulated module: the frames the module receives, what the dialogs show, and the stream around them.
 #define QTEST_QPA_MOUSE_HANDLING
 #include "tests/ui/ZirMessageBoxAnswerer.h"
+#include "tests/ui/ZirModalDriver.h"
 #include "tests/ui/ZirWindowFixture.h"
 
 #include "app/ZirConfig.h"
@@ -180,25 +181,8 @@ void TstSystemSettings::connectAs(const QString &product, const QString &chart, 
 
 bool TstSystemSettings::runSystemCfg(const QString &product, const std::function<void(QDialog *)> &drive)
 {
-    bool ran = false;
-    QTimer poll;
-    poll.setInterval(10);
-    connect(&poll, &QTimer::timeout, this, [&]() {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *dialog = qobject_cast<QDialog *>(w);
-            if (ran || !dialog || !dialog->isVisible() || qstrcmp(dialog->metaObject()->className(), dialogClass(product)))
-                continue;
-            ran = true;
-            poll.stop();
-            drive(dialog);
-            if (dialog->isVisible())
-                dialog->reject();
-            return;
-        }
-    });
-    poll.start();
-    child<QAction>(m_window, "actionSystemCfg")->trigger();
-    return ran;
+    return zirDriveModal([this]() { child<QAction>(m_window, "actionSystemCfg")->trigger(); }, dialogClass(product),
+                         drive);
 }
 
 QVector<zirsim::Request> TstSystemSettings::requestsOf(quint8 cmd) const
