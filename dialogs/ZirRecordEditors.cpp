@@ -13,6 +13,18 @@ ZirRecordEditors::Binding &ZirRecordEditors::add(QWidget *editor)
     return m_bindings.last();
 }
 
+ZirRecordEditors::~ZirRecordEditors()
+{
+    for (const Binding &b : m_bindings)
+        QObject::disconnect(b.connection);
+}
+
+template <class Box, class Signal>
+void ZirRecordEditors::watch(Binding &binding, Box *box, Signal signal)
+{
+    binding.connection = QObject::connect(box, signal, box, [this, box]() { markEdited(box); });
+}
+
 void ZirRecordEditors::markEdited(QWidget *editor)
 {
     if (m_showing)
@@ -28,7 +40,7 @@ void ZirRecordEditors::addSpinBox(QSpinBox *box, GetInt get, SetInt set)
     Binding &b = add(box);
     b.show = [box, get]() { box->setValue(int(qBound<qint64>(box->minimum(), get(), box->maximum()))); };
     b.store = [box, set]() { set(box->value()); };
-    QObject::connect(box, QOverload<int>::of(&QSpinBox::valueChanged), box, [this, box]() { markEdited(box); });
+    watch(b, box, QOverload<int>::of(&QSpinBox::valueChanged));
 }
 
 void ZirRecordEditors::addDoubleSpinBox(QDoubleSpinBox *box, GetFloat get, SetFloat set)
@@ -39,8 +51,7 @@ void ZirRecordEditors::addDoubleSpinBox(QDoubleSpinBox *box, GetFloat get, SetFl
         box->setValue(v == v ? v : 0.0); // NaN shows as 0; untouched, the field keeps its bytes
     };
     b.store = [box, set]() { set(float(box->value())); };
-    QObject::connect(box, QOverload<double>::of(&QDoubleSpinBox::valueChanged), box,
-                     [this, box]() { markEdited(box); });
+    watch(b, box, QOverload<double>::of(&QDoubleSpinBox::valueChanged));
 }
 
 void ZirRecordEditors::addCheckBox(QCheckBox *box, GetInt get, SetInt set, qint64 checkedValue,
@@ -49,7 +60,7 @@ void ZirRecordEditors::addCheckBox(QCheckBox *box, GetInt get, SetInt set, qint6
     Binding &b = add(box);
     b.show = [box, get, checkedValue]() { box->setChecked(get() == checkedValue); };
     b.store = [box, set, checkedValue, uncheckedValue]() { set(box->isChecked() ? checkedValue : uncheckedValue); };
-    QObject::connect(box, &QCheckBox::toggled, box, [this, box]() { markEdited(box); });
+    watch(b, box, &QCheckBox::toggled);
 }
 
 void ZirRecordEditors::addHexComboBox(QComboBox *box, const QStringList &items, GetInt get, SetInt set)
@@ -68,7 +79,7 @@ void ZirRecordEditors::addHexComboBox(QComboBox *box, const QStringList &items, 
         box->setCurrentIndex(index);
     };
     b.store = [box, set]() { set(box->currentData().toInt()); };
-    QObject::connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), box, [this, box]() { markEdited(box); });
+    watch(b, box, QOverload<int>::of(&QComboBox::currentIndexChanged));
 }
 
 void ZirRecordEditors::showAll()

@@ -12,6 +12,7 @@
 //   ...
 //   m_editors.storeEdited();
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -31,6 +32,12 @@ public:
     using SetInt = std::function<void(qint64)>;
     using GetFloat = std::function<float()>;
     using SetFloat = std::function<void(float)>;
+
+    ZirRecordEditors() = default;
+    ZirRecordEditors(const ZirRecordEditors &) = delete;
+    ZirRecordEditors &operator=(const ZirRecordEditors &) = delete;
+    // The editors may outlive the bindings (they are children of the dialog): their signals are cut here.
+    ~ZirRecordEditors();
 
     // An integer field in a spin box; an edit stores the spin value.
     void addSpinBox(QSpinBox *box, GetInt get, SetInt set);
@@ -60,8 +67,10 @@ private:
         std::function<void()> show;
         std::function<void()> store;
         bool edited = false;
+        QMetaObject::Connection connection;
     };
     Binding &add(QWidget *editor);
+    template <class Box, class Signal> void watch(Binding &binding, Box *box, Signal signal);
     void markEdited(QWidget *editor);
 
     QVector<Binding> m_bindings;

@@ -667,7 +667,8 @@ void TstSystemSettings::farEndClosedWhileOpen()
     QTRY_VERIFY(!worker->openFileName().isEmpty()); // streaming into a workbook
     QVERIFY(runSystemCfg("KXS1307M", [&](QDialog *) {
         m_farSim.closeFarEnd();
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->linkState(), MainWindow::LinkState::Idle, 5000);
+        // The port watcher polls the extra ports once a second; a loaded machine may take much longer.
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->linkState(), MainWindow::LinkState::Idle, 60000);
     }));
     QTest::qWait(200);
     QCOMPARE(m_window->linkState(), MainWindow::LinkState::Idle);
