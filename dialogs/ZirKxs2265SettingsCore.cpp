@@ -72,8 +72,10 @@ void ZirKxs2265SettingsCore::showRecord()
 {
     m_editors.showAll();
     QVector<quint16> words;
-    for (const quint16 word : m_record.spad_set.spad_uint_deal)
+    for (int i = 0; i < 8; ++i) {
+        const quint16 word = m_record.spad_set.spad_uint_deal[i]; // a copy: the packed words are unaligned
         words.append(word);
+    }
     m_grid->setMasks(words);
     m_modeBox->setChecked(ZirSpadGrid::andModeFromSpadMode(m_record.spad_set.spad_mode));
 }
