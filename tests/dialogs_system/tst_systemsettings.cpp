@@ -72,6 +72,15 @@ QByteArray floatBytes(float v)
     return QByteArray(reinterpret_cast<const char *>(&v), 4);
 }
 
+// Object name of the widget that has the dialog's focus after Tab is pressed in `from`.
+QString tabFrom(QDialog *dialog, const char *from)
+{
+    QWidget *start = dialog->findChild<QWidget *>(from);
+    start->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(start, Qt::Key_Tab);
+    return dialog->focusWidget() ? dialog->focusWidget()->objectName() : QString();
+}
+
 QPushButton *boxButton(QDialog *dialog, QDialogButtonBox::StandardButton which)
 {
     return dialog->findChild<QDialogButtonBox *>("buttonBox")->button(which);
@@ -92,6 +101,8 @@ private slots:
     void metaObjects_data();
     void metaObjects();
     void form();
+    void tabOrder_data();
+    void tabOrder();
     void openSendsStopThenGet_data();
     void openSendsStopThenGet();
     void roundTripKeepsEveryByte_data();
@@ -281,6 +292,35 @@ void TstSystemSettings::form()
         QCOMPARE(grid->parentWidget(), child<QWidget>(dialog, "widget_btns"));
         QCOMPARE(grid->button(0, 0)->text(), QString("42"));
         QCOMPARE(grid->button(7, 15)->text(), QString("85"));
+    }));
+}
+
+void TstSystemSettings::tabOrder_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QStringList>("chain"); // Tab from each to the next
+    // The KXS1307M form creates its rows in an order of its own, so Tab jumps; the KXS1312M one follows them.
+    QTest::newRow("KXS1307M") << "KXS1307M"
+                              << QStringList{"cscalSpinBox", "cal_numSpinBox", "ldd_modeCheckBox", "ldd_pwSpinBox"};
+    QTest::newRow("KXS1307M jumps") << "KXS1307M"
+                                    << QStringList{"freSpinBox", "laser_rand_periodSpinBox"};
+    QTest::newRow("KXS1307M last row") << "KXS1307M"
+                                       << QStringList{"stop_gateSpinBox", "zoom_cscal_denoSpinBox"};
+    QTest::newRow("KXS1312M") << "KXS1312M"
+                              << QStringList{"cscalSpinBox", "zoom_cscal_denoSpinBox", "cal_numSpinBox"};
+    QTest::newRow("KXS1312M new rows") << "KXS1312M"
+                                       << QStringList{"freSpinBox", "vol_ref_offsetSpinBox", "iic_addrLineEdit"};
+}
+
+void TstSystemSettings::tabOrder()
+{
+    QFETCH(QString, product);
+    QFETCH(QStringList, chain);
+    connectAs(product);
+    m_sim.setReply(kAddress, kCmdGetSetting, recordBytes(product));
+    QVERIFY(runSystemCfg(product, [&](QDialog *dialog) {
+        for (int i = 0; i + 1 < chain.size(); ++i)
+            QCOMPARE(tabFrom(dialog, qPrintable(chain.at(i))), chain.at(i + 1));
     }));
 }
 
