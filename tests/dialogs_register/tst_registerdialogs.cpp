@@ -206,11 +206,7 @@ void TstRegisterDialogs::cleanup()
     m_driver = nullptr;
     delete m_boxes;
     m_boxes = nullptr;
-    m_window->close();
-    if (ZirBll::instance()->isPortOpen())
-        ZirBll::instance()->closeSerial();
-    delete m_window;
-    m_window = nullptr;
+    closeTestWindow(m_window);
     m_sim.failNextRegisterRequests(0);
 }
 

@@ -71,6 +71,16 @@ inline bool startWindowTestCase(const QTemporaryDir &dir, QString *oldDir, ZirSi
     return true;
 }
 
+// The end of every window test: the window closed (as the user closes it), the port closed, the window gone.
+inline void closeTestWindow(MainWindow *&window)
+{
+    window->close();
+    if (ZirBll::instance()->isPortOpen())
+        ZirBll::instance()->closeSerial();
+    delete window;
+    window = nullptr;
+}
+
 inline int countRequests(const ZirSimModule &sim, quint8 cmd, int from = 0)
 {
     int n = 0;
