@@ -109,9 +109,10 @@ ZirCommunicationThread::ZirCommunicationThread(QObject *parent)
             handleFrameData(QByteArray::fromRawData(f.data, f.size));
             return;
         }
-        // A view into the received bytes; nothing below keeps the payload past this call without a copy.
-        const QByteArray payload = QByteArray::fromRawData(f.payload(), f.payloadSize());
-        decodeCmdData(f.address(), f.cmd(), payload);
+        // A view into the received bytes, re-pointed per frame without allocating while nobody holds a
+        // copy; nothing below keeps the payload past this call without a deep copy.
+        m_payloadView.setRawData(f.payload(), uint(f.payloadSize()));
+        decodeCmdData(f.address(), f.cmd(), m_payloadView);
     };
 }
 

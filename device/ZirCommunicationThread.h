@@ -147,6 +147,7 @@ private:
     ZirSerialPortComm *m_serialComm = nullptr;
     ZirFrameReader m_reader;
     ZirFrameReader::Sink m_frameSink;
+    QByteArray m_payloadView;
     Zir4417StreamConfig m_streamConfig;
     // Line records of the chunk being received, signalled together when it is done.
     QVector<ZirLineData> m_lineBatch;

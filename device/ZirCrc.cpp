@@ -49,6 +49,12 @@ quint16 crc16ModbusTable(const quint8 *data, quint16 length)
         crc = quint16(t.slice[7][x & 0xFF] ^ t.slice[6][x >> 8] ^ t.slice[5][p[2]] ^ t.slice[4][p[3]]
                       ^ t.slice[3][p[4]] ^ t.slice[2][p[5]] ^ t.slice[1][p[6]] ^ t.slice[0][p[7]]);
     }
+    if (n >= 4) {
+        const quint16 x = quint16(crc ^ (p[0] | (p[1] << 8)));
+        crc = quint16(t.slice[3][x & 0xFF] ^ t.slice[2][x >> 8] ^ t.slice[1][p[2]] ^ t.slice[0][p[3]]);
+        n -= 4;
+        p += 4;
+    }
     quint8 hi = quint8(crc & 0xFF);
     quint8 lo = quint8(crc >> 8);
     for (; n > 0; --n, ++p) {

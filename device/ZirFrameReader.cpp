@@ -44,13 +44,6 @@ bool ZirFrameReader::crcMatches(const char *frame, int size)
     return calc == zirBe16(reinterpret_cast<const uchar *>(frame) + size - 2);
 }
 
-bool ZirFrameReader::impossibleHeader(const char *data, int size)
-{
-    if (size >= 3 && quint8(data[2]) != kFixedByte)
-        return true;
-    return size >= kHeaderSize && frameLength(data) > kMaxPayload;
-}
-
 void ZirFrameReader::reset()
 {
     m_buffer.clear();

@@ -68,7 +68,12 @@ public:
     static bool crcMatches(const char *frame, int size);
     // The header at data (size bytes available) can not start a frame: its fixed byte or its length is
     // impossible. A header that is still incomplete is judged on the bytes present.
-    static bool impossibleHeader(const char *data, int size);
+    static bool impossibleHeader(const char *data, int size)
+    {
+        if (size >= 3 && quint8(data[2]) != kFixedByte)
+            return true;
+        return size >= kHeaderSize && ((quint8(data[5]) << 8) | quint8(data[6])) > kMaxPayload;
+    }
 
 private:
     struct Span

@@ -220,13 +220,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(discard);
-    // ZIR_BENCH_STREAM_ONLY=1 runs only the streaming part, ZIR_BENCH_KIND=line (or heat, hist) only the
-    // one-core figure of that frame kind (for profiling them alone).
+    // ZIR_BENCH_STREAM_ONLY=1 runs only the streaming part, ZIR_BENCH_KIND=line (or heat, hist, hostile)
+    // only the one-core figure of that input (for profiling them alone).
     if (!qEnvironmentVariableIsSet("ZIR_BENCH_STREAM_ONLY")) {
         const int threads = omp_get_max_threads();
         omp_set_num_threads(1);
         decodeThroughput();
-        hostileThroughput();
+        if (!qEnvironmentVariableIsSet("ZIR_BENCH_KIND") || qgetenv("ZIR_BENCH_KIND") == "hostile")
+            hostileThroughput();
         if (qEnvironmentVariableIsSet("ZIR_BENCH_KIND"))
             return 0;
         omp_set_num_threads(threads);
