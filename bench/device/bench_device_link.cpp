@@ -181,7 +181,9 @@ void streamingCpu(int writeIntervalMs)
         }
         int frames = 0;
         QObject ctx;
-        QObject::connect(comm, &ZirCommunicationThread::sigGetLineData, &ctx, [&frames](ZirLineData) { ++frames; });
+        // Line frames as the business layer takes them: one queued batch per received chunk.
+        QObject::connect(comm, &ZirCommunicationThread::sigGetLineDataBatch, &ctx,
+                         [&frames](const QVector<ZirLineData> &batch) { frames += batch.size(); });
         QObject::connect(comm, &ZirCommunicationThread::sigGetHeatData, &ctx, [&frames](ZirHeatChartData) { ++frames; });
         QObject::connect(comm, &ZirCommunicationThread::sigGetHistogramData, &ctx,
                          [&frames](ZirHistogramData) { ++frames; });
