@@ -2,6 +2,7 @@
 
 #include "app/ZirConfig.h"
 #include "app/ZirEdition.h"
+#include "bll/ZirBllLog.h"
 #include "bll/ZirDataSaveWorker.h"
 #include "device/ZirCommands.h"
 #include "device/ZirCommunicationThread.h"
@@ -101,7 +102,7 @@ void ZirBll::initData()
     m_currentSerial = loadCurrentSerial();
 
     if (m_lineCalibration.Init(QStringLiteral("./calibration.xlsx")))
-        qDebug() << Q_FUNC_INFO << "line calibration init successed.";
+        qCDebug(zirBll) << Q_FUNC_INFO << "line calibration init successed.";
 
     applyConfiguredKB();
 
@@ -113,7 +114,7 @@ void ZirBll::initData()
     m_saveWorker->moveToThread(m_saveThread);
     m_saveThread->start(QThread::InheritPriority);
 
-    qDebug() << Q_FUNC_INFO << "zir bll init version:" << getSoftwareVersion();
+    qCDebug(zirBll) << Q_FUNC_INFO << "zir bll init version:" << getSoftwareVersion();
 
     m_firmwareUpdateAction.setPacketSize(getFirmwareUpdatePacketSize());
 }
@@ -249,7 +250,7 @@ bool ZirBll::setCurrentDevice(QString product)
         m_currentDevice = product;
         m_address = quint8(m_productTable.value(product));
         writeUserSetting(KeyCurrentDevice, product);
-        qDebug() << Q_FUNC_INFO << "set current device:" << product;
+        qCDebug(zirBll) << Q_FUNC_INFO << "set current device:" << product;
         changed = true;
     }
     const QString &p = m_currentDevice;
@@ -274,13 +275,13 @@ bool ZirBll::setCurrentChart(QString chart)
         return false;
     m_currentChart = chart;
     writeUserSetting(KeyCurrentChart, chart);
-    qDebug() << Q_FUNC_INFO << "set current chart: " << chart;
+    qCDebug(zirBll) << Q_FUNC_INFO << "set current chart: " << chart;
     return true;
 }
 
 bool ZirBll::openSerial(QString port, int baud)
 {
-    qDebug() << Q_FUNC_INFO << "open serial name:" << port << "rate:" << baud;
+    qCDebug(zirBll) << Q_FUNC_INFO << "open serial name:" << port << "rate:" << baud;
     bool ok = m_portOpen;
     ZirCommunicationThread *comm = ZirCommunicationThread::instance();
     const QString device = m_currentDevice;
@@ -289,7 +290,7 @@ bool ZirBll::openSerial(QString port, int baud)
             Qt::BlockingQueuedConnection, &ok)) {
         m_portOpen = ok;
     } else {
-        qCritical() << Q_FUNC_INFO << "invokeMethod failed, name: slotOpenSerial";
+        qCCritical(zirBll) << Q_FUNC_INFO << "invokeMethod failed, name: slotOpenSerial";
     }
     if (!m_portOpen)
         return false;
@@ -305,7 +306,7 @@ bool ZirBll::closeSerial()
     ZirCommunicationThread *comm = ZirCommunicationThread::instance();
     if (!QMetaObject::invokeMethod(comm, [comm]() { return comm->slotCloseSerial(); }, Qt::BlockingQueuedConnection,
                                    &closed)) {
-        qCritical() << Q_FUNC_INFO << "invokeMethod failed, name: slotCloseSerial";
+        qCCritical(zirBll) << Q_FUNC_INFO << "invokeMethod failed, name: slotCloseSerial";
         closed = false;
     }
     if (closed)
@@ -346,14 +347,14 @@ void ZirBll::queryVersion()
 void ZirBll::slotGetVersion(QString version)
 {
     if (!m_versionPending || !m_portOpen) {
-        qDebug() << Q_FUNC_INFO << "version answer while no query waits, ignored:" << version;
+        qCDebug(zirBll) << Q_FUNC_INFO << "version answer while no query waits, ignored:" << version;
         return;
     }
     m_versionPending = false;
-    qDebug() << Q_FUNC_INFO << "get firmware version: " << version;
+    qCDebug(zirBll) << Q_FUNC_INFO << "get firmware version: " << version;
     m_firmwareVersion = version;
     writeUserSetting(KeyCurrentSerial, m_currentSerial);
-    qDebug() << Q_FUNC_INFO << "set current serial to ini:" << m_currentSerial;
+    qCDebug(zirBll) << Q_FUNC_INFO << "set current serial to ini:" << m_currentSerial;
     emit sigGetVersion(version);
 }
 
@@ -369,7 +370,7 @@ QByteArray ZirBll::sendCommandSync(ZirAbsCommand *command)
     ZirCommunicationThread *comm = ZirCommunicationThread::instance();
     if (!QMetaObject::invokeMethod(comm, [comm, command]() { return comm->slotSendCommandSync(command); },
                                    Qt::BlockingQueuedConnection, &reply)) {
-        qCritical() << Q_FUNC_INFO << "invokeMethod failed, name: slotSendCommandSync";
+        qCCritical(zirBll) << Q_FUNC_INFO << "invokeMethod failed, name: slotSendCommandSync";
         delete command;
     }
     return reply;
@@ -386,9 +387,9 @@ QByteArray ZirBll::sendDataSync(QString hexText)
     ZirCommunicationThread *comm = ZirCommunicationThread::instance();
     if (!QMetaObject::invokeMethod(comm, [comm, frame]() { return comm->slotSendCommandSync(frame); },
                                    Qt::BlockingQueuedConnection, &reply)) {
-        qCritical() << Q_FUNC_INFO << "invokeMethod failed, name: slotSendCommandSync";
+        qCCritical(zirBll) << Q_FUNC_INFO << "invokeMethod failed, name: slotSendCommandSync";
     }
-    qDebug() << Q_FUNC_INFO << "send data sync end";
+    qCDebug(zirBll) << Q_FUNC_INFO << "send data sync end";
     return reply;
 }
 
