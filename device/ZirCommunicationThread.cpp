@@ -243,7 +243,7 @@ QByteArray ZirCommunicationThread::slotSendCommandSync(QByteArray byte)
         return QByteArray();
     }
     if (m_syncWaiting) {
-        qCritical() << Q_FUNC_INFO << "a request is already waiting, refused:" << byte.toHex();
+        qCCritical(zirDevice) << Q_FUNC_INFO << "a request is already waiting, refused:" << byte.toHex();
         return QByteArray();
     }
     m_syncCmd = quint8(byte.at(3));
@@ -258,7 +258,7 @@ QByteArray ZirCommunicationThread::slotSendCommandSync(ZirAbsCommand *cmd)
     if (!cmd)
         return QByteArray();
     if (m_syncWaiting) {
-        qCritical() << Q_FUNC_INFO << "a request is already waiting, refused:" << cmd->getRemark();
+        qCCritical(zirDevice) << Q_FUNC_INFO << "a request is already waiting, refused:" << cmd->getRemark();
         delete cmd;
         return QByteArray();
     }
