@@ -2,6 +2,9 @@
 #include "ui/MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "dialogs/ZirKxs1332SystemSettingDlg.h"
+#include "dialogs/ZirMessageBox.h"
+
 void MainWindow::on_actionRegisterConf_triggered() {}
 
 void MainWindow::on_actionSoftwareVersion_triggered() {}
@@ -18,7 +21,20 @@ void MainWindow::on_pushButton_volConfig_clicked() {}
 
 void MainWindow::on_actionSpadSetUnit_triggered() {}
 
-void MainWindow::on_actionSystemCfg_triggered() {}
+void MainWindow::on_actionSystemCfg_triggered()
+{
+    runDeviceAction([this] {
+        const QString product = m_ui->comboBox_product->currentText();
+        // KXS1307M and KXS1312M branches: see the KXS1307M/KXS1312M settings dialogs.
+        if (product == QLatin1String("KXS1332M") || product == QLatin1String("KXM4417-587")) {
+            ZirKxs1332SystemSettingDlg dlg(this);
+            dlg.exec();
+        } else {
+            zirMessageBox(this, QStringLiteral("当前产品型号系统配置功能暂未实现！"));
+        }
+        return true;
+    });
+}
 
 void MainWindow::on_btn_setExposure_clicked() {}
 
