@@ -4,6 +4,7 @@
 
 #include "app/ZirConfig.h"
 #include "app/ZirUtils.h"
+#include "bll/ZirBllLog.h"
 #include "bll/ZirDataSaveWorker.h"
 #include "device/ZirCommands.h"
 #include "registers/kxm4417/Kxm4417EnumType.h"
@@ -31,9 +32,9 @@ int ZirBll::applyChartInterval(QTimer &timer, int &interval, int fps, const char
         interval = ms;
     } else {
         if (fps == 0)
-            qCritical() << Q_FUNC_INFO << zeroText;
+            qCCritical(zirBll) << Q_FUNC_INFO << zeroText;
         else
-            qCritical() << Q_FUNC_INFO << "fps out of range:" << fps << ", will use default fps set.";
+            qCCritical(zirBll) << Q_FUNC_INFO << "fps out of range:" << fps << ", will use default fps set.";
         if (interval <= 0)
             interval = chartIntervalMs(DefaultChartFps);
     }
@@ -137,9 +138,9 @@ bool ZirBll::stopStream(bool blocking)
     const QByteArray reply = sendCommandSync(new ZirStopStreamCommand(m_address));
     bool ok = true;
     if (firstReplyByte(reply) == 0) {
-        qDebug() << Q_FUNC_INFO << "stop stream success";
+        qCDebug(zirBll) << Q_FUNC_INFO << "stop stream success";
     } else {
-        qDebug() << Q_FUNC_INFO << "stop stream failed";
+        qCDebug(zirBll) << Q_FUNC_INFO << "stop stream failed";
         ok = false;
     }
     stopChartTimers(blocking);
@@ -172,7 +173,7 @@ void ZirBll::initHisSettings()
 {
     m_hisFrames.clear();
     applyChartInterval(m_hisTimer, m_hisInterval, getHistChartFPS(), "fps can set to 0, will use default fps set.");
-    qDebug() << Q_FUNC_INFO << "init his char time val:" << m_hisInterval;
+    qCDebug(zirBll) << Q_FUNC_INFO << "init his char time val:" << m_hisInterval;
     const bool save = getHistChartDataSave();
     if (m_portOpen && save != m_hisDataSave) {
         m_hisDataSave = save;
@@ -186,7 +187,7 @@ void ZirBll::initLineSettings()
 {
     applyChartInterval(m_lineTimer, m_lineInterval, getLineChartFPS(),
                        "fps can not set to 0, will use default fps set.");
-    qDebug() << Q_FUNC_INFO << "init line char time val:" << m_lineInterval;
+    qCDebug(zirBll) << Q_FUNC_INFO << "init line char time val:" << m_lineInterval;
     const int strategy = getLineChartDataSaveStrategy();
     if (m_portOpen && strategy != m_lineSaveStrategy) {
         m_lineSaveStrategy = strategy;
@@ -210,7 +211,7 @@ void ZirBll::initHeatSettings()
     m_4417HeatFrames.clear();
     applyChartInterval(m_heatTimer, m_heatInterval, getHeatChartFPS(),
                        "fps can not set to 0, will use default fps set.");
-    qDebug() << Q_FUNC_INFO << "init heat char time val:" << m_heatInterval;
+    qCDebug(zirBll) << Q_FUNC_INFO << "init heat char time val:" << m_heatInterval;
 }
 
 // ---- data slots: a tick emits the first histogram or heat map of its interval and one value made from
@@ -301,12 +302,12 @@ void ZirBll::slotGet4417HistHeatData(Zir4417HistHeatData data)
     if (data.isFrameStart()) {
         m_histHeatFrames.clear();
         m_histHeatCells.clear();
-        qDebug() << Q_FUNC_INFO << "get first frame 4417 hist heat data";
+        qCDebug(zirBllData) << Q_FUNC_INFO << "get first frame 4417 hist heat data";
     }
     m_histHeatFrames.append(data);
     m_histHeatCells += data.getHeatData();
     const int n = m_histHeatFrames.size();
-    qDebug() << Q_FUNC_INFO << "get 4417 hist heat data size:" << n;
+    qCDebug(zirBllData) << Q_FUNC_INFO << "get 4417 hist heat data size:" << n;
     const int rows = data.getRowCount();
     const int cols = data.getColCount();
     if (n != rows * cols)
@@ -402,13 +403,13 @@ void ZirBll::slotHeatChartTimeout()
     if (!m_heatFrames.isEmpty()) {
         const QVector<double> frame = m_heatFrames.first();
         m_heatFrames.clear();
-        qDebug() << Q_FUNC_INFO << "heat chart timeout emit heat data";
+        qCDebug(zirBllData) << Q_FUNC_INFO << "heat chart timeout emit heat data";
         emit sigGetHeatData(frame, m_heatWidth, m_heatHeight);
     }
     if (!m_4417HeatFrames.isEmpty()) {
         Zir4417HeatData record = m_4417HeatFrames.first();
         m_4417HeatFrames.clear();
-        qDebug() << Q_FUNC_INFO << "heat chart timeout emit heat data";
+        qCDebug(zirBllData) << Q_FUNC_INFO << "heat chart timeout emit heat data";
         const QVector<QVector<double>> matrix = record.get4417HeatData();
         emit sigGet4417HeatData(matrix, Zir4417HeatData::getHeatTypeNames(), Zir4417HeatData::getWidth(),
                                 Zir4417HeatData::getHeight());
@@ -466,7 +467,8 @@ bool isSumCount(int count)
 bool ZirBll::set4417LineDataCfg(quint8 spadMode, quint16 mask, quint8 zone)
 {
     if (!isZoneOf(spadMode, zone)) {
-        qDebug() << Q_FUNC_INFO << "refused line stream configuration, spad mode:" << spadMode << "zone:" << zone;
+        qCDebug(zirBll) << Q_FUNC_INFO << "refused line stream configuration, spad mode:" << spadMode
+                        << "zone:" << zone;
         return false;
     }
     Kxs1332LineDataCfg cfg;
@@ -478,7 +480,8 @@ bool ZirBll::set4417LineDataCfg(quint8 spadMode, quint16 mask, quint8 zone)
     set4417LineChartSpadMode(spadMode);
     set4417LineChartMask(mask);
     set4417LineChartZone(zone);
-    qDebug() << Q_FUNC_INFO << "cfg 4417 lineStream: " << QStringLiteral("%1, %2, %3").arg(spadMode).arg(mask).arg(zone);
+    qCDebug(zirBll) << Q_FUNC_INFO << "cfg 4417 lineStream: "
+                    << QStringLiteral("%1, %2, %3").arg(spadMode).arg(mask).arg(zone);
     return true;
 }
 
@@ -502,15 +505,15 @@ bool ZirBll::set4417HeatDataCfg(int spadMode, int mask, int mainValue)
     const bool fits = spadMode >= 0 && spadMode <= 0xFF && mask >= 0 && mask <= 0xFFFF && mainValue >= 0
                       && mainValue <= 0xFFFF;
     if (!fits || !Zir4417HeatData::setCfg(heatCfg(spadMode, mask, mainValue))) {
-        qDebug() << Q_FUNC_INFO << "heat stream configuration refused: "
-                 << QStringLiteral("%1, %2, %3").arg(spadMode).arg(mask).arg(mainValue);
+        qCDebug(zirBll) << Q_FUNC_INFO << "heat stream configuration refused: "
+                        << QStringLiteral("%1, %2, %3").arg(spadMode).arg(mask).arg(mainValue);
         return false;
     }
     set4417HeatChartSpadMode(spadMode);
     set4417HeatChartMask(mask);
     set4417HeatChartMainValue(mainValue);
-    qDebug() << Q_FUNC_INFO << "cfg 4417 heatStream: "
-             << QStringLiteral("%1, %2, %3").arg(spadMode).arg(mask).arg(mainValue);
+    qCDebug(zirBll) << Q_FUNC_INFO << "cfg 4417 heatStream: "
+                    << QStringLiteral("%1, %2, %3").arg(spadMode).arg(mask).arg(mainValue);
     return true;
 }
 
@@ -518,14 +521,14 @@ void ZirBll::initHeatDataCfg()
 {
     if (!Zir4417HeatData::setCfg(
             heatCfg(get4417HeatChartSpadMode(), get4417HeatChartMask(), get4417HeatChartMainValue())))
-        qDebug() << Q_FUNC_INFO << "stored heat stream configuration refused, the default stays";
+        qCDebug(zirBll) << Q_FUNC_INFO << "stored heat stream configuration refused, the default stays";
 }
 
 bool ZirBll::set587HistSpadMode(int mode)
 {
-    qDebug() << Q_FUNC_INFO << "set 587 hist spad mode " << mode;
+    qCDebug(zirBll) << Q_FUNC_INFO << "set 587 hist spad mode " << mode;
     if (!isKxm4417SpadMode(mode)) {
-        qDebug() << Q_FUNC_INFO << "refused 587 hist spad mode " << mode;
+        qCDebug(zirBll) << Q_FUNC_INFO << "refused 587 hist spad mode " << mode;
         return false;
     }
     Zir587HistData::setSpadMode(mode);
@@ -535,9 +538,9 @@ bool ZirBll::set587HistSpadMode(int mode)
 
 bool ZirBll::set587HistZone(int zone)
 {
-    qDebug() << Q_FUNC_INFO << "set 587 hist zone " << zone;
+    qCDebug(zirBll) << Q_FUNC_INFO << "set 587 hist zone " << zone;
     if (!isZoneOf(Zir587HistData::getSpadMode(), zone)) {
-        qDebug() << Q_FUNC_INFO << "refused 587 hist zone " << zone;
+        qCDebug(zirBll) << Q_FUNC_INFO << "refused 587 hist zone " << zone;
         return false;
     }
     Zir587HistData::setZone(zone);
@@ -548,7 +551,7 @@ bool ZirBll::set587HistZone(int zone)
 bool ZirBll::set587HistSumCount(int count)
 {
     if (!isSumCount(count) || !Zir587HistData::setSumCount(count)) {
-        qDebug() << Q_FUNC_INFO << "sum count refused:" << count;
+        qCDebug(zirBll) << Q_FUNC_INFO << "sum count refused:" << count;
         return false;
     }
     set587HistChartSumCount(count);
@@ -558,8 +561,8 @@ bool ZirBll::set587HistSumCount(int count)
 bool ZirBll::set587HistCfg(int spadMode, int zone, int sumCount)
 {
     if (!isKxm4417SpadMode(spadMode) || !isZoneOf(spadMode, zone) || !isSumCount(sumCount)) {
-        qDebug() << Q_FUNC_INFO << "refused 587 hist configuration, spad mode:" << spadMode << "zone:" << zone
-                 << "sum count:" << sumCount;
+        qCDebug(zirBll) << Q_FUNC_INFO << "refused 587 hist configuration, spad mode:" << spadMode
+                        << "zone:" << zone << "sum count:" << sumCount;
         return false;
     }
     return set587HistSpadMode(spadMode) && set587HistZone(zone) && set587HistSumCount(sumCount);
