@@ -23,14 +23,14 @@ void MainWindow::on_actionSpadSetUnit_triggered() {}
 
 void MainWindow::on_actionSystemCfg_triggered()
 {
-    runDeviceAction([this] {
+    runDeviceAction([this]() {
         const QString product = m_ui->comboBox_product->currentText();
-        // KXS1307M and KXS1312M branches: see the KXS1307M/KXS1312M settings dialogs.
+        const QString refusal = QStringLiteral("当前产品型号系统配置功能暂未实现！");
         if (product == QLatin1String("KXS1332M") || product == QLatin1String("KXM4417-587")) {
-            ZirKxs1332SystemSettingDlg dlg(this);
-            dlg.exec();
+            ZirKxs1332SystemSettingDlg dialog(this);
+            dialog.exec();
         } else {
-            zirMessageBox(this, QStringLiteral("当前产品型号系统配置功能暂未实现！"));
+            zirMessageBox(this, refusal);
         }
         return true;
     });
