@@ -11,12 +11,15 @@
 
 #include <QCheckBox>
 #include <QDebug>
+#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMetaEnum>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSpinBox>
 
 #include <cmath>
 #include <cstddef>
@@ -211,11 +214,11 @@ QVector<ZirKxs1332SystemSettingDlg::SpinField> ZirKxs1332SystemSettingDlg::spinF
 
 void ZirKxs1332SystemSettingDlg::showConfig()
 {
-    // A value beyond its editor's range is shown at the bound; the field keeps it until the editor is changed.
+    // A value beyond its editor's range is shown at the bound; the field keeps it until the editor is edited.
     for (const SpinField &f : spinFields()) {
         const qint64 v = fieldValue(m_config, f.offset, f.width);
         f.box->setValue(int(qBound<qint64>(f.box->minimum(), v, f.box->maximum())));
-        m_shownSpins.insert(f.box, f.box->value());
+        trackEdits(f.box);
     }
     m_ui->ldd_modeCheckBox->setChecked(m_config.ldd_mode == 1);
     m_shownLddMode = m_ui->ldd_modeCheckBox->isChecked();
@@ -225,12 +228,25 @@ void ZirKxs1332SystemSettingDlg::showConfig()
     const float volRefOffset = m_config.vol_ref_offset;
     if (std::isfinite(volRefOffset))
         m_ui->vol_ref_offsetDoubleSpinBox->setValue(double(volRefOffset));
-    m_shownVolRefOffset = m_ui->vol_ref_offsetDoubleSpinBox->value();
+    trackEdits(m_ui->vol_ref_offsetDoubleSpinBox);
     // Without a configured marker the module's own config_boot is never changed.
     m_ui->persistent_storeCheckBox->setEnabled(m_hasPersistMarker);
     m_ui->persistent_storeCheckBox->setChecked(m_hasPersistMarker && m_config.config_boot == m_persistMarker);
     m_shownPersist = m_ui->persistent_storeCheckBox->isChecked();
     m_ui->modeCheckBox->setChecked(ZirSpadGrid::andModeFromSpadMode(m_config.spad_set.spad_mode));
+}
+
+void ZirKxs1332SystemSettingDlg::trackEdits(QAbstractSpinBox *box)
+{
+    // Typing counts even when it gives the value shown (a loaded value above the range shows as the
+    // maximum, which the user may mean); the arrows and the wheel count when they change the value.
+    const auto edited = [this, box] { m_editedSpins.insert(box); };
+    if (auto *text = box->findChild<QLineEdit *>())
+        connect(text, &QLineEdit::textEdited, this, edited);
+    if (auto *spin = qobject_cast<QSpinBox *>(box))
+        connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this, edited);
+    else if (auto *dspin = qobject_cast<QDoubleSpinBox *>(box))
+        connect(dspin, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, edited);
 }
 
 void ZirKxs1332SystemSettingDlg::buildSpadGrid()
@@ -263,7 +279,7 @@ bool ZirKxs1332SystemSettingDlg::readConfig()
     m_config.spad_vol_integer = quint8(volInteger);
     m_config.spad_vol_fraction = quint16(volFraction);
     for (const SpinField &f : spinFields()) {
-        if (f.box->value() != m_shownSpins.value(f.box))
+        if (m_editedSpins.contains(f.box))
             setFieldValue(m_config, f.offset, f.width, quint32(f.box->value()));
     }
     const QVector<quint16> masks = m_grid->masks();
@@ -271,7 +287,7 @@ bool ZirKxs1332SystemSettingDlg::readConfig()
         m_config.spad_set.spad_uint_deal[r] = masks.value(r);
     if (m_ui->ldd_modeCheckBox->isChecked() != m_shownLddMode)
         m_config.ldd_mode = m_ui->ldd_modeCheckBox->isChecked() ? 1 : 0;
-    if (m_ui->vol_ref_offsetDoubleSpinBox->value() != m_shownVolRefOffset)
+    if (m_editedSpins.contains(m_ui->vol_ref_offsetDoubleSpinBox))
         m_config.vol_ref_offset = float(m_ui->vol_ref_offsetDoubleSpinBox->value());
     if (m_hasPersistMarker && m_ui->persistent_storeCheckBox->isChecked() != m_shownPersist)
         m_config.config_boot = m_ui->persistent_storeCheckBox->isChecked() ? m_persistMarker : 0;

@@ -8,10 +8,11 @@
 #include "device/ZirDeviceRecords.h"
 
 #include <QDialog>
-#include <QHash>
+#include <QSet>
 #include <QVector>
 
 class QAbstractButton;
+class QAbstractSpinBox;
 class QCheckBox;
 class QComboBox;
 class QSpinBox;
@@ -61,6 +62,7 @@ private:
     void fitToScreen();
     QVector<SpinField> spinFields() const;
     void showConfig();
+    void trackEdits(QAbstractSpinBox *box);
     void buildSpadGrid();
     bool readConfig();
     void buildHeatSettings();
@@ -73,11 +75,10 @@ private:
     kxs1332_par_config m_config;
     ZirSpadGrid *m_grid = nullptr;
     bool m_loaded = false;
-    // What each editor showed after the load: an editor the user leaves as shown passes its field through.
-    QHash<QSpinBox *, int> m_shownSpins;
+    // A spin box the user has not edited, and a check box left as shown, pass their field through.
+    QSet<QAbstractSpinBox *> m_editedSpins;
     bool m_shownLddMode = false;
     bool m_shownPersist = false;
-    double m_shownVolRefOffset = 0.0;
     bool m_hasPersistMarker = false;
     quint32 m_persistMarker = 0;
 

@@ -533,6 +533,8 @@ void TstKxs1332Dialog::oneEditChangesItsBytes_data()
     QTest::addColumn<int>("offset");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("cscal") << "cscalSpinBox" << QVariant(5) << 4 << hex("05");
+    // 127 shows as the maximum 31; typing 31 means 31.
+    QTest::newRow("cscal typed as shown") << "cscalSpinBox" << QVariant("typed 31") << 4 << hex("1f");
     QTest::newRow("ldd_pw") << "ldd_pwSpinBox" << QVariant(200) << 7 << hex("c8");
     QTest::newRow("sa_sub_fix_range") << "sa_sub_fix_rangeSpinBox" << QVariant(20) << 14 << hex("1400");
     QTest::newRow("cop_sa_range") << "cop_sa_rangeSpinBox" << QVariant(0x1234) << 17 << hex("3412");
@@ -559,7 +561,11 @@ void TstKxs1332Dialog::oneEditChangesItsBytes()
     connectAs("KXS1332M", "折线图");
     runDialog([&](ZirKxs1332SystemSettingDlg *dlg) {
         QWidget *w = in<QWidget>(dlg, editor.toLatin1().constData());
-        if (auto *spin = qobject_cast<QSpinBox *>(w))
+        auto *spin = qobject_cast<QSpinBox *>(w);
+        if (spin && value.toString().startsWith("typed ")) {
+            spin->selectAll();
+            QTest::keyClicks(spin, value.toString().mid(6));
+        } else if (spin)
             spin->setValue(value.toInt());
         else if (auto *dspin = qobject_cast<QDoubleSpinBox *>(w))
             dspin->setValue(value.toDouble());
