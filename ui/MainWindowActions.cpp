@@ -2,6 +2,8 @@
 #include "ui/MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "dialogs/ZirKxs1307SystemSettingDlg.h"
+#include "dialogs/ZirKxs1312SystemSettingDlg.h"
 #include "dialogs/ZirKxs1332SystemSettingDlg.h"
 #include "dialogs/ZirMessageBox.h"
 
@@ -26,7 +28,13 @@ void MainWindow::on_actionSystemCfg_triggered()
     runDeviceAction([this]() {
         const QString product = m_ui->comboBox_product->currentText();
         const QString refusal = QStringLiteral("当前产品型号系统配置功能暂未实现！");
-        if (product == QLatin1String("KXS1332M") || product == QLatin1String("KXM4417-587")) {
+        if (product == QLatin1String("KXS1307M")) {
+            ZirKxs1307SystemSettingDlg dialog(this);
+            dialog.exec();
+        } else if (product == QLatin1String("KXS1312M")) {
+            ZirKxs1312SystemSettingDlg dialog(this);
+            dialog.exec();
+        } else if (product == QLatin1String("KXS1332M") || product == QLatin1String("KXM4417-587")) {
             ZirKxs1332SystemSettingDlg dialog(this);
             dialog.exec();
         } else {

@@ -2,6 +2,7 @@
 // main window on the offscreen platform, with the real business layer and communication thread talking to
 // the simulated module at address 4.
 #include "tests/ui/ZirMessageBoxAnswerer.h"
+#include "tests/ui/ZirModalDriver.h"
 #include "tests/ui/ZirWindowFixture.h"
 
 #include "app/ZirConfig.h"
@@ -262,26 +263,12 @@ void TstKxs1332Dialog::connectAs(const QString &product, const QString &chart)
 
 void TstKxs1332Dialog::runDialog(const std::function<void(ZirKxs1332SystemSettingDlg *)> &body)
 {
-    bool ran = false;
     m_dialogResult = -1;
-    QTimer poll;
-    poll.setInterval(5);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *dlg = qobject_cast<ZirKxs1332SystemSettingDlg *>(w);
-            if (ran || !dlg || !dlg->isVisible())
-                continue;
-            ran = true;
-            poll.stop();
-            connect(dlg, &QDialog::finished, this, [this](int r) { m_dialogResult = r; });
-            body(dlg);
-            if (dlg->isVisible())
-                dlg->reject();
-            return;
-        }
-    });
-    poll.start();
-    child<QAction>(m_window, "actionSystemCfg")->trigger();
+    const bool ran = zirDriveModal([this] { child<QAction>(m_window, "actionSystemCfg")->trigger(); },
+                                   "ZirKxs1332SystemSettingDlg", [&](QDialog *d) {
+                                       connect(d, &QDialog::finished, this, [this](int r) { m_dialogResult = r; });
+                                       body(qobject_cast<ZirKxs1332SystemSettingDlg *>(d));
+                                   });
     QVERIFY(ran);
 }
 
