@@ -6,6 +6,7 @@
 #include "dialogs/Zir2265PreferencesDialog.h"
 #include "dialogs/ZirKxs1307SystemSettingDlg.h"
 #include "dialogs/ZirKxs1312SystemSettingDlg.h"
+#include "dialogs/ZirKxs1332SystemSettingDlg.h"
 #include "dialogs/ZirKxs2265Routines.h"
 #include "dialogs/ZirKxs2265SpadUnitSetDlg.h"
 #include "dialogs/ZirMessageBox.h"
@@ -108,8 +109,8 @@ void MainWindow::on_actionSystemCfg_triggered()
             ZirKxs1312SystemSettingDlg dialog(this);
             dialog.exec();
         } else if (product == QLatin1String("KXS1332M") || product == QLatin1String("KXM4417-587")) {
-            // Place of ZirKxs1332SystemSettingDlg (KXS1332M and KXM4417-587); refused until it is built.
-            zirMessageBox(this, refusal);
+            ZirKxs1332SystemSettingDlg dialog(this);
+            dialog.exec();
         } else {
             zirMessageBox(this, refusal);
         }
