@@ -131,6 +131,7 @@ private slots:
     void exportStopsAtASilentRegister();
     void importStopsAtASilentRegister();
     void exportReplacesAnOlderFile();
+    void exportReportsAFailedSave();
     void importValueCells_data();
     void importValueCells();
 
@@ -435,6 +436,29 @@ void TstRegisterDialogs::exportReplacesAnOlderFile()
     QVERIFY(!book.hasCell(count + 2, 1));
     QVERIFY(!book.hasCell(120, 1));
     QVERIFY(!book.hasCell(1, 3));
+}
+
+void TstRegisterDialogs::exportReportsAFailedSave()
+{
+    connectProduct("KXS1307M");
+    const QString folder = m_dir.filePath("vanishing");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "/regs.xlsx";
+    QString log;
+    m_driver->on<ZirRegisterConfDlg>([](ZirRegisterConfDlg *d) { d->findChild<QPushButton *>("btnRgExport")->click(); });
+    m_driver->on<QFileDialog>([&](QFileDialog *f) {
+        chooseFile(f, path);
+        QDir(folder).removeRecursively(); // gone before the export saves
+    });
+    m_driver->on<ZirRegisterConfDlg>([&log](ZirRegisterConfDlg *d) {
+        log = browserText(d);
+        d->reject();
+    });
+    action(m_window, "actionRegisterConf")->trigger();
+    QVERIFY(m_driver->finished());
+    QVERIFY2(log.contains("export register failed, cannot save file: " + path), qPrintable(log));
+    QVERIFY(!log.contains("output file"));
+    QVERIFY(!QFile::exists(path));
 }
 
 void TstRegisterDialogs::importValueCells_data()
