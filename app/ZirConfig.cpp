@@ -248,6 +248,7 @@ void writeText(const char *section, const char *key, const QString &v)
 bool getGeneralShowMenuBar() { return readBool("General", "ShowMenuBar", false); }
 void setGeneralShowMenuBar(bool v) { writeBool("General", "ShowMenuBar", v); }
 QString getRegistersFields() { return readText("Registers", "fields", ""); }
+QString getGeneralAccessCode() { return readText("General", "AccessCode", ""); }
 
 int getLineChartFPS() { return readInt("LineChart", "FPS", 10); }
 void setLineChartFPS(int v) { writeInt("LineChart", "FPS", v); }

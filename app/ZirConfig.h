@@ -57,6 +57,8 @@ bool saveConfig();
 bool getGeneralShowMenuBar();
 void setGeneralShowMenuBar(bool v);
 QString getRegistersFields();
+// The access code of the login dialog; empty when unset. A secret: never log it.
+QString getGeneralAccessCode();
 
 int getLineChartFPS();
 void setLineChartFPS(int v);

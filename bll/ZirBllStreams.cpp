@@ -172,7 +172,10 @@ void ZirBll::initHisSettings()
     applyChartInterval(m_hisTimer, m_hisInterval, getHistChartFPS(), "fps can set to 0, will use default fps set.");
     qDebug() << Q_FUNC_INFO << "init his char time val:" << m_hisInterval;
     const bool save = getHistChartDataSave();
-    if (m_portOpen && save != m_hisDataSave) {
+    // A workbook opens or closes only for a histogram recording that runs; otherwise the choice waits for
+    // the next histogram start (the worker holds one workbook, which may be another stream's).
+    const bool recording = m_portOpen && m_hisTimer.isActive() && m_currentChart == ChartHistogram;
+    if (recording && save != m_hisDataSave) {
         m_hisDataSave = save;
         invokeSaveWorker(save ? "slotCreateXlsxFile" : "slotSaveXlsxFile");
     } else {
@@ -186,7 +189,9 @@ void ZirBll::initLineSettings()
                        "fps can not set to 0, will use default fps set.");
     qDebug() << Q_FUNC_INFO << "init line char time val:" << m_lineInterval;
     const int strategy = getLineChartDataSaveStrategy();
-    if (m_portOpen && strategy != m_lineSaveStrategy) {
+    // As for the histogram: only a running line recording opens or closes its file at once.
+    const bool recording = m_portOpen && m_lineTimer.isActive() && m_currentChart == ChartLine;
+    if (recording && strategy != m_lineSaveStrategy) {
         m_lineSaveStrategy = strategy;
         if (strategy == 1 || strategy == 2) {
             QMetaObject::invokeMethod(m_saveWorker, "slotCreateCsvFile", Qt::QueuedConnection,
