@@ -66,10 +66,10 @@ BaudRateAndI2cAddrSetDlg::BaudRateAndI2cAddrSetDlg(QWidget *parent) : QDialog(pa
         m_i2CAddrSpinBox->setDisplayIntegerBase(16);
         m_i2CAddrSpinBox->setPrefix(QStringLiteral("0x"));
         m_currentI2cAddr = bll->getI2CAddr(&m_i2cAddrRead);
-        // Without a read the field starts at 0, shown as failed; 0 then means "no address chosen".
+        // Without a read the field stands at 0, shown as failed: 0 then means "no address chosen".
         if (!m_i2cAddrRead)
             m_i2CAddrSpinBox->setSpecialValueText(FailedText);
-        m_i2CAddrSpinBox->setValue(m_i2cAddrRead ? m_currentI2cAddr : 0);
+        m_i2CAddrSpinBox->setValue(m_currentI2cAddr);
         m_formLayout->addRow(m_i2CAddrLabel, m_i2CAddrSpinBox);
     }
 
@@ -91,8 +91,8 @@ void BaudRateAndI2cAddrSetDlg::on_buttonBox_accepted()
             box.exec();
             return;
         }
-        const bool chosen = m_i2cAddrRead ? address != m_currentI2cAddr : address != 0;
-        if (chosen)
+        // After a failed read the address is 0, the value that stands for no choice.
+        if (address != m_currentI2cAddr)
             bll->setI2CAddr(address);
     }
 

@@ -98,6 +98,7 @@ private slots:
     void baudRateNoChoiceSendsNothing();
     void baudDialogCancelRestartsTheStream();
     void baudRateRefusedForOtherProducts();
+    void baudRateChangeInBootModeKeepsThePort();
 
     void exposure_data();
     void exposure();
@@ -194,8 +195,12 @@ void TstDialogsDisplay::connectProduct(const QString &product, const QString &ch
     child<QComboBox>(m_window, "cmb_chart_type")->setCurrentText(chart);
     child<QComboBox>(m_window, "cmb_serial_port")->setCurrentText(m_sim.portName());
     m_sim.setReply(ZirBll::instance()->getDeviceAddress(), kCmdVersion, version);
+    const quint8 start = chart == ZirBll::ChartHistogram ? kCmdHistogram : kCmdLine;
+    const int starts = countRequests(m_sim, start);
     connectButton(m_window)->click();
     QTRY_COMPARE(m_window->linkState(), MainWindow::LinkState::Connected);
+    // The start request is queued: the module has it before a test counts what follows.
+    QTRY_VERIFY(countRequests(m_sim, start) > starts);
 }
 
 // ---- meta-objects
@@ -513,6 +518,26 @@ void TstDialogsDisplay::baudRateRefusedForOtherProducts()
     QVERIFY(ZirBll::instance()->isLineTimerActive());
 }
 
+void TstDialogsDisplay::baudRateChangeInBootModeKeepsThePort()
+{
+    child<QComboBox>(m_window, "comboBox_product")->setCurrentText("KXS1312M");
+    m_sim.setReply(kAddress, kCmdVersion, "KXS1312M_boot_1.0");
+    connectButton(m_window)->click();
+    QTRY_COMPARE(m_window->linkState(), MainWindow::LinkState::BootMode);
+    m_boxes->clear();
+    const QVector<zirsim::Request> requests = runBaudDialog([](BaudRateAndI2cAddrSetDlg *d) {
+        d->findChild<QComboBox *>("baudRateComboBox")->setCurrentText("115200");
+        okButton(d)->click();
+    });
+    QVERIFY(indexOfCmd(requests, kCmdSetBaud) >= 0);
+    // The connect button reads "连接设备" in boot mode: pressing it would open the port again.
+    QCOMPARE(indexOfCmd(requests, kCmdVersion), -1);
+    QCOMPARE(indexOfCmd(requests, kCmdLine), -1);
+    QCOMPARE(m_window->linkState(), MainWindow::LinkState::BootMode);
+    QVERIFY(ZirBll::instance()->isPortOpen());
+    QVERIFY(m_boxes->texts().isEmpty());
+}
+
 // ---- exposure of the LQR8843
 
 void TstDialogsDisplay::exposure_data()
@@ -617,7 +642,7 @@ void TstDialogsDisplay::firmwareUpdateFromQtsFileDialog()
     whenShown<QFileDialog>([&](QFileDialog *d) {
         caption = d->windowTitle();
         d->selectFile(image);
-        d->accept();
+        static_cast<QDialog *>(d)->accept();
     });
     const int before = m_sim.requestCount();
     action("actionFirmwareUpdate")->trigger();
