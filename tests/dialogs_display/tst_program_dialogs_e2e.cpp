@@ -180,13 +180,18 @@ void trigger(MainWindow *w, const char *name)
 void runStep(MainWindow *w, ModalCloser &closer, const Step &step)
 {
     const QString name = QString::fromLatin1(step.name);
+    closer.setStep(name + "_connecting"); // the boot-mode message of the connection
     check(reach(w, step), name + ": product and connection reached");
     closer.setStep(name);
     QTest::qWait(200);
     const int lineStarts = countRequests(*g_sim, kCmdLine);
     trigger(w, step.trigger);
     if (QString::fromLatin1(step.trigger) == QLatin1String("m_sysLogAction")) {
-        auto *log = w->findChild<ZirSysLogDialog *>();
+        ZirSysLogDialog *log = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *candidate = qobject_cast<ZirSysLogDialog *>(top))
+                log = candidate;
+        }
         check(log && QTest::qWaitForWindowExposed(log), name + ": the system log shows");
         if (log) {
             check(log->grab().save(QDir(outputFolder()).filePath(name + "_1.png")), "screenshot " + name);
