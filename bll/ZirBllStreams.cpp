@@ -67,6 +67,9 @@ bool ZirBll::startStream()
 
 void ZirBll::startLineStream()
 {
+    // The settings first: the saving choice of this start is the configured one, whatever was chosen
+    // while no line recording ran.
+    initLineSettings();
     if (m_lineSaveStrategy != 0) {
         QMetaObject::invokeMethod(m_saveWorker, "slotCreateCsvFile", Qt::QueuedConnection,
                                   Q_ARG(bool, m_lineSaveStrategy == 1));
@@ -82,12 +85,12 @@ void ZirBll::startLineStream()
         cmd = new ZirStartStreamLineCommand(m_address);
     }
     sendCommand(cmd);
-    initLineSettings();
     m_lineTimer.start();
 }
 
 void ZirBll::startHistStream()
 {
+    initHisSettings();
     if (m_hisDataSave)
         invokeSaveWorker("slotCreateXlsxFile");
     ZirAbsCommand *cmd = nullptr;
@@ -101,7 +104,6 @@ void ZirBll::startHistStream()
         cmd = new ZirStartStreamHistogramCommand(m_address);
     }
     sendCommand(cmd);
-    initHisSettings();
     m_hisTimer.start();
 }
 
