@@ -160,7 +160,7 @@ int ZirBll::getSerialBaudRate(bool *ok)
     if (ok)
         *ok = complete;
     if (!complete) {
-        qDebug() << Q_FUNC_INFO << "get serial baud rate failed, reply size:" << reply.size();
+        qCDebug(zirBll) << Q_FUNC_INFO << "get serial baud rate failed, reply size:" << reply.size();
         return 0;
     }
     return bigEndianInt32(reply);
@@ -177,7 +177,7 @@ quint8 ZirBll::getI2CAddr(bool *ok)
     if (ok)
         *ok = !reply.isEmpty();
     if (reply.isEmpty())
-        qDebug() << Q_FUNC_INFO << "get i2c addr failed no reply";
+        qCDebug(zirBll) << Q_FUNC_INFO << "get i2c addr failed no reply";
     return firstReplyByte(reply);
 }
 

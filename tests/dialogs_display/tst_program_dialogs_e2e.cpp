@@ -6,6 +6,7 @@
 //
 // Every action is one row of kSteps: its name, the product, the connection state and the object name of
 // the menu action or button that opens it.
+#include "ZirProgramDriver.h"
 #include "ZirWindowFixture.h"
 
 #include "app/ZirConfig.h"
@@ -24,6 +25,7 @@
 #include <memory>
 
 using namespace zirui;
+using namespace zirprogram;
 
 namespace {
 
@@ -58,33 +60,6 @@ const Step kSteps[] = {
 
 std::unique_ptr<QTemporaryDir> g_dir;
 std::unique_ptr<ZirSimModule> g_sim;
-int g_failures = 0;
-
-void check(bool ok, const QString &what)
-{
-    std::fprintf(stderr, "%s: %s\n", ok ? "PASS" : "FAIL", qPrintable(what));
-    if (!ok)
-        ++g_failures;
-}
-
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-QString outputFolder()
-{
-    return qEnvironmentVariableIsSet("ZIR_TEST_OUTPUT") ? qEnvironmentVariable("ZIR_TEST_OUTPUT")
-                                                        : QCoreApplication::applicationDirPath();
-}
-
 // Closes every modal window that opens, after a screenshot named after the current step.
 class ModalCloser : public QObject
 {
@@ -121,15 +96,6 @@ private:
     QString m_step;
     QStringList m_seen;
 };
-
-MainWindow *findWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *window = qobject_cast<MainWindow *>(w))
-            return window;
-    }
-    return nullptr;
-}
 
 void scriptModules()
 {
@@ -227,22 +193,13 @@ void drive()
     for (const Step &step : kSteps)
         runStep(w, closer, step);
 
-    w->close();
-    g_sim.reset();
-    std::fprintf(stderr, "%d check(s) failed\n", g_failures);
-    QCoreApplication::exit(g_failures);
+    finish(w, g_sim);
 }
 
 void prepare()
 {
-    g_dir = std::make_unique<QTemporaryDir>();
-    QDir::setCurrent(g_dir->path());
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    g_sim = std::make_unique<ZirSimModule>();
-    if (!g_sim->start())
-        std::fprintf(stderr, "FAIL: simulated module did not start\n");
-    qputenv("ZIR_EXTRA_PORTS", g_sim->portName().toLocal8Bit());
-    QTimer::singleShot(0, drive);
+    zirprogram::prepare(g_dir, g_sim, drive);
 }
 
 } // namespace
