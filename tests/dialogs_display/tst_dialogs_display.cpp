@@ -42,6 +42,15 @@ constexpr quint8 kCmdFirmwareReady = 0xF1;
 
 QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
 
+// An empty reply stands for a module that does not answer.
+void scriptReply(ZirSimModule &sim, quint8 address, quint8 cmd, const QByteArray &reply)
+{
+    if (reply.isEmpty())
+        sim.clearReply(address, cmd);
+    else
+        sim.setReply(address, cmd, reply);
+}
+
 QByteArray stored(const char *section, const char *key) { return configIni().getString(section, key, "<unset>"); }
 
 QStringList slotsOf(const QMetaObject &mo)
@@ -468,14 +477,8 @@ void TstDialogsDisplay::baudRateNoChoiceSendsNothing()
     QFETCH(QString, placeholder);
     QFETCH(QString, addressText);
     connectProduct("KXS1312M", "折线图", "KXS1312M_V1.0.0");
-    if (baudReply.isEmpty())
-        m_sim.clearReply(kAddress, kCmdGetBaud);
-    else
-        m_sim.setReply(kAddress, kCmdGetBaud, baudReply);
-    if (i2cReply.isEmpty())
-        m_sim.clearReply(kAddress, kCmdGetI2c);
-    else
-        m_sim.setReply(kAddress, kCmdGetI2c, i2cReply);
+    scriptReply(m_sim, kAddress, kCmdGetBaud, baudReply);
+    scriptReply(m_sim, kAddress, kCmdGetI2c, i2cReply);
     int index = 0;
     QString shownPlaceholder, shownAddress;
     const QVector<zirsim::Request> requests = runBaudDialog([&](BaudRateAndI2cAddrSetDlg *d) {
@@ -565,12 +568,8 @@ void TstDialogsDisplay::exposure()
     QFETCH(QByteArray, writeFrame);
     QFETCH(QStringList, messages);
     connectProduct("LQR8843", "折线图", "LQR8843_V1.0.0");
-    if (readReply.isEmpty())
-        m_sim.clearReply(kLqrAddress, kCmdGetExposure);
-    if (writeReply.isEmpty())
-        m_sim.clearReply(kLqrAddress, kCmdSetExposure);
-    else
-        m_sim.setReply(kLqrAddress, kCmdSetExposure, writeReply);
+    scriptReply(m_sim, kLqrAddress, kCmdGetExposure, readReply);
+    scriptReply(m_sim, kLqrAddress, kCmdSetExposure, writeReply);
 
     int shownValue = 0;
     if (!readReply.isEmpty()) {

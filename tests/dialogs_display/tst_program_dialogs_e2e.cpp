@@ -180,14 +180,9 @@ void runStep(MainWindow *w, ModalCloser &closer, const Step &step)
 
 void drive()
 {
-    MainWindow *w = findWindow();
-    check(w != nullptr, "the program shows its main window");
-    if (!w) {
-        QCoreApplication::exit(1);
+    MainWindow *w = startDriving();
+    if (!w)
         return;
-    }
-    qApp->setQuitOnLastWindowClosed(false);
-    check(QTest::qWaitForWindowExposed(w), "window exposed");
     scriptModules();
     ModalCloser closer;
     for (const Step &step : kSteps)

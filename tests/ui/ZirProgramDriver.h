@@ -57,6 +57,21 @@ inline MainWindow *findWindow()
     return nullptr;
 }
 
+// The first step of a driver: the main window, shown and exposed, with the program kept running while
+// its dialogs come and go. Null (and the program ended) when there is no window.
+inline MainWindow *startDriving()
+{
+    MainWindow *w = findWindow();
+    check(w != nullptr, "the program shows its main window");
+    if (!w) {
+        QCoreApplication::exit(1);
+        return nullptr;
+    }
+    qApp->setQuitOnLastWindowClosed(false);
+    check(QTest::qWaitForWindowExposed(w), "window exposed");
+    return w;
+}
+
 // Where screenshots go: the build's test output folder, else next to the test.
 inline QString outputFolder()
 {

@@ -68,14 +68,9 @@ void connectAndStream(MainWindow *w, const QString &round)
 
 void drive()
 {
-    MainWindow *w = findWindow();
-    check(w != nullptr, "the program shows its main window");
-    if (!w) {
-        QCoreApplication::exit(1);
+    MainWindow *w = startDriving();
+    if (!w)
         return;
-    }
-    qApp->setQuitOnLastWindowClosed(false);
-    check(QTest::qWaitForWindowExposed(w), "window exposed");
     check(child<QComboBox>(w, "comboBox_product")->currentText() == QStringLiteral("KXS1307M"),
           "product KXS1307M");
     check(child<QComboBox>(w, "cmb_chart_type")->currentText() == QStringLiteral("折线图"), "line chart chosen");
