@@ -1,9 +1,9 @@
 // Widget tests of the display settings, baud-rate and login dialogs and of the menu actions that open
 // them, on the offscreen platform: the real business layer, communication thread and serial transport
 // talking to a simulated module on a pseudo-terminal.
-#include "ZirMessageBoxAnswerer.h"
+#include "tests/ui/ZirMessageBoxAnswerer.h"
 #include "ZirModalDriver.h"
-#include "ZirWindowFixture.h"
+#include "tests/ui/ZirWindowFixture.h"
 
 #include "app/ZirConfig.h"
 #include "bll/ZirDataSaveWorker.h"

@@ -6,8 +6,8 @@
 //
 // Every action is one row of kSteps: its name, the product, the connection state and the object name of
 // the menu action or button that opens it.
-#include "ZirProgramDriver.h"
-#include "ZirWindowFixture.h"
+#include "tests/ui/ZirProgramDriver.h"
+#include "tests/ui/ZirWindowFixture.h"
 
 #include "app/ZirConfig.h"
 
