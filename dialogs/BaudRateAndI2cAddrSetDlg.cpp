@@ -1,13 +1,13 @@
 #include "dialogs/BaudRateAndI2cAddrSetDlg.h"
 
 #include "bll/ZirBll.h"
+#include "dialogs/ZirMessageBox.h"
 
 #include <QComboBox>
 #include <QDebug>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -86,9 +86,7 @@ void BaudRateAndI2cAddrSetDlg::on_buttonBox_accepted()
     if (m_i2CAddrSpinBox) {
         const int address = m_i2CAddrSpinBox->value();
         if (address % 2 != 0) {
-            QMessageBox box(QMessageBox::NoIcon, QString(), QStringLiteral("请设置偶数形式的iic Addr."),
-                            QMessageBox::Ok, this);
-            box.exec();
+            zirMessageBox(this, QStringLiteral("请设置偶数形式的iic Addr."));
             return;
         }
         // After a failed read the address is 0, the value that stands for no choice.

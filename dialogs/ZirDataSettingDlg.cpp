@@ -3,6 +3,7 @@
 
 #include "app/ZirConfig.h"
 #include "bll/ZirBll.h"
+#include "dialogs/ZirMessageBox.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -11,7 +12,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -206,8 +206,7 @@ bool ZirDataSettingDlg::pageValid(const RangePage &page, const QString &message)
 {
     if (!page.present || page.min.value() < page.max.value())
         return true;
-    QMessageBox box(QMessageBox::NoIcon, QString(), message, QMessageBox::Ok, this);
-    box.exec();
+    zirMessageBox(this, message);
     return false;
 }
 

@@ -2,7 +2,7 @@
 // them, on the offscreen platform: the real business layer, communication thread and serial transport
 // talking to a simulated module on a pseudo-terminal.
 #include "tests/ui/ZirMessageBoxAnswerer.h"
-#include "ZirModalDriver.h"
+#include "tests/ui/ZirModalDriver.h"
 #include "tests/ui/ZirWindowFixture.h"
 
 #include "app/ZirConfig.h"
@@ -26,7 +26,6 @@
 #include <qcustomplot.h>
 
 using namespace zirui;
-using namespace zirmodal;
 
 namespace {
 
@@ -41,6 +40,13 @@ constexpr quint8 kCmdFirmwarePacket = 0xF0;
 constexpr quint8 kCmdFirmwareReady = 0xF1;
 
 QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+
+// zirDriveModal for a dialog class: `drive` gets the dialog as that class.
+template <typename T> bool driveModal(const std::function<void()> &trigger, const std::function<void(T *)> &drive)
+{
+    return zirDriveModal(trigger, T::staticMetaObject.className(),
+                         [&](QDialog *d) { drive(static_cast<T *>(d)); });
+}
 
 // An empty reply stands for a module that does not answer.
 void scriptReply(ZirSimModule &sim, quint8 address, quint8 cmd, const QByteArray &reply)
@@ -178,7 +184,6 @@ void TstDialogsDisplay::init()
 
 void TstDialogsDisplay::cleanup()
 {
-    cancelAll();
     delete m_boxes;
     m_boxes = nullptr;
     m_window->close();
@@ -330,14 +335,12 @@ void TstDialogsDisplay::colourPickedInQtsOwnDialog()
     auto *button = dialog.findChild<QPushButton *>("heatMediumColorButton");
     QCOMPARE(button->text(), QString("#00a685"));
     // Cancel in the picker keeps the colour; OK takes the new one.
-    whenShown<QColorDialog>([](QColorDialog *d) { d->reject(); });
-    button->click();
+    QVERIFY(driveModal<QColorDialog>([&] { button->click(); }, [](QColorDialog *d) { d->reject(); }));
     QCOMPARE(button->text(), QString("#00a685"));
-    whenShown<QColorDialog>([](QColorDialog *d) {
+    QVERIFY(driveModal<QColorDialog>([&] { button->click(); }, [](QColorDialog *d) {
         d->setCurrentColor(QColor("#123456"));
         d->accept();
-    });
-    button->click();
+    }));
     QCOMPARE(button->text(), QString("#123456"));
     QCOMPARE(button->styleSheet(), QString("QPushButton{background-color: #123456;}"));
     okButton(&dialog)->click();
@@ -351,13 +354,13 @@ void TstDialogsDisplay::validOkChangesIntervalAndRangeWhileStreaming()
     QVERIFY(bll->isHisTimerActive());
     QCOMPARE(bll->getHisChartInterval(), 100);
     const int before = m_sim.requestCount();
-    whenShown<ZirDataSettingDlg>([](ZirDataSettingDlg *d) {
-        d->findChild<QSpinBox *>("histFpsSpinBox")->setValue(20);
-        d->findChild<QSpinBox *>("histMaxSpinBox")->setValue(3000);
-        d->findChild<QSpinBox *>("histMinSpinBox")->setValue(100);
-        okButton(d)->click();
-    });
-    child<QPushButton>(m_window, "btn_dataSetting")->click();
+    QVERIFY(driveModal<ZirDataSettingDlg>([&] { child<QPushButton>(m_window, "btn_dataSetting")->click(); },
+                                          [](ZirDataSettingDlg *d) {
+                                              d->findChild<QSpinBox *>("histFpsSpinBox")->setValue(20);
+                                              d->findChild<QSpinBox *>("histMaxSpinBox")->setValue(3000);
+                                              d->findChild<QSpinBox *>("histMinSpinBox")->setValue(100);
+                                              okButton(d)->click();
+                                          }));
     QCOMPARE(bll->getHisChartInterval(), 50);
     QVERIFY(bll->isHisTimerActive());
     QCOMPARE(countRequests(m_sim, kCmdStop, before), 0);
@@ -375,11 +378,11 @@ void TstDialogsDisplay::histogramSavingChosenDuringALineRecording()
     ZirBll::instance()->initLineSettings();
     connectProduct("KXS1307M", "折线图", "KXS1307M_V1.0.0");
     QTest::qWait(300); // a few recorded ticks
-    whenShown<ZirDataSettingDlg>([](ZirDataSettingDlg *d) {
-        d->findChild<QComboBox *>("histSaveComboBox")->setCurrentIndex(1);
-        okButton(d)->click();
-    });
-    child<QPushButton>(m_window, "btn_dataSetting")->click();
+    QVERIFY(driveModal<ZirDataSettingDlg>([&] { child<QPushButton>(m_window, "btn_dataSetting")->click(); },
+                                          [](ZirDataSettingDlg *d) {
+                                              d->findChild<QComboBox *>("histSaveComboBox")->setCurrentIndex(1);
+                                              okButton(d)->click();
+                                          }));
     QCOMPARE(stored("HistChart", "DataSave"), QByteArray("true"));
     QTest::qWait(300);
     connectButton(m_window)->click(); // disconnect: the line recording ends
@@ -402,8 +405,7 @@ QVector<zirsim::Request>
 TstDialogsDisplay::runBaudDialog(const std::function<void(BaudRateAndI2cAddrSetDlg *)> &act)
 {
     const int before = m_sim.requestCount();
-    whenShown<BaudRateAndI2cAddrSetDlg>(act);
-    action("actionBaudRate_Setting")->trigger();
+    driveModal<BaudRateAndI2cAddrSetDlg>([&] { action("actionBaudRate_Setting")->trigger(); }, act);
     QTest::qWait(100); // queued set commands reach the module
     return requestsFrom(m_sim, before);
 }
@@ -572,18 +574,17 @@ void TstDialogsDisplay::exposure()
     scriptReply(m_sim, kLqrAddress, kCmdSetExposure, writeReply);
 
     int shownValue = 0;
-    if (!readReply.isEmpty()) {
-        whenShown<QInputDialog>([&](QInputDialog *d) {
-            shownValue = d->intValue();
-            d->setIntValue(2000);
-            if (accept)
-                d->accept();
-            else
-                d->reject();
-        });
-    }
     const int before = m_sim.requestCount();
-    child<QPushButton>(m_window, "btn_setExposure")->click();
+    const bool asked = driveModal<QInputDialog>([&] { child<QPushButton>(m_window, "btn_setExposure")->click(); },
+                                                [&](QInputDialog *d) {
+                                                    shownValue = d->intValue();
+                                                    d->setIntValue(2000);
+                                                    if (accept)
+                                                        d->accept();
+                                                    else
+                                                        d->reject();
+                                                });
+    QCOMPARE(asked, !readReply.isEmpty());
     QTest::qWait(100);
     const QVector<zirsim::Request> requests = requestsFrom(m_sim, before);
     const int stop = indexOfCmd(requests, kCmdStop);
@@ -625,7 +626,8 @@ void TstDialogsDisplay::notConnectedActions()
     action(name.toLatin1().constData())->trigger();
     QCOMPARE(m_boxes->texts(), QStringList{"请先连接串口！"});
     QCOMPARE(m_sim.requestCount(), 0);
-    QVERIFY(!visibleTopLevel<QFileDialog>());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<QFileDialog *>(w) || !w->isVisible());
 }
 
 void TstDialogsDisplay::firmwareUpdateFromQtsFileDialog()
@@ -638,13 +640,12 @@ void TstDialogsDisplay::firmwareUpdateFromQtsFileDialog()
     connectProduct("KXS1307M", "折线图", "KXS1307M_V1.0.0");
     m_sim.setReply(kAddress, kCmdFirmwarePacket, hex("00"));
     QString caption;
-    whenShown<QFileDialog>([&](QFileDialog *d) {
+    const int before = m_sim.requestCount();
+    QVERIFY(driveModal<QFileDialog>([&] { action("actionFirmwareUpdate")->trigger(); }, [&](QFileDialog *d) {
         caption = d->windowTitle();
         d->selectFile(image);
         static_cast<QDialog *>(d)->accept();
-    });
-    const int before = m_sim.requestCount();
-    action("actionFirmwareUpdate")->trigger();
+    }));
     QCOMPARE(caption, QString("请选择固件bin文件"));
     QTRY_COMPARE(m_boxes->texts(), QStringList{"固件升级成功."});
     const QVector<zirsim::Request> requests = requestsFrom(m_sim, before);

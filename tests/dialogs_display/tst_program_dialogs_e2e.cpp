@@ -45,17 +45,20 @@ const Step kSteps[] = {
     {"system_log", "KXS1307M", Mode::Idle, "m_sysLogAction"},
     {"baud_rate_refused", "KXS1307M", Mode::Connected, "actionBaudRate_Setting"},
     {"user_settings_refused", "KXS1307M", Mode::Connected, "actionUsrSetting"},
+    {"system_settings_kxs1307m", "KXS1307M", Mode::Connected, "actionSystemCfg"},
     {"exposure", "LQR8843", Mode::Connected, "btn_setExposure"},
     {"display_settings_two_pages", "LQR8843", Mode::Connected, "btn_dataSetting"},
     {"baud_rate_and_i2c", "KXS1312M", Mode::Connected, "actionBaudRate_Setting"},
     {"firmware_version", "KXS1312M", Mode::Connected, "actionSoftwareVersion"},
     {"firmware_update", "KXS1312M", Mode::Connected, "actionFirmwareUpdate"},
     {"display_settings", "KXS1312M", Mode::Connected, "btn_dataSetting"},
+    {"system_settings_kxs1312m", "KXS1312M", Mode::Connected, "actionSystemCfg"},
     {"baud_rate_boot", "KXS1312M", Mode::Boot, "actionBaudRate_Setting"},
     {"firmware_version_boot", "KXS1312M", Mode::Boot, "actionSoftwareVersion"},
     {"firmware_update_boot", "KXS1312M", Mode::Boot, "actionFirmwareUpdate"},
     {"display_settings_boot", "KXS1312M", Mode::Boot, "btn_dataSetting"},
     {"user_settings_boot", "KXS1312M", Mode::Boot, "actionUsrSetting"},
+    {"system_settings_boot", "KXS1312M", Mode::Boot, "actionSystemCfg"},
 };
 
 std::unique_ptr<QTemporaryDir> g_dir;
@@ -102,6 +105,8 @@ void scriptModules()
     scriptModule(*g_sim, "KXS1312M_V1.0.0");
     g_sim->setReply(kAddress, 0x11, QByteArray::fromHex("000e1000"));
     g_sim->setReply(kAddress, 0x13, QByteArray::fromHex("a2"));
+    // The system-settings record, long enough for the KXS1312M's 216 bytes and the KXS1307M's 57.
+    g_sim->setReply(kAddress, 0x0D, QByteArray(216, '\0'));
     const quint8 lqr = 2;
     g_sim->setReply(lqr, kCmdStop, QByteArray(1, '\0'));
     g_sim->scriptStream(lqr, kCmdLine, {zirsim::frame(lqr, kCmdLine, zirsim::lqr8843LinePayload(100))}, 40);
