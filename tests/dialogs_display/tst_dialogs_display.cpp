@@ -186,11 +186,7 @@ void TstDialogsDisplay::cleanup()
 {
     delete m_boxes;
     m_boxes = nullptr;
-    m_window->close();
-    if (ZirBll::instance()->isPortOpen())
-        ZirBll::instance()->closeSerial();
-    delete m_window;
-    m_window = nullptr;
+    dropWindow(m_window);
 }
 
 void TstDialogsDisplay::scriptLqr8843()
