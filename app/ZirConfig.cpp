@@ -268,6 +268,7 @@ void setGeneralPersistMarker(const QString &hexText)
         writeText("General", "PersistMarker", hexText);
 }
 QString getRegistersFields() { return readText("Registers", "fields", ""); }
+QString getGeneralAccessCode() { return readText("General", "AccessCode", ""); }
 
 int getLineChartFPS() { return readInt("LineChart", "FPS", 10); }
 void setLineChartFPS(int v) { writeInt("LineChart", "FPS", v); }

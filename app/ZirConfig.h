@@ -63,6 +63,8 @@ void setGeneralShowMenuBar(bool v);
 bool getGeneralPersistMarker(quint32 *marker);
 void setGeneralPersistMarker(const QString &hexText);
 QString getRegistersFields();
+// The access code of the login dialog; empty when unset. A secret: never log it.
+QString getGeneralAccessCode();
 
 int getLineChartFPS();
 void setLineChartFPS(int v);

@@ -136,9 +136,12 @@ public:
     int getExposureTime();
     void set2265Trim(int value);
     void setSerialBaudRate(int index);
-    int getSerialBaudRate();
+    // The module's baud rate, 0 when the query failed; *ok tells a failed query (no reply, or one too
+    // short to hold the rate) from a rate.
+    int getSerialBaudRate(bool *ok = nullptr);
     void setI2CAddr(int address);
-    quint8 getI2CAddr();
+    // The module's I2C address, 0 when the query failed; *ok false for no reply.
+    quint8 getI2CAddr(bool *ok = nullptr);
     bool resetSystemSetting();
     QByteArray set4417SystemSetting(kxs1332_par_config record);
     QByteArray get4417SystemSetting();

@@ -157,9 +157,17 @@ void ZirBll::setSerialBaudRate(int index)
     sendCommand(new ZirSetSerialBaudRateCommand(m_address, quint8(index)));
 }
 
-int ZirBll::getSerialBaudRate()
+int ZirBll::getSerialBaudRate(bool *ok)
 {
-    return bigEndianInt32(sendCommandSync(new ZirGetSerialBaudRateCommand(m_address)));
+    const QByteArray reply = sendCommandSync(new ZirGetSerialBaudRateCommand(m_address));
+    const bool complete = reply.size() >= 4;
+    if (ok)
+        *ok = complete;
+    if (!complete) {
+        qCDebug(zirBll) << Q_FUNC_INFO << "get serial baud rate failed, reply size:" << reply.size();
+        return 0;
+    }
+    return bigEndianInt32(reply);
 }
 
 void ZirBll::setI2CAddr(int address)
@@ -167,9 +175,14 @@ void ZirBll::setI2CAddr(int address)
     sendCommand(new ZirSetI2CAddrCommand(m_address, quint8(address)));
 }
 
-quint8 ZirBll::getI2CAddr()
+quint8 ZirBll::getI2CAddr(bool *ok)
 {
-    return firstReplyByte(sendCommandSync(new ZirGetI2CAddrCommand(m_address)));
+    const QByteArray reply = sendCommandSync(new ZirGetI2CAddrCommand(m_address));
+    if (ok)
+        *ok = !reply.isEmpty();
+    if (reply.isEmpty())
+        qCDebug(zirBll) << Q_FUNC_INFO << "get i2c addr failed no reply";
+    return firstReplyByte(reply);
 }
 
 bool ZirBll::resetSystemSetting()

@@ -70,6 +70,9 @@ bool ZirBll::startStream()
 
 void ZirBll::startLineStream()
 {
+    // The settings first: the saving choice of this start is the configured one, whatever was chosen
+    // while no line recording ran.
+    initLineSettings();
     if (m_lineSaveStrategy != 0) {
         QMetaObject::invokeMethod(m_saveWorker, "slotCreateCsvFile", Qt::QueuedConnection,
                                   Q_ARG(bool, m_lineSaveStrategy == 1));
@@ -85,12 +88,12 @@ void ZirBll::startLineStream()
         cmd = new ZirStartStreamLineCommand(m_address);
     }
     sendCommand(cmd);
-    initLineSettings();
     m_lineTimer.start();
 }
 
 void ZirBll::startHistStream()
 {
+    initHisSettings();
     if (m_hisDataSave)
         invokeSaveWorker("slotCreateXlsxFile");
     ZirAbsCommand *cmd = nullptr;
@@ -104,7 +107,6 @@ void ZirBll::startHistStream()
         cmd = new ZirStartStreamHistogramCommand(m_address);
     }
     sendCommand(cmd);
-    initHisSettings();
     m_hisTimer.start();
 }
 
@@ -175,7 +177,10 @@ void ZirBll::initHisSettings()
     applyChartInterval(m_hisTimer, m_hisInterval, getHistChartFPS(), "fps can set to 0, will use default fps set.");
     qCDebug(zirBll) << Q_FUNC_INFO << "init his char time val:" << m_hisInterval;
     const bool save = getHistChartDataSave();
-    if (m_portOpen && save != m_hisDataSave) {
+    // A workbook opens or closes only for a histogram recording that runs; otherwise the choice waits for
+    // the next histogram start (the worker holds one workbook, which may be another stream's).
+    const bool recording = m_portOpen && m_hisTimer.isActive() && m_currentChart == ChartHistogram;
+    if (recording && save != m_hisDataSave) {
         m_hisDataSave = save;
         invokeSaveWorker(save ? "slotCreateXlsxFile" : "slotSaveXlsxFile");
     } else {
@@ -189,7 +194,9 @@ void ZirBll::initLineSettings()
                        "fps can not set to 0, will use default fps set.");
     qCDebug(zirBll) << Q_FUNC_INFO << "init line char time val:" << m_lineInterval;
     const int strategy = getLineChartDataSaveStrategy();
-    if (m_portOpen && strategy != m_lineSaveStrategy) {
+    // As for the histogram: only a running line recording opens or closes its file at once.
+    const bool recording = m_portOpen && m_lineTimer.isActive() && m_currentChart == ChartLine;
+    if (recording && strategy != m_lineSaveStrategy) {
         m_lineSaveStrategy = strategy;
         if (strategy == 1 || strategy == 2) {
             QMetaObject::invokeMethod(m_saveWorker, "slotCreateCsvFile", Qt::QueuedConnection,

@@ -207,7 +207,7 @@ void TstRegisterDialogs::cleanup()
     m_driver = nullptr;
     delete m_boxes;
     m_boxes = nullptr;
-    closeTestWindow(m_window);
+    dropWindow(m_window);
     m_sim.failNextRegisterRequests(0);
 }
 

@@ -171,7 +171,7 @@ void TstSystemSettings::cleanup()
 {
     delete m_boxes;
     m_boxes = nullptr;
-    closeTestWindow(m_window);
+    dropWindow(m_window);
 }
 
 void TstSystemSettings::connectAs(const QString &product, const QString &chart, ZirSimModule *sim)

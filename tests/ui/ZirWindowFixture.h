@@ -71,16 +71,6 @@ inline bool startWindowTestCase(const QTemporaryDir &dir, QString *oldDir, ZirSi
     return true;
 }
 
-// The end of every window test: the window closed (as the user closes it), the port closed, the window gone.
-inline void closeTestWindow(MainWindow *&window)
-{
-    window->close();
-    if (ZirBll::instance()->isPortOpen())
-        ZirBll::instance()->closeSerial();
-    delete window;
-    window = nullptr;
-}
-
 inline int countRequests(const ZirSimModule &sim, quint8 cmd, int from = 0)
 {
     int n = 0;
@@ -118,5 +108,15 @@ inline QString controls(QWidget *w)
 }
 
 inline QLabel *fpsLabel(QWidget *w) { return child<QLabel>(w, "m_fpsLabel"); }
+
+// Ends a test's window as the user would close it, leaves the port closed and deletes the window.
+inline void dropWindow(MainWindow *&window)
+{
+    window->close();
+    if (ZirBll::instance()->isPortOpen())
+        ZirBll::instance()->closeSerial();
+    delete window;
+    window = nullptr;
+}
 
 } // namespace zirui

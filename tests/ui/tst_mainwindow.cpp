@@ -102,7 +102,7 @@ void TstMainWindow::cleanup()
 {
     delete m_boxes;
     m_boxes = nullptr;
-    closeTestWindow(m_window);
+    dropWindow(m_window);
     m_sim.setReplyDelay(0);
 }
 

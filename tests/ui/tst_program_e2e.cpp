@@ -5,6 +5,7 @@
 // saves a screenshot while streaming, disconnects, reconnects and lets the module vanish. The process exit
 // code is the number of failed checks (0: passed).
 #include "ZirMessageBoxAnswerer.h"
+#include "ZirProgramDriver.h"
 #include "ZirWindowFixture.h"
 
 #include "charts/ZirAngleChart.h"
@@ -25,6 +26,7 @@
 #include <memory>
 
 using namespace zirui;
+using namespace zirprogram;
 
 namespace {
 
@@ -33,37 +35,6 @@ constexpr quint16 kDistance = 1234;
 
 std::unique_ptr<QTemporaryDir> g_dir;
 std::unique_ptr<ZirSimModule> g_sim;
-int g_failures = 0;
-
-void check(bool ok, const QString &what)
-{
-    std::fprintf(stderr, "%s: %s\n", ok ? "PASS" : "FAIL", qPrintable(what));
-    if (!ok)
-        ++g_failures;
-}
-
-// Keeps the event loop running until the condition holds or the time is up.
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-MainWindow *findWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *window = qobject_cast<MainWindow *>(w))
-            return window;
-    }
-    return nullptr;
-}
-
 QString fps(MainWindow *w) { return fpsLabel(w)->text(); }
 
 int shownFps(MainWindow *w)
@@ -97,14 +68,9 @@ void connectAndStream(MainWindow *w, const QString &round)
 
 void drive()
 {
-    MainWindow *w = findWindow();
-    check(w != nullptr, "the program shows its main window");
-    if (!w) {
-        QCoreApplication::exit(1);
+    MainWindow *w = startDriving();
+    if (!w)
         return;
-    }
-    qApp->setQuitOnLastWindowClosed(false);
-    check(QTest::qWaitForWindowExposed(w), "window exposed");
     check(child<QComboBox>(w, "comboBox_product")->currentText() == QStringLiteral("KXS1307M"),
           "product KXS1307M");
     check(child<QComboBox>(w, "cmb_chart_type")->currentText() == QStringLiteral("折线图"), "line chart chosen");
@@ -114,9 +80,7 @@ void drive()
 
     // 1. Connect and stream; a screenshot while streaming.
     connectAndStream(w, "first connection");
-    const QString folder = qEnvironmentVariableIsSet("ZIR_TEST_OUTPUT") ? qEnvironmentVariable("ZIR_TEST_OUTPUT")
-                                                                          : QCoreApplication::applicationDirPath();
-    const QString shot = QDir(folder).filePath("mainwindow_streaming.png");
+    const QString shot = QDir(outputFolder()).filePath("mainwindow_streaming.png");
     check(w->grab().save(shot), "screenshot saved: " + shot);
 
     // 2. Disconnect.
@@ -160,21 +124,12 @@ void drive()
           "the vanished port left the list");
     check(boxes.texts().isEmpty(), "no message box: " + boxes.texts().join(" / "));
 
-    w->close();
-    g_sim.reset();
-    std::fprintf(stderr, "%d check(s) failed\n", g_failures);
-    QCoreApplication::exit(g_failures);
+    finish(w, g_sim);
 }
 
 void prepare()
 {
-    g_dir = std::make_unique<QTemporaryDir>();
-    QDir::setCurrent(g_dir->path());
-    g_sim = std::make_unique<ZirSimModule>();
-    if (!g_sim->start())
-        std::fprintf(stderr, "FAIL: simulated module did not start\n");
-    qputenv("ZIR_EXTRA_PORTS", g_sim->portName().toLocal8Bit());
-    QTimer::singleShot(0, drive);
+    zirprogram::prepare(g_dir, g_sim, drive);
 }
 
 } // namespace
