@@ -22,20 +22,6 @@ const QString KeyCurrentChart = QStringLiteral("CurrentChart");
 const QString KeyCurrentSerial = QStringLiteral("CurrentSerial");
 const QString DefaultDevice = QStringLiteral("KXS1307M");
 
-struct ProductRow
-{
-    const char *name;
-    int address;
-};
-
-const ProductRow InnerProducts[] = {
-    {"LQR8843", 2},  {"KXS1304M", 3},     {"KXS1307M", 3},      {"KXS1312M", 3},
-    {"KXS1332M", 4}, {"KXM4417G_DLL", 6}, {"KXM4417G_NVRA", 7}, {"KXM4417-587", 4},
-};
-const ProductRow PublicProducts[] = {
-    {"LQR8843", 2}, {"KXS1304M", 3}, {"KXS1307M", 3}, {"KXS1312M", 3}, {"KXS1332M", 4},
-};
-
 } // namespace
 
 const QString ZirBll::ChartLine = QStringLiteral("折线图");
@@ -82,12 +68,10 @@ bool ZirBll::isConnected() const
 void ZirBll::initData()
 {
     m_portOpen = false;
-    if (zirIsInnerEdition()) {
-        for (const ProductRow &row : InnerProducts)
-            m_productTable.insert(QString::fromLatin1(row.name), row.address);
-    } else {
-        for (const ProductRow &row : PublicProducts)
-            m_productTable.insert(QString::fromLatin1(row.name), row.address);
+    const bool inner = zirIsInnerEdition();
+    for (const ZirProduct &row : zirProducts()) {
+        if (inner || row.publicEdition)
+            m_productTable.insert(row.productName(), row.address);
     }
 
     m_userSettings = new QSettings(QStringLiteral("User.ini"), QSettings::IniFormat, this);
@@ -212,23 +196,19 @@ QStringList ZirBll::getSerialPortList()
 
 QStringList ZirBll::getChartTypeList() const
 {
-    if (!m_productTable.contains(m_currentDevice))
+    if (!m_product)
         return {};
-    const QString &p = m_currentDevice;
-    if (p == QLatin1String("LQR8843"))
-        return {ChartLine, ChartHistogram};
-    if (zirIsInnerEdition()) {
-        if (p == QLatin1String("KXS1304M"))
-            return {ChartLine, ChartHistogram, ChartHeat, ChartAngle};
-        return {ChartLine, ChartHistogram, ChartHeat};
-    }
-    if (p == QLatin1String("KXS1304M"))
-        return {ChartLine, ChartHistogram, ChartAngle};
-    if (p == QLatin1String("KXS1307M") || p == QLatin1String("KXS1312M"))
-        return {ChartLine, ChartHistogram};
-    if (p == QLatin1String("KXS1332M"))
-        return {ChartLine, ChartHistogram, ChartHeat};
-    return {};
+    const unsigned charts = m_product->charts(zirIsInnerEdition());
+    QStringList list;
+    if (charts & ZirChartLineFlag)
+        list << ChartLine;
+    if (charts & ZirChartHistogramFlag)
+        list << ChartHistogram;
+    if (charts & ZirChartHeatFlag)
+        list << ChartHeat;
+    if (charts & ZirChartAngleFlag)
+        list << ChartAngle;
+    return list;
 }
 
 bool ZirBll::setCurrentDevice(QString product)
@@ -236,24 +216,13 @@ bool ZirBll::setCurrentDevice(QString product)
     bool changed = false;
     if (m_productTable.contains(product) && product != m_currentDevice) {
         m_currentDevice = product;
+        m_product = zirFindProduct(product);
         m_address = quint8(m_productTable.value(product));
         writeUserSetting(KeyCurrentDevice, product);
         qCDebug(zirBll) << Q_FUNC_INFO << "set current device:" << product;
         changed = true;
     }
-    const QString &p = m_currentDevice;
-    if (p == QLatin1String("KXS1304M") || p == QLatin1String("KXS1307M") || p == QLatin1String("KXS1312M"))
-        m_registerType = RegisterTypeKxs2265;
-    else if (p == QLatin1String("KXS1332M"))
-        m_registerType = RegisterTypeKxm4417;
-    else if (p == QLatin1String("LQR8843"))
-        m_registerType = RegisterTypeLqr8843;
-    else if (p == QLatin1String("KXM4417G_DLL"))
-        m_registerType = RegisterTypeKxm4417gDll;
-    else if (p == QLatin1String("KXM4417G_NVRA"))
-        m_registerType = RegisterTypeKxm4417g;
-    else
-        m_registerType = RegisterTypeNone;
+    m_registerType = m_product ? m_product->registerType : RegisterTypeNone;
     return changed;
 }
 

@@ -10,6 +10,7 @@
 #include "device/Zir4417Data.h"
 #include "device/ZirDeviceRecords.h"
 #include "device/ZirPayloadData.h"
+#include "device/ZirProductTable.h"
 #include "register/ZirRegisterType.h"
 
 #include <QByteArray>
@@ -66,6 +67,8 @@ public:
     QString getFirmwareVersion() const { return m_firmwareVersion; }
     RegisterType getRegisterType() const { return m_registerType; }
     quint8 getDeviceAddress() const { return m_address; }
+    // The product-table row of the current product; null when no product is chosen.
+    const ZirProduct *currentProduct() const { return m_product; }
 
     QStringList getDeviceList() const;
     static QStringList getBaudRateList();
@@ -187,8 +190,7 @@ private:
     void writeUserSetting(const QString &key, const QString &value);
 
     // Streams
-    bool isKxm4417Address() const;
-    bool isKxm4417LineProduct() const;
+    bool usesKxm4417Streams() const;
     void startLineStream();
     void startHistStream();
     void startHeatStream();
@@ -208,6 +210,7 @@ private:
     bool m_portOpen = false;
     QMap<QString, int> m_productTable;
     QString m_currentDevice;
+    const ZirProduct *m_product = nullptr;      // the row of m_currentDevice
     QString m_currentSerial;
     quint8 m_address = 0;
     QString m_currentChart;

@@ -40,15 +40,9 @@ int ZirBll::applyChartInterval(QTimer &timer, int &interval, int fps, const char
     return interval;
 }
 
-bool ZirBll::isKxm4417Address() const
+bool ZirBll::usesKxm4417Streams() const
 {
-    return m_address == 4 || m_address == 6 || m_address == 7;
-}
-
-bool ZirBll::isKxm4417LineProduct() const
-{
-    return m_currentDevice == QLatin1String("KXS1332M") || m_currentDevice == QLatin1String("KXM4417G_NVRA")
-        || m_currentDevice == QLatin1String("KXM4417G_DLL");
+    return m_product && m_product->kxm4417Streams;
 }
 
 bool ZirBll::startStream()
@@ -73,12 +67,13 @@ void ZirBll::startLineStream()
                                   Q_ARG(bool, m_lineSaveStrategy == 1));
     }
     ZirAbsCommand *cmd = nullptr;
-    if (isKxm4417LineProduct()) {
+    const ZirLineKind kind = m_product ? m_product->lineKind : ZirLineKind::Plain;
+    if (kind == ZirLineKind::Kxm4417) {
         getKxm4417BoardInfo();
         const Kxs1332LineDataCfg cfg = ZirKxs1332LineData::getLineDataCfg();
         cmd = new Zir4417StartStreamLineCommand(m_address, cfg.spadMode, cfg.mask);
     } else {
-        if (m_registerType == RegisterTypeKxs2265)
+        if (kind == ZirLineKind::Kxs2265)
             getBoardInfo();
         cmd = new ZirStartStreamLineCommand(m_address);
     }
@@ -92,7 +87,7 @@ void ZirBll::startHistStream()
     if (m_hisDataSave)
         invokeSaveWorker("slotCreateXlsxFile");
     ZirAbsCommand *cmd = nullptr;
-    if (isKxm4417Address()) {
+    if (usesKxm4417Streams()) {
         set587HistSpadMode(get587HistSpadMode());
         set587HistZone(get587HistZone());
         set587HistSumCount(get587HistSumCount());
@@ -109,7 +104,7 @@ void ZirBll::startHistStream()
 void ZirBll::startHeatStream()
 {
     ZirAbsCommand *cmd = nullptr;
-    if (isKxm4417Address()) {
+    if (usesKxm4417Streams()) {
         const Kxm4417HeatDataCfg cfg = Zir4417HeatData::getCfg();
         getKxm4417BoardInfo();
         cmd = new Zir4417StartStreamHeatCommand(m_address, cfg.m_spadMode, cfg.m_mask);
@@ -123,7 +118,7 @@ void ZirBll::startHeatStream()
 
 void ZirBll::startHistHeatStream()
 {
-    if (!isKxm4417Address())
+    if (!usesKxm4417Streams())
         return;
     m_histHeatFrames.clear();
     m_histHeatCells.clear();
@@ -345,7 +340,7 @@ void ZirBll::slotLineChartTimeout()
 {
     if (m_lineValues.isEmpty())
         return;
-    emitLineChartValue(m_address != 2);
+    emitLineChartValue(!m_product || m_product->calibratesLine());
 }
 
 void ZirBll::emitLineChartValue(bool calibrate)
