@@ -38,6 +38,10 @@ ZirBll *ZirBll::instance()
 
 ZirBll::ZirBll()
     : QObject(nullptr)
+    , m_heatPacer("fps can not set to 0, will use default fps set.")
+    , m_hisPacer("fps can set to 0, will use default fps set.")
+    , m_linePacer("fps can not set to 0, will use default fps set.")
+    , m_lineRows(ZirDataSaveWorker::FullRowsPerTick)
 {
     qRegisterMetaType<QVector<Zir4417HistHeatData>>("QVector<Zir4417HistHeatData>");
     qRegisterMetaType<QVector<QVector<double>>>("QVector<QVector<double>>");
@@ -120,19 +124,16 @@ void ZirBll::initConnect()
     connect(comm, &ZirCommunicationThread::sigGetHeatData, this, &ZirBll::slotGetHeatData);
     connect(comm, &ZirCommunicationThread::sigCmdError, this, &ZirBll::sigCmdError);
     connect(comm, &ZirCommunicationThread::sigGet587HistData, this, &ZirBll::slotGet587HistData);
-    connect(comm, &ZirCommunicationThread::sigGet587SumHistData, this, &ZirBll::sigGet587SumHistData);
+    // The summed histogram is drawn on the histogram tick like every other chart, not on every sequence.
+    connect(comm, &ZirCommunicationThread::sigGet587SumHistData, this, &ZirBll::slotGet587SumHistData);
     connect(&m_firmwareUpdateAction, &ZirFirmwareUpdateAction::sigUpgradeSuccess, this, &ZirBll::sigUpgradeSuccess);
     connect(&m_firmwareUpdateAction, &ZirFirmwareUpdateAction::sigUpgradeFailed, this, &ZirBll::sigUpgradeFailed);
     connect(&m_firmwareUpdateAction, &ZirFirmwareUpdateAction::sigUpgradeProgress, this,
             &ZirBll::sigUpgradeProgress);
     connect(comm, &ZirCommunicationThread::sigUpdateFPS, this, &ZirBll::sigUpdateFps);
-    // Precise timers keep the ticks on their schedule; coarse ones drift by up to 5% an interval.
-    m_hisTimer.setTimerType(Qt::PreciseTimer);
-    m_lineTimer.setTimerType(Qt::PreciseTimer);
-    m_heatTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_hisTimer, &QTimer::timeout, this, &ZirBll::slotHisChartTimeout);
-    connect(&m_lineTimer, &QTimer::timeout, this, &ZirBll::slotLineChartTimeout);
-    connect(&m_heatTimer, &QTimer::timeout, this, &ZirBll::slotHeatChartTimeout);
+    connect(&m_hisPacer, &ZirChartPacer::sigTick, this, &ZirBll::slotHisChartTimeout);
+    connect(&m_linePacer, &ZirChartPacer::sigTick, this, &ZirBll::slotLineChartTimeout);
+    connect(&m_heatPacer, &ZirChartPacer::sigTick, this, &ZirBll::slotHeatChartTimeout);
     // However the program ends, the open result workbook reaches the disk before the save thread stops.
     if (QCoreApplication::instance()) {
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,

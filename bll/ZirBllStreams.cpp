@@ -14,30 +14,7 @@
 
 int ZirBll::chartIntervalMs(int fps)
 {
-    if (fps < 1 || fps > MaxChartFps)
-        return -1;
-    // Extended precision, truncated: 125 FPS gives 7 ms and 250 FPS 3 ms.
-    const long double interval = (1.0L / static_cast<long double>(fps)) * 1000.0L;
-    return static_cast<int>(interval);
-}
-
-// Sets the timer from the configured FPS. An FPS of 0, a non-number or one outside 1 to 300 keeps the
-// previous interval, or takes the default FPS when there is none yet: a timer never runs at 0 ms.
-int ZirBll::applyChartInterval(QTimer &timer, int &interval, int fps, const char *zeroText)
-{
-    const int ms = chartIntervalMs(fps);
-    if (ms > 0) {
-        interval = ms;
-    } else {
-        if (fps == 0)
-            qCCritical(zirBll) << Q_FUNC_INFO << zeroText;
-        else
-            qCCritical(zirBll) << Q_FUNC_INFO << "fps out of range:" << fps << ", will use default fps set.";
-        if (interval <= 0)
-            interval = chartIntervalMs(DefaultChartFps);
-    }
-    timer.setInterval(interval);
-    return interval;
+    return ZirChartPacer::intervalForFps(fps);
 }
 
 bool ZirBll::usesKxm4417Streams() const
@@ -79,7 +56,7 @@ void ZirBll::startLineStream()
     }
     sendCommand(cmd);
     initLineSettings();
-    m_lineTimer.start();
+    m_linePacer.start();
 }
 
 void ZirBll::startHistStream()
@@ -98,7 +75,7 @@ void ZirBll::startHistStream()
     }
     sendCommand(cmd);
     initHisSettings();
-    m_hisTimer.start();
+    m_hisPacer.start();
 }
 
 void ZirBll::startHeatStream()
@@ -113,7 +90,7 @@ void ZirBll::startHeatStream()
     }
     sendCommand(cmd);
     initHeatSettings();
-    m_heatTimer.start();
+    m_heatPacer.start();
 }
 
 void ZirBll::startHistHeatStream()
@@ -142,12 +119,13 @@ bool ZirBll::stopStream(bool blocking)
 
 void ZirBll::stopChartTimers(bool blocking)
 {
-    m_hisTimer.stop();
-    m_lineTimer.stop();
-    m_heatTimer.stop();
+    m_hisPacer.stop();
+    m_linePacer.stop();
+    m_heatPacer.stop();
     m_histHeatRunning = false;
     // Nothing buffered is used any more.
     m_hisFrames.clear();
+    m_587SumFrames.clear();
     m_lineValues.clear();
     m_lineRows.clear();
     m_heatFrames.clear();
@@ -165,8 +143,8 @@ void ZirBll::stopChartTimers(bool blocking)
 void ZirBll::initHisSettings()
 {
     m_hisFrames.clear();
-    applyChartInterval(m_hisTimer, m_hisInterval, getHistChartFPS(), "fps can set to 0, will use default fps set.");
-    qCDebug(zirBll) << Q_FUNC_INFO << "init his char time val:" << m_hisInterval;
+    m_587SumFrames.clear();
+    qCDebug(zirBll) << Q_FUNC_INFO << "init his char time val:" << m_hisPacer.setFps(getHistChartFPS());
     const bool save = getHistChartDataSave();
     if (m_portOpen && save != m_hisDataSave) {
         m_hisDataSave = save;
@@ -178,9 +156,7 @@ void ZirBll::initHisSettings()
 
 void ZirBll::initLineSettings()
 {
-    applyChartInterval(m_lineTimer, m_lineInterval, getLineChartFPS(),
-                       "fps can not set to 0, will use default fps set.");
-    qCDebug(zirBll) << Q_FUNC_INFO << "init line char time val:" << m_lineInterval;
+    qCDebug(zirBll) << Q_FUNC_INFO << "init line char time val:" << m_linePacer.setFps(getLineChartFPS());
     const int strategy = getLineChartDataSaveStrategy();
     if (m_portOpen && strategy != m_lineSaveStrategy) {
         m_lineSaveStrategy = strategy;
@@ -202,9 +178,7 @@ void ZirBll::initHeatSettings()
 {
     m_heatFrames.clear();
     m_4417HeatFrames.clear();
-    applyChartInterval(m_heatTimer, m_heatInterval, getHeatChartFPS(),
-                       "fps can not set to 0, will use default fps set.");
-    qCDebug(zirBll) << Q_FUNC_INFO << "init heat char time val:" << m_heatInterval;
+    qCDebug(zirBll) << Q_FUNC_INFO << "init heat char time val:" << m_heatPacer.setFps(getHeatChartFPS());
 }
 
 // ---- data slots: a tick emits the first histogram or heat map of its interval and one value made from
@@ -212,17 +186,17 @@ void ZirBll::initHeatSettings()
 
 void ZirBll::appendHistogram(const QVector<double> &bins)
 {
-    if (m_hisTimer.isActive() && m_hisFrames.isEmpty())
-        m_hisFrames.append(bins);
+    if (m_hisPacer.isActive())
+        m_hisFrames.offer(bins);
 }
 
-void ZirBll::appendLine(double value, const QVector<double> &row)
+// A line record's row of values is built only when a tick will save it.
+template <typename Record>
+void ZirBll::appendLineRecord(double value, const Record &record)
 {
-    if (!m_lineTimer.isActive())
-        return;
-    m_lineValues.append(value);
-    if (m_lineSaveStrategy != 0 && m_lineRows.size() < ZirDataSaveWorker::FullRowsPerTick)
-        m_lineRows.append(row);
+    m_lineValues.offer(value);
+    if (lineRowWanted())
+        m_lineRows.offer(record.getData());
 }
 
 void ZirBll::slotGetHistogramData(ZirHistogramData data)
@@ -240,6 +214,12 @@ void ZirBll::slotGet587HistData(QVector<double> bins)
     appendHistogram(bins);
 }
 
+void ZirBll::slotGet587SumHistData(QVector<double> bins)
+{
+    if (m_hisPacer.isActive())
+        m_587SumFrames.offer(bins);
+}
+
 void ZirBll::slotGet4417HistData(Zir4417HistData data)
 {
     appendHistogram(data.getData());
@@ -247,24 +227,40 @@ void ZirBll::slotGet4417HistData(Zir4417HistData data)
 
 void ZirBll::slotGetLineData(ZirLineData data)
 {
-    appendLine(data.getValue(m_lineValueIndex), data.getData());
+    if (lineWanted())
+        appendLineRecord(data.getValue(m_lineValueIndex), data);
 }
 
 void ZirBll::slotGet8843LineData(ZirLqr8843LineData data)
 {
-    appendLine(data.getLineValue(), data.getData());
+    if (lineWanted())
+        appendLineRecord(data.getLineValue(), data);
 }
 
 void ZirBll::slotGet4417LineData(ZirKxs1332LineData data)
 {
-    appendLine(data.getZoneValue(), data.getData());
+    if (lineWanted())
+        appendLineRecord(data.getZoneValue(), data);
 }
+
+namespace {
+
+// The four zone distances of one KXS1304M collection as a line record: its row is the vector itself.
+struct Zones1304
+{
+    const QVector<double> &values;
+    QVector<double> getData() const { return values; }
+};
+
+} // namespace
 
 void ZirBll::slotGet1304LineData(QVector<double> values)
 {
     if (m_currentChart == ChartLine) {
-        if (!values.isEmpty())
-            appendLine(values.first(), values);
+        // Zone 0's distance only when its sub-frame arrived: the collection holds the sub-frames that
+        // arrived, in index order, so with one lost the first value may be another zone's.
+        if (values.size() == 4 && lineWanted())
+            appendLineRecord(values.first(), Zones1304{values});
         return;
     }
     emit sigGet1304AngleData(values);
@@ -272,18 +268,18 @@ void ZirBll::slotGet1304LineData(QVector<double> values)
 
 void ZirBll::slotGetHeatData(ZirHeatChartData data)
 {
-    if (!m_heatTimer.isActive() || !m_heatFrames.isEmpty())
+    if (!m_heatPacer.isActive() || !m_heatFrames.wantsMore())
         return;
-    m_heatFrames.append(data.getData());
+    m_heatFrames.offer(data.getData());
     m_heatWidth = data.getWidth();
     m_heatHeight = data.getHeight();
 }
 
 void ZirBll::slotGet4417HeatData(Zir4417HeatData data)
 {
-    if (!m_heatTimer.isActive() || !m_4417HeatFrames.isEmpty())
+    if (!m_heatPacer.isActive() || !m_4417HeatFrames.wantsMore())
         return;
-    m_4417HeatFrames.append(data);
+    m_4417HeatFrames.offer(data);
     m_heatWidth = Zir4417HeatData::getWidth();
     m_heatHeight = Zir4417HeatData::getHeight();
 }
@@ -321,10 +317,11 @@ void ZirBll::slotGet4417HistHeatData(Zir4417HistHeatData data)
 
 void ZirBll::slotHisChartTimeout()
 {
+    if (!m_587SumFrames.isEmpty())
+        emit sigGet587SumHistData(m_587SumFrames.takeFirst());
     if (m_hisFrames.isEmpty())
         return;
     const QVector<double> frame = m_hisFrames.takeFirst();
-    m_hisFrames.clear();
     emit sigGetHistogramData(frame);
     if (m_hisDataSave)
         addHistogramRowToXlsx(frame);
@@ -345,8 +342,7 @@ void ZirBll::slotLineChartTimeout()
 
 void ZirBll::emitLineChartValue(bool calibrate)
 {
-    const QVector<double> samples = m_lineValues.toVector();
-    m_lineValues.clear();
+    const QVector<double> samples = m_lineValues.takeAll();
     QVector<double> kept;
     trimSamples(samples, kept, NoValidSample, 0.2f);
     double raw = NoValidSample;
@@ -385,7 +381,7 @@ void ZirBll::emitLineChartValue(bool calibrate)
     if (m_lineSaveStrategy == 1 || m_lineSaveStrategy == 2) {
         QMetaObject::invokeMethod(m_saveWorker, "slotAddDataToCsvFile", Qt::QueuedConnection,
                                   Q_ARG(double, m_lineSaveStrategy == 1 ? raw : value),
-                                  Q_ARG(QVector<QVector<double>>, m_lineRows));
+                                  Q_ARG(QVector<QVector<double>>, m_lineRows.takeAll()));
     }
     m_lineRows.clear();
     emit sigGetLineData(value);
@@ -394,14 +390,12 @@ void ZirBll::emitLineChartValue(bool calibrate)
 void ZirBll::slotHeatChartTimeout()
 {
     if (!m_heatFrames.isEmpty()) {
-        const QVector<double> frame = m_heatFrames.first();
-        m_heatFrames.clear();
+        const QVector<double> frame = m_heatFrames.takeFirst();
         qCDebug(zirBllData) << Q_FUNC_INFO << "heat chart timeout emit heat data";
         emit sigGetHeatData(frame, m_heatWidth, m_heatHeight);
     }
     if (!m_4417HeatFrames.isEmpty()) {
-        Zir4417HeatData record = m_4417HeatFrames.first();
-        m_4417HeatFrames.clear();
+        Zir4417HeatData record = m_4417HeatFrames.takeFirst();
         qCDebug(zirBllData) << Q_FUNC_INFO << "heat chart timeout emit heat data";
         const QVector<QVector<double>> matrix = record.get4417HeatData();
         emit sigGet4417HeatData(matrix, Zir4417HeatData::getHeatTypeNames(), Zir4417HeatData::getWidth(),

@@ -122,6 +122,9 @@ void MainWindow::initConnections()
     connect(bll, &ZirBll::sigUpgradeFailed, this, &MainWindow::slotUpgradeFailed);
     connect(bll, &ZirBll::sigUpgradeProgress, this, &MainWindow::slotUpgradeProgress);
     connect(bll, &ZirBll::sigQueryVersionCmdAckError, this, &MainWindow::slotQueryVersionCmdAckError);
+    // The main window feeds every chart: its own through its slots, the summed-histogram window and the
+    // histogram-with-heat-map widget (below) by connections it makes.
+    connect(bll, &ZirBll::sigGet587SumHistData, &m_chartDialog, &Zir4417ChartDialog::slotGetSumHistData);
     connect(m_ui->PerferencesActrion, &QAction::triggered, this, &MainWindow::slot2265PerferencesTriggered);
     connect(m_ui->m_sysLogAction, &QAction::triggered, this, &MainWindow::slotSysLogTriggered);
 }
@@ -262,6 +265,10 @@ void MainWindow::on_cmb_chart_type_currentIndexChanged(const QString &chart)
         widget = m_chart;
     } else if (chart == ZirBll::ChartHistHeat) {
         m_histHeatWidget = new ZirHistHeatChartWidget(m_ui->centralwidget);
+        ZirBll *bll = ZirBll::instance();
+        connect(bll, &ZirBll::sigGetHeatData, m_histHeatWidget, &ZirHistHeatChartWidget::slotGetHeatData);
+        connect(bll, &ZirBll::sigGet4417HistHeatData, m_histHeatWidget,
+                &ZirHistHeatChartWidget::slotGet4417HistHeatData);
         m_ui->m_distanceGroupBox->hide();
         widget = m_histHeatWidget;
         applyHeatChartSettings();
