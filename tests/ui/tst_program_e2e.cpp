@@ -2,7 +2,8 @@
 // inside like a user. A start-up hook, run when main creates the application, moves into a fresh working
 // folder, starts a simulated KXS1307M module on a pseudo-terminal and offers it through ZIR_EXTRA_PORTS;
 // once the event loop runs, the driver connects, watches the line chart, the distance and the frame rate,
-// saves a screenshot while streaming, disconnects, reconnects and lets the module vanish. The process exit
+// saves a screenshot while streaming, disconnects, reconnects and lets the module vanish, , then ends the
+// program with SIGTERM. The process exit
 // code is the number of failed checks (0: passed).
 #include "ZirMessageBoxAnswerer.h"
 #include "ZirWindowFixture.h"
@@ -20,9 +21,11 @@
 
 #include <qcustomplot.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 using namespace zirui;
 
@@ -160,7 +163,11 @@ void drive()
           "the vanished port left the list");
     check(boxes.texts().isEmpty(), "no message box: " + boxes.texts().join(" / "));
 
-    w->close();
+    // 5. A SIGTERM ends the program as closing the window does (closeEvent, then main writes config.ini
+    // once the event loop returns), although the program does not quit on its last window here.
+    ::kill(::getpid(), SIGTERM);
+    check(waitFor([&] { return !w->isVisible(); }), "SIGTERM closes the main window");
+
     g_sim.reset();
     std::fprintf(stderr, "%d check(s) failed\n", g_failures);
     QCoreApplication::exit(g_failures);
