@@ -125,7 +125,8 @@ void ZirBll::initConnect()
     connect(comm, &ZirCommunicationThread::sigCmdError, this, &ZirBll::sigCmdError);
     connect(comm, &ZirCommunicationThread::sigGet587HistData, this, &ZirBll::slotGet587HistData);
     // The summed histogram is drawn on the histogram tick like every other chart, not on every sequence.
-    connect(comm, &ZirCommunicationThread::sigGet587SumHistData, this, &ZirBll::slotGet587SumHistData);
+    connect(comm, &ZirCommunicationThread::sigGet587SumHistData, this,
+            [this](QVector<double> bins) { appendSumHistogram(bins); });
     connect(&m_firmwareUpdateAction, &ZirFirmwareUpdateAction::sigUpgradeSuccess, this, &ZirBll::sigUpgradeSuccess);
     connect(&m_firmwareUpdateAction, &ZirFirmwareUpdateAction::sigUpgradeFailed, this, &ZirBll::sigUpgradeFailed);
     connect(&m_firmwareUpdateAction, &ZirFirmwareUpdateAction::sigUpgradeProgress, this,

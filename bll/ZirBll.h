@@ -180,9 +180,6 @@ public slots:
     void slotGet4417HistHeatData(Zir4417HistHeatData data);
     void slotGet587HistData(QVector<double> bins);
 
-private slots:
-    void slotGet587SumHistData(QVector<double> bins);
-
 private:
     ZirBll();
     Q_DISABLE_COPY(ZirBll)
@@ -202,6 +199,7 @@ private:
     void emitLineChartValue(bool calibrate);
     void addHistogramRowToXlsx(const QVector<double> &bins);
     void appendHistogram(const QVector<double> &bins);
+    void appendSumHistogram(const QVector<double> &bins);
     bool lineWanted() const { return m_linePacer.isActive(); }
     bool lineRowWanted() const { return m_lineSaveStrategy != 0 && m_lineRows.wantsMore(); }
     template <typename Record>

@@ -214,7 +214,7 @@ void ZirBll::slotGet587HistData(QVector<double> bins)
     appendHistogram(bins);
 }
 
-void ZirBll::slotGet587SumHistData(QVector<double> bins)
+void ZirBll::appendSumHistogram(const QVector<double> &bins)
 {
     if (m_hisPacer.isActive())
         m_587SumFrames.offer(bins);
