@@ -11,8 +11,8 @@
 #include "charts/ZirHistogramChart.h"
 #include "charts/ZirLineChart.h"
 #include "device/ZirProductTable.h"
+#include "dialogs/ZirMessageBox.h"
 #include "ui/ZirMainWinTestSuit.h"
-#include "ui/ZirMessageBox.h"
 #include "ui/ZirPortWatcher.h"
 
 #include <QCloseEvent>
