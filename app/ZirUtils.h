@@ -10,10 +10,13 @@
 int hexCharValue(unsigned ch);
 QString hexToDecimalString(const QString &hex);
 QString spaceHexPairs(QString text);
+// Strict reading of a hexadecimal number typed by a user or kept in a setting: blanks around it and a "0x"
+// prefix allowed; false for no digits, any other character, or a value above 0xFFFFFFFF.
+bool parseHexNumber(const QString &text, quint32 *value);
 
-// CRC-16/MODBUS, bit by bit (initial value 0xFFFF for frames) and the table-driven form of the same sum.
+// CRC-16/MODBUS, bit by bit (initial value 0xFFFF for frames); the receive path's table-driven form of the
+// same sum is crc16ModbusTable in device/ZirCrc.h.
 quint16 crc16Modbus(const QByteArray &data, quint16 initial);
-quint16 crc16ModbusTable(const quint8 *data, quint16 length);
 
 // Sample statistics
 void trimSamples(const QVector<double> &in, QVector<double> &out, int dropValue, float ratio);
