@@ -22,20 +22,6 @@ const QString KeyCurrentChart = QStringLiteral("CurrentChart");
 const QString KeyCurrentSerial = QStringLiteral("CurrentSerial");
 const QString DefaultDevice = QStringLiteral("KXS1307M");
 
-struct ProductRow
-{
-    const char *name;
-    int address;
-};
-
-const ProductRow InnerProducts[] = {
-    {"LQR8843", 2},  {"KXS1304M", 3},     {"KXS1307M", 3},      {"KXS1312M", 3},
-    {"KXS1332M", 4}, {"KXM4417G_DLL", 6}, {"KXM4417G_NVRA", 7}, {"KXM4417-587", 4},
-};
-const ProductRow PublicProducts[] = {
-    {"LQR8843", 2}, {"KXS1304M", 3}, {"KXS1307M", 3}, {"KXS1312M", 3}, {"KXS1332M", 4},
-};
-
 } // namespace
 
 const QString ZirBll::ChartLine = QStringLiteral("折线图");
@@ -52,6 +38,10 @@ ZirBll *ZirBll::instance()
 
 ZirBll::ZirBll()
     : QObject(nullptr)
+    , m_heatPacer("fps can not set to 0, will use default fps set.")
+    , m_hisPacer("fps can set to 0, will use default fps set.")
+    , m_linePacer("fps can not set to 0, will use default fps set.")
+    , m_lineRows(ZirDataSaveWorker::FullRowsPerTick)
 {
     qRegisterMetaType<QVector<Zir4417HistHeatData>>("QVector<Zir4417HistHeatData>");
     qRegisterMetaType<QVector<QVector<double>>>("QVector<QVector<double>>");
@@ -82,12 +72,10 @@ bool ZirBll::isConnected() const
 void ZirBll::initData()
 {
     m_portOpen = false;
-    if (zirIsInnerEdition()) {
-        for (const ProductRow &row : InnerProducts)
-            m_productTable.insert(QString::fromLatin1(row.name), row.address);
-    } else {
-        for (const ProductRow &row : PublicProducts)
-            m_productTable.insert(QString::fromLatin1(row.name), row.address);
+    const bool inner = zirIsInnerEdition();
+    for (const ZirProduct &row : zirProducts()) {
+        if (inner || row.publicEdition)
+            m_productTable.insert(row.productName(), row.address);
     }
 
     m_userSettings = new QSettings(QStringLiteral("User.ini"), QSettings::IniFormat, this);
@@ -148,19 +136,17 @@ void ZirBll::initConnect()
     connect(comm, &ZirCommunicationThread::sigGetHeatData, this, &ZirBll::slotGetHeatData);
     connect(comm, &ZirCommunicationThread::sigCmdError, this, &ZirBll::sigCmdError);
     connect(comm, &ZirCommunicationThread::sigGet587HistData, this, &ZirBll::slotGet587HistData);
-    connect(comm, &ZirCommunicationThread::sigGet587SumHistData, this, &ZirBll::sigGet587SumHistData);
+    // The summed histogram is drawn on the histogram tick like every other chart, not on every sequence.
+    connect(comm, &ZirCommunicationThread::sigGet587SumHistData, this,
+            [this](QVector<double> bins) { appendSumHistogram(bins); });
     connect(&m_firmwareUpdateAction, &ZirFirmwareUpdateAction::sigUpgradeSuccess, this, &ZirBll::sigUpgradeSuccess);
     connect(&m_firmwareUpdateAction, &ZirFirmwareUpdateAction::sigUpgradeFailed, this, &ZirBll::sigUpgradeFailed);
     connect(&m_firmwareUpdateAction, &ZirFirmwareUpdateAction::sigUpgradeProgress, this,
             &ZirBll::sigUpgradeProgress);
     connect(comm, &ZirCommunicationThread::sigUpdateFPS, this, &ZirBll::sigUpdateFps);
-    // Precise timers keep the ticks on their schedule; coarse ones drift by up to 5% an interval.
-    m_hisTimer.setTimerType(Qt::PreciseTimer);
-    m_lineTimer.setTimerType(Qt::PreciseTimer);
-    m_heatTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_hisTimer, &QTimer::timeout, this, &ZirBll::slotHisChartTimeout);
-    connect(&m_lineTimer, &QTimer::timeout, this, &ZirBll::slotLineChartTimeout);
-    connect(&m_heatTimer, &QTimer::timeout, this, &ZirBll::slotHeatChartTimeout);
+    connect(&m_hisPacer, &ZirChartPacer::sigTick, this, &ZirBll::slotHisChartTimeout);
+    connect(&m_linePacer, &ZirChartPacer::sigTick, this, &ZirBll::slotLineChartTimeout);
+    connect(&m_heatPacer, &ZirChartPacer::sigTick, this, &ZirBll::slotHeatChartTimeout);
     // However the program ends, the open result workbook reaches the disk before the save thread stops.
     if (QCoreApplication::instance()) {
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
@@ -224,23 +210,19 @@ QStringList ZirBll::getSerialPortList()
 
 QStringList ZirBll::getChartTypeList() const
 {
-    if (!m_productTable.contains(m_currentDevice))
+    if (!m_product)
         return {};
-    const QString &p = m_currentDevice;
-    if (p == QLatin1String("LQR8843"))
-        return {ChartLine, ChartHistogram};
-    if (zirIsInnerEdition()) {
-        if (p == QLatin1String("KXS1304M"))
-            return {ChartLine, ChartHistogram, ChartHeat, ChartAngle};
-        return {ChartLine, ChartHistogram, ChartHeat};
-    }
-    if (p == QLatin1String("KXS1304M"))
-        return {ChartLine, ChartHistogram, ChartAngle};
-    if (p == QLatin1String("KXS1307M") || p == QLatin1String("KXS1312M"))
-        return {ChartLine, ChartHistogram};
-    if (p == QLatin1String("KXS1332M"))
-        return {ChartLine, ChartHistogram, ChartHeat};
-    return {};
+    const unsigned charts = m_product->charts(zirIsInnerEdition());
+    QStringList list;
+    if (charts & ZirChartLineFlag)
+        list << ChartLine;
+    if (charts & ZirChartHistogramFlag)
+        list << ChartHistogram;
+    if (charts & ZirChartHeatFlag)
+        list << ChartHeat;
+    if (charts & ZirChartAngleFlag)
+        list << ChartAngle;
+    return list;
 }
 
 bool ZirBll::setCurrentDevice(QString product)
@@ -248,24 +230,13 @@ bool ZirBll::setCurrentDevice(QString product)
     bool changed = false;
     if (m_productTable.contains(product) && product != m_currentDevice) {
         m_currentDevice = product;
+        m_product = zirFindProduct(product);
         m_address = quint8(m_productTable.value(product));
         writeUserSetting(KeyCurrentDevice, product);
         qCDebug(zirBll) << Q_FUNC_INFO << "set current device:" << product;
         changed = true;
     }
-    const QString &p = m_currentDevice;
-    if (p == QLatin1String("KXS1304M") || p == QLatin1String("KXS1307M") || p == QLatin1String("KXS1312M"))
-        m_registerType = RegisterTypeKxs2265;
-    else if (p == QLatin1String("KXS1332M"))
-        m_registerType = RegisterTypeKxm4417;
-    else if (p == QLatin1String("LQR8843"))
-        m_registerType = RegisterTypeLqr8843;
-    else if (p == QLatin1String("KXM4417G_DLL"))
-        m_registerType = RegisterTypeKxm4417gDll;
-    else if (p == QLatin1String("KXM4417G_NVRA"))
-        m_registerType = RegisterTypeKxm4417g;
-    else
-        m_registerType = RegisterTypeNone;
+    m_registerType = m_product ? m_product->registerType : RegisterTypeNone;
     return changed;
 }
 

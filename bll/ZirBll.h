@@ -5,11 +5,13 @@
 // opens and closes the port through the communication thread, sends requests, paces the decoded data to
 // the charts, runs the device operations and the firmware update, and owns the save thread.
 
+#include "bll/ZirChartPacer.h"
 #include "bll/ZirFirmwareUpdateAction.h"
 #include "bll/ZirLineChartCalibration.h"
 #include "device/Zir4417Data.h"
 #include "device/ZirDeviceRecords.h"
 #include "device/ZirPayloadData.h"
+#include "device/ZirProductTable.h"
 #include "register/ZirRegisterType.h"
 
 #include <QByteArray>
@@ -48,8 +50,8 @@ public:
     static const QString ChartHistHeat;  // "直方热力图"
 
     static constexpr quint16 NoValidSample = 65535;
-    static constexpr int DefaultChartFps = 10;
-    static constexpr int MaxChartFps = 300;
+    static constexpr int DefaultChartFps = ZirChartPacer::DefaultFps;
+    static constexpr int MaxChartFps = ZirChartPacer::MaxFps;
     static constexpr int VersionWaitMs = 2000;
 
     // Timer interval for a chart FPS, (1 / fps) x 1000 in extended precision, truncated; -1 for an FPS
@@ -66,6 +68,8 @@ public:
     QString getFirmwareVersion() const { return m_firmwareVersion; }
     RegisterType getRegisterType() const { return m_registerType; }
     quint8 getDeviceAddress() const { return m_address; }
+    // The product-table row of the current product; null when no product is chosen.
+    const ZirProduct *currentProduct() const { return m_product; }
 
     QStringList getDeviceList() const;
     static QStringList getBaudRateList();
@@ -119,12 +123,12 @@ public:
     int get587HistZone() const;
     int get587HistSumCount() const;
 
-    int getHisChartInterval() const { return m_hisInterval; }
-    int getLineChartInterval() const { return m_lineInterval; }
-    int getHeatChartInterval() const { return m_heatInterval; }
-    bool isHisTimerActive() const { return m_hisTimer.isActive(); }
-    bool isLineTimerActive() const { return m_lineTimer.isActive(); }
-    bool isHeatTimerActive() const { return m_heatTimer.isActive(); }
+    int getHisChartInterval() const { return m_hisPacer.interval(); }
+    int getLineChartInterval() const { return m_linePacer.interval(); }
+    int getHeatChartInterval() const { return m_heatPacer.interval(); }
+    bool isHisTimerActive() const { return m_hisPacer.isActive(); }
+    bool isLineTimerActive() const { return m_linePacer.isActive(); }
+    bool isHeatTimerActive() const { return m_heatPacer.isActive(); }
 
     // ---- device operations ----
     void getBoardInfo();
@@ -209,17 +213,19 @@ private:
     void writeUserSetting(const QString &key, const QString &value);
 
     // Streams
-    bool isKxm4417Address() const;
-    bool isKxm4417LineProduct() const;
+    bool usesKxm4417Streams() const;
     void startLineStream();
     void startHistStream();
     void startHeatStream();
     void startHistHeatStream();
-    int applyChartInterval(QTimer &timer, int &interval, int fps, const char *zeroText);
     void emitLineChartValue(bool calibrate);
     void addHistogramRowToXlsx(const QVector<double> &bins);
     void appendHistogram(const QVector<double> &bins);
-    void appendLine(double value, const QVector<double> &row);
+    void appendSumHistogram(const QVector<double> &bins);
+    bool lineWanted() const { return m_linePacer.isActive(); }
+    bool lineRowWanted() const { return m_lineSaveStrategy != 0 && m_lineRows.wantsMore(); }
+    template <typename Record>
+    void appendLineRecord(double value, const Record &record);
     void invokeSaveWorker(const char *slot, Qt::ConnectionType type = Qt::QueuedConnection);
     void saveOpenWorkbookBlocking();
 
@@ -230,25 +236,24 @@ private:
     bool m_portOpen = false;
     QMap<QString, int> m_productTable;
     QString m_currentDevice;
+    const ZirProduct *m_product = nullptr;      // the row of m_currentDevice
     QString m_currentSerial;
     quint8 m_address = 0;
     QString m_currentChart;
 
-    QTimer m_heatTimer;
-    int m_heatInterval = 0;
-    QVector<QVector<double>> m_heatFrames;      // at most the first frame of the interval
-    QVector<Zir4417HeatData> m_4417HeatFrames;  // at most the first record of the interval
+    ZirChartPacer m_heatPacer;
+    ZirPacedBuffer<QVector<double>> m_heatFrames;     // the first frame of the interval
+    ZirPacedBuffer<Zir4417HeatData> m_4417HeatFrames; // the first record of the interval
     int m_heatWidth = 0;
     int m_heatHeight = 0;
 
-    QTimer m_hisTimer;
-    int m_hisInterval = 0;
-    QList<QVector<double>> m_hisFrames;         // at most the first frame of the interval
+    ZirChartPacer m_hisPacer;
+    ZirPacedBuffer<QVector<double>> m_hisFrames;      // the first frame of the interval
+    ZirPacedBuffer<QVector<double>> m_587SumFrames;   // the first KXM4417-587 summed histogram of the interval
 
-    QTimer m_lineTimer;
-    int m_lineInterval = 0;
-    QList<double> m_lineValues;                 // every line value of the interval
-    QVector<QVector<double>> m_lineRows;        // the first rows of the interval, as many as a tick saves
+    ZirChartPacer m_linePacer;
+    ZirPacedBuffer<double> m_lineValues{ZirPacedBuffer<double>::KeepAll}; // every line value of the interval
+    ZirPacedBuffer<QVector<double>> m_lineRows;       // the first rows of the interval, as many as a tick saves
 
     ZirLineChartCalibration m_lineCalibration;
     BoardInfo m_boardInfo;

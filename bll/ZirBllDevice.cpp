@@ -50,7 +50,7 @@ void ZirBll::getBoardInfo()
     if (zirRecordFromBytes(m_boardInfo, reply)) {
         qCDebug(zirBll) << Q_FUNC_INFO << "getBoardInfo success, SN: " << m_boardInfo.serialNumber()
                  << ", param K: " << m_boardInfo.k << ", param B: " << m_boardInfo.b;
-        if (m_currentDevice == QLatin1String("KXS1312M")) {
+        if (m_product && m_product->ignoresBoardCalibration) {
             m_boardInfo.k = 1.0f;
             m_boardInfo.b = 0.0f;
             emit sigGetBoardInfo(m_boardInfo);

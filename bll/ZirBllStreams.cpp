@@ -16,41 +16,12 @@
 
 int ZirBll::chartIntervalMs(int fps)
 {
-    if (fps < 1 || fps > MaxChartFps)
-        return -1;
-    // Extended precision, truncated: 125 FPS gives 7 ms and 250 FPS 3 ms.
-    const long double interval = (1.0L / static_cast<long double>(fps)) * 1000.0L;
-    return static_cast<int>(interval);
+    return ZirChartPacer::intervalForFps(fps);
 }
 
-// Sets the timer from the configured FPS. An FPS of 0, a non-number or one outside 1 to 300 keeps the
-// previous interval, or takes the default FPS when there is none yet: a timer never runs at 0 ms.
-int ZirBll::applyChartInterval(QTimer &timer, int &interval, int fps, const char *zeroText)
+bool ZirBll::usesKxm4417Streams() const
 {
-    const int ms = chartIntervalMs(fps);
-    if (ms > 0) {
-        interval = ms;
-    } else {
-        if (fps == 0)
-            qCCritical(zirBll) << Q_FUNC_INFO << zeroText;
-        else
-            qCCritical(zirBll) << Q_FUNC_INFO << "fps out of range:" << fps << ", will use default fps set.";
-        if (interval <= 0)
-            interval = chartIntervalMs(DefaultChartFps);
-    }
-    timer.setInterval(interval);
-    return interval;
-}
-
-bool ZirBll::isKxm4417Address() const
-{
-    return m_address == 4 || m_address == 6 || m_address == 7;
-}
-
-bool ZirBll::isKxm4417LineProduct() const
-{
-    return m_currentDevice == QLatin1String("KXS1332M") || m_currentDevice == QLatin1String("KXM4417G_NVRA")
-        || m_currentDevice == QLatin1String("KXM4417G_DLL");
+    return m_product && m_product->kxm4417Streams;
 }
 
 bool ZirBll::startStream()
@@ -78,17 +49,18 @@ void ZirBll::startLineStream()
                                   Q_ARG(bool, m_lineSaveStrategy == 1));
     }
     ZirAbsCommand *cmd = nullptr;
-    if (isKxm4417LineProduct()) {
+    const ZirLineKind kind = m_product ? m_product->lineKind : ZirLineKind::Plain;
+    if (kind == ZirLineKind::Kxm4417) {
         getKxm4417BoardInfo();
         const Kxs1332LineDataCfg cfg = ZirKxs1332LineData::getLineDataCfg();
         cmd = new Zir4417StartStreamLineCommand(m_address, cfg.spadMode, cfg.mask);
     } else {
-        if (m_registerType == RegisterTypeKxs2265)
+        if (kind == ZirLineKind::Kxs2265)
             getBoardInfo();
         cmd = new ZirStartStreamLineCommand(m_address);
     }
     sendCommand(cmd);
-    m_lineTimer.start();
+    m_linePacer.start();
 }
 
 void ZirBll::startHistStream()
@@ -97,7 +69,7 @@ void ZirBll::startHistStream()
     if (m_hisDataSave)
         invokeSaveWorker("slotCreateXlsxFile");
     ZirAbsCommand *cmd = nullptr;
-    if (isKxm4417Address()) {
+    if (usesKxm4417Streams()) {
         set587HistSpadMode(get587HistSpadMode());
         set587HistZone(get587HistZone());
         set587HistSumCount(get587HistSumCount());
@@ -107,13 +79,13 @@ void ZirBll::startHistStream()
         cmd = new ZirStartStreamHistogramCommand(m_address);
     }
     sendCommand(cmd);
-    m_hisTimer.start();
+    m_hisPacer.start();
 }
 
 void ZirBll::startHeatStream()
 {
     ZirAbsCommand *cmd = nullptr;
-    if (isKxm4417Address()) {
+    if (usesKxm4417Streams()) {
         const Kxm4417HeatDataCfg cfg = Zir4417HeatData::getCfg();
         getKxm4417BoardInfo();
         cmd = new Zir4417StartStreamHeatCommand(m_address, cfg.m_spadMode, cfg.m_mask);
@@ -122,12 +94,12 @@ void ZirBll::startHeatStream()
     }
     sendCommand(cmd);
     initHeatSettings();
-    m_heatTimer.start();
+    m_heatPacer.start();
 }
 
 void ZirBll::startHistHeatStream()
 {
-    if (!isKxm4417Address())
+    if (!usesKxm4417Streams())
         return;
     m_histHeatFrames.clear();
     m_histHeatCells.clear();
@@ -151,12 +123,13 @@ bool ZirBll::stopStream(bool blocking)
 
 void ZirBll::stopChartTimers(bool blocking)
 {
-    m_hisTimer.stop();
-    m_lineTimer.stop();
-    m_heatTimer.stop();
+    m_hisPacer.stop();
+    m_linePacer.stop();
+    m_heatPacer.stop();
     m_histHeatRunning = false;
     // Nothing buffered is used any more.
     m_hisFrames.clear();
+    m_587SumFrames.clear();
     m_lineValues.clear();
     m_lineRows.clear();
     m_heatFrames.clear();
@@ -174,12 +147,12 @@ void ZirBll::stopChartTimers(bool blocking)
 void ZirBll::initHisSettings()
 {
     m_hisFrames.clear();
-    applyChartInterval(m_hisTimer, m_hisInterval, getHistChartFPS(), "fps can set to 0, will use default fps set.");
-    qCDebug(zirBll) << Q_FUNC_INFO << "init his char time val:" << m_hisInterval;
+    m_587SumFrames.clear();
+    qCDebug(zirBll) << Q_FUNC_INFO << "init his char time val:" << m_hisPacer.setFps(getHistChartFPS());
     const bool save = getHistChartDataSave();
     // A workbook opens or closes only for a histogram recording that runs; otherwise the choice waits for
     // the next histogram start (the worker holds one workbook, which may be another stream's).
-    const bool recording = m_portOpen && m_hisTimer.isActive() && m_currentChart == ChartHistogram;
+    const bool recording = m_portOpen && m_hisPacer.isActive() && m_currentChart == ChartHistogram;
     if (recording && save != m_hisDataSave) {
         m_hisDataSave = save;
         invokeSaveWorker(save ? "slotCreateXlsxFile" : "slotSaveXlsxFile");
@@ -190,12 +163,10 @@ void ZirBll::initHisSettings()
 
 void ZirBll::initLineSettings()
 {
-    applyChartInterval(m_lineTimer, m_lineInterval, getLineChartFPS(),
-                       "fps can not set to 0, will use default fps set.");
-    qCDebug(zirBll) << Q_FUNC_INFO << "init line char time val:" << m_lineInterval;
+    qCDebug(zirBll) << Q_FUNC_INFO << "init line char time val:" << m_linePacer.setFps(getLineChartFPS());
     const int strategy = getLineChartDataSaveStrategy();
     // As for the histogram: only a running line recording opens or closes its file at once.
-    const bool recording = m_portOpen && m_lineTimer.isActive() && m_currentChart == ChartLine;
+    const bool recording = m_portOpen && m_linePacer.isActive() && m_currentChart == ChartLine;
     if (recording && strategy != m_lineSaveStrategy) {
         m_lineSaveStrategy = strategy;
         if (strategy == 1 || strategy == 2) {
@@ -216,9 +187,7 @@ void ZirBll::initHeatSettings()
 {
     m_heatFrames.clear();
     m_4417HeatFrames.clear();
-    applyChartInterval(m_heatTimer, m_heatInterval, getHeatChartFPS(),
-                       "fps can not set to 0, will use default fps set.");
-    qCDebug(zirBll) << Q_FUNC_INFO << "init heat char time val:" << m_heatInterval;
+    qCDebug(zirBll) << Q_FUNC_INFO << "init heat char time val:" << m_heatPacer.setFps(getHeatChartFPS());
 }
 
 // ---- data slots: a tick emits the first histogram or heat map of its interval and one value made from
@@ -226,17 +195,17 @@ void ZirBll::initHeatSettings()
 
 void ZirBll::appendHistogram(const QVector<double> &bins)
 {
-    if (m_hisTimer.isActive() && m_hisFrames.isEmpty())
-        m_hisFrames.append(bins);
+    if (m_hisPacer.isActive())
+        m_hisFrames.offer(bins);
 }
 
-void ZirBll::appendLine(double value, const QVector<double> &row)
+// A line record's row of values is built only when a tick will save it.
+template <typename Record>
+void ZirBll::appendLineRecord(double value, const Record &record)
 {
-    if (!m_lineTimer.isActive())
-        return;
-    m_lineValues.append(value);
-    if (m_lineSaveStrategy != 0 && m_lineRows.size() < ZirDataSaveWorker::FullRowsPerTick)
-        m_lineRows.append(row);
+    m_lineValues.offer(value);
+    if (lineRowWanted())
+        m_lineRows.offer(record.getData());
 }
 
 void ZirBll::slotGetHistogramData(ZirHistogramData data)
@@ -254,6 +223,12 @@ void ZirBll::slotGet587HistData(QVector<double> bins)
     appendHistogram(bins);
 }
 
+void ZirBll::appendSumHistogram(const QVector<double> &bins)
+{
+    if (m_hisPacer.isActive())
+        m_587SumFrames.offer(bins);
+}
+
 void ZirBll::slotGet4417HistData(Zir4417HistData data)
 {
     appendHistogram(data.getData());
@@ -261,24 +236,40 @@ void ZirBll::slotGet4417HistData(Zir4417HistData data)
 
 void ZirBll::slotGetLineData(ZirLineData data)
 {
-    appendLine(data.getValue(m_lineValueIndex), data.getData());
+    if (lineWanted())
+        appendLineRecord(data.getValue(m_lineValueIndex), data);
 }
 
 void ZirBll::slotGet8843LineData(ZirLqr8843LineData data)
 {
-    appendLine(data.getLineValue(), data.getData());
+    if (lineWanted())
+        appendLineRecord(data.getLineValue(), data);
 }
 
 void ZirBll::slotGet4417LineData(ZirKxs1332LineData data)
 {
-    appendLine(data.getZoneValue(), data.getData());
+    if (lineWanted())
+        appendLineRecord(data.getZoneValue(), data);
 }
+
+namespace {
+
+// The four zone distances of one KXS1304M collection as a line record: its row is the vector itself.
+struct Zones1304
+{
+    const QVector<double> &values;
+    QVector<double> getData() const { return values; }
+};
+
+} // namespace
 
 void ZirBll::slotGet1304LineData(QVector<double> values)
 {
     if (m_currentChart == ChartLine) {
-        if (!values.isEmpty())
-            appendLine(values.first(), values);
+        // Zone 0's distance only when its sub-frame arrived: the collection holds the sub-frames that
+        // arrived, in index order, so with one lost the first value may be another zone's.
+        if (values.size() == 4 && lineWanted())
+            appendLineRecord(values.first(), Zones1304{values});
         return;
     }
     emit sigGet1304AngleData(values);
@@ -286,18 +277,18 @@ void ZirBll::slotGet1304LineData(QVector<double> values)
 
 void ZirBll::slotGetHeatData(ZirHeatChartData data)
 {
-    if (!m_heatTimer.isActive() || !m_heatFrames.isEmpty())
+    if (!m_heatPacer.isActive() || !m_heatFrames.wantsMore())
         return;
-    m_heatFrames.append(data.getData());
+    m_heatFrames.offer(data.getData());
     m_heatWidth = data.getWidth();
     m_heatHeight = data.getHeight();
 }
 
 void ZirBll::slotGet4417HeatData(Zir4417HeatData data)
 {
-    if (!m_heatTimer.isActive() || !m_4417HeatFrames.isEmpty())
+    if (!m_heatPacer.isActive() || !m_4417HeatFrames.wantsMore())
         return;
-    m_4417HeatFrames.append(data);
+    m_4417HeatFrames.offer(data);
     m_heatWidth = Zir4417HeatData::getWidth();
     m_heatHeight = Zir4417HeatData::getHeight();
 }
@@ -335,10 +326,11 @@ void ZirBll::slotGet4417HistHeatData(Zir4417HistHeatData data)
 
 void ZirBll::slotHisChartTimeout()
 {
+    if (!m_587SumFrames.isEmpty())
+        emit sigGet587SumHistData(m_587SumFrames.takeFirst());
     if (m_hisFrames.isEmpty())
         return;
     const QVector<double> frame = m_hisFrames.takeFirst();
-    m_hisFrames.clear();
     emit sigGetHistogramData(frame);
     if (m_hisDataSave)
         addHistogramRowToXlsx(frame);
@@ -354,13 +346,12 @@ void ZirBll::slotLineChartTimeout()
 {
     if (m_lineValues.isEmpty())
         return;
-    emitLineChartValue(m_address != 2);
+    emitLineChartValue(!m_product || m_product->calibratesLine());
 }
 
 void ZirBll::emitLineChartValue(bool calibrate)
 {
-    const QVector<double> samples = m_lineValues.toVector();
-    m_lineValues.clear();
+    const QVector<double> samples = m_lineValues.takeAll();
     QVector<double> kept;
     trimSamples(samples, kept, NoValidSample, 0.2f);
     double raw = NoValidSample;
@@ -399,7 +390,7 @@ void ZirBll::emitLineChartValue(bool calibrate)
     if (m_lineSaveStrategy == 1 || m_lineSaveStrategy == 2) {
         QMetaObject::invokeMethod(m_saveWorker, "slotAddDataToCsvFile", Qt::QueuedConnection,
                                   Q_ARG(double, m_lineSaveStrategy == 1 ? raw : value),
-                                  Q_ARG(QVector<QVector<double>>, m_lineRows));
+                                  Q_ARG(QVector<QVector<double>>, m_lineRows.takeAll()));
     }
     m_lineRows.clear();
     emit sigGetLineData(value);
@@ -408,14 +399,12 @@ void ZirBll::emitLineChartValue(bool calibrate)
 void ZirBll::slotHeatChartTimeout()
 {
     if (!m_heatFrames.isEmpty()) {
-        const QVector<double> frame = m_heatFrames.first();
-        m_heatFrames.clear();
+        const QVector<double> frame = m_heatFrames.takeFirst();
         qCDebug(zirBllData) << Q_FUNC_INFO << "heat chart timeout emit heat data";
         emit sigGetHeatData(frame, m_heatWidth, m_heatHeight);
     }
     if (!m_4417HeatFrames.isEmpty()) {
-        Zir4417HeatData record = m_4417HeatFrames.first();
-        m_4417HeatFrames.clear();
+        Zir4417HeatData record = m_4417HeatFrames.takeFirst();
         qCDebug(zirBllData) << Q_FUNC_INFO << "heat chart timeout emit heat data";
         const QVector<QVector<double>> matrix = record.get4417HeatData();
         emit sigGet4417HeatData(matrix, Zir4417HeatData::getHeatTypeNames(), Zir4417HeatData::getWidth(),

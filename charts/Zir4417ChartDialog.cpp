@@ -2,7 +2,6 @@
 #include "ui_Zir4417ChartDialog.h"
 
 #include "app/ZirConfig.h"
-#include "bll/ZirBll.h"
 
 Zir4417ChartDialog::Zir4417ChartDialog(QWidget *parent)
     : QDialog(parent, Qt::WindowCloseButtonHint)
@@ -11,7 +10,6 @@ Zir4417ChartDialog::Zir4417ChartDialog(QWidget *parent)
     ui->setupUi(this);
     // The sums are counts like the main histogram's, so the window shares its pinned y range.
     ui->m_histChart->setYRange(getHistChartMinValue(), getHistChartMaxValue());
-    connect(ZirBll::instance(), &ZirBll::sigGet587SumHistData, this, &Zir4417ChartDialog::slotGetSumHistData);
 }
 
 Zir4417ChartDialog::~Zir4417ChartDialog()

@@ -7,7 +7,8 @@ namespace Ui {
 class Zir4417ChartDialog;
 }
 
-// Modeless window with the summed histogram of the KXM4417-587 module.
+// Modeless window with the summed histogram of the KXM4417-587 module; the main window feeds it on the
+// histogram tick.
 class Zir4417ChartDialog : public QDialog
 {
     Q_OBJECT

@@ -2,7 +2,6 @@
 #include "ui_ZirHistHeatChartWidget.h"
 
 #include "app/ZirConfig.h"
-#include "bll/ZirBll.h"
 
 #include <QDebug>
 
@@ -13,9 +12,6 @@ ZirHistHeatChartWidget::ZirHistHeatChartWidget(QWidget *parent)
     ui->setupUi(this);
     ui->m_heatChart->clearChart();
     ui->m_histChart->clearChart();
-    connect(ZirBll::instance(), &ZirBll::sigGetHeatData, this, &ZirHistHeatChartWidget::slotGetHeatData);
-    connect(ZirBll::instance(), &ZirBll::sigGet4417HistHeatData, this,
-            &ZirHistHeatChartWidget::slotGet4417HistHeatData);
 }
 
 ZirHistHeatChartWidget::~ZirHistHeatChartWidget()
@@ -36,7 +32,7 @@ void ZirHistHeatChartWidget::slotGet4417HistHeatData(const QVector<Zir4417HistHe
     if (index < 0)
         return;
     const QVector<double> histogram = records.at(index).getHistData();
-    qDebug() << Q_FUNC_INFO << "hist heat hist data:" << histogram;
+    qDebug() << Q_FUNC_INFO << "hist heat hist data:" << histogram.size() << "bins";
     ui->m_histChart->setChartData(histogram);
 }
 

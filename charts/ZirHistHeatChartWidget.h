@@ -9,7 +9,8 @@ namespace Ui {
 class ZirHistHeatChartWidget;
 }
 
-// A heat map beside the histogram of the zone chosen by row and column (1 ... 8 each).
+// A heat map beside the histogram of the zone chosen by row and column (1 ... 8 each). Fed by the main
+// window like every chart.
 class ZirHistHeatChartWidget : public QWidget
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "device/ZirByteOrder.h"
 #include "device/ZirCrc.h"
 #include "device/ZirDeviceLog.h"
+#include "device/ZirProductTable.h"
 #include "device/ZirSerialPortComm.h"
 
 #include <QDataStream>
@@ -195,7 +196,8 @@ bool ZirCommunicationThread::slotOpenSerial(QString name, QString deviceName, in
     }
     if (ok) {
         m_deviceName = deviceName;
-        m_kxs1304 = m_deviceName == QLatin1String("KXS1304M");
+        const ZirProduct *product = zirFindProduct(m_deviceName);
+        m_kxs1304 = product && product->lineSubFrames;
         m_fpsTimer->start();
         resetParser();
         m_streamConfig = Zir4417StreamConfig::current();

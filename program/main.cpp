@@ -1,5 +1,6 @@
 #include "app/ZirConfig.h"
 #include "app/ZirLog.h"
+#include "app/ZirQuitRequests.h"
 #include "app/ZirUnitTest.h"
 #include "bll/ZirBll.h"
 #include "device/ZirCommunicationThread.h"
@@ -42,5 +43,14 @@ int main(int argc, char **argv)
     ZirUnitTestInstance::instance()->runTests();
     MainWindow window;
     window.show();
+    // A request from outside (Ctrl+C, a service stop, a logout) ends the program as closing the window does:
+    // the stream stopped and the result workbook saved (closeEvent), config.ini written (~MainWindow),
+    // whatever other windows are open.
+    if (ZirQuitRequests *requests = ZirQuitRequests::install(&app)) {
+        QObject::connect(requests, &ZirQuitRequests::sigQuitRequested, &window, [&window]() {
+            window.close();
+            QCoreApplication::quit();
+        });
+    }
     return app.exec();
 }

@@ -10,6 +10,7 @@
 #include "charts/ZirHistHeatChartWidget.h"
 #include "charts/ZirHistogramChart.h"
 #include "charts/ZirLineChart.h"
+#include "device/ZirProductTable.h"
 #include "dialogs/ZirMessageBox.h"
 #include "ui/ZirMainWinTestSuit.h"
 #include "ui/ZirPortWatcher.h"
@@ -121,6 +122,9 @@ void MainWindow::initConnections()
     connect(bll, &ZirBll::sigUpgradeFailed, this, &MainWindow::slotUpgradeFailed);
     connect(bll, &ZirBll::sigUpgradeProgress, this, &MainWindow::slotUpgradeProgress);
     connect(bll, &ZirBll::sigQueryVersionCmdAckError, this, &MainWindow::slotQueryVersionCmdAckError);
+    // The main window feeds every chart: its own through its slots, the summed-histogram window and the
+    // histogram-with-heat-map widget (below) by connections it makes.
+    connect(bll, &ZirBll::sigGet587SumHistData, &m_chartDialog, &Zir4417ChartDialog::slotGetSumHistData);
     connect(m_ui->PerferencesActrion, &QAction::triggered, this, &MainWindow::slot2265PerferencesTriggered);
     connect(m_ui->m_sysLogAction, &QAction::triggered, this, &MainWindow::slotSysLogTriggered);
 }
@@ -221,15 +225,10 @@ bool MainWindow::runDeviceAction(const std::function<bool()> &body, bool checkCo
 
 void MainWindow::on_comboBox_product_currentIndexChanged(const QString &product)
 {
-    if (product == QLatin1String("LQR8843")) {
-        m_ui->btn_setExposure->show();
-        m_ui->lbl_dist->setText(QStringLiteral("质心位置"));
-        m_ui->label->setText(QStringLiteral("pixel"));
-    } else {
-        m_ui->lbl_dist->setText(QStringLiteral("置信距离"));
-        m_ui->label->setText(QStringLiteral("mm"));
-        m_ui->btn_setExposure->hide();
-    }
+    const ZirProduct *row = zirFindProduct(product);
+    m_ui->lbl_dist->setText(QString::fromUtf8(row ? row->distanceTitle : "置信距离"));
+    m_ui->label->setText(QString::fromUtf8(row ? row->distanceUnit : "mm"));
+    m_ui->btn_setExposure->setVisible(row && row->exposureButton);
     ZirBll::instance()->setCurrentDevice(product);
     refreshChartTypes();
 }
@@ -266,6 +265,10 @@ void MainWindow::on_cmb_chart_type_currentIndexChanged(const QString &chart)
         widget = m_chart;
     } else if (chart == ZirBll::ChartHistHeat) {
         m_histHeatWidget = new ZirHistHeatChartWidget(m_ui->centralwidget);
+        ZirBll *bll = ZirBll::instance();
+        connect(bll, &ZirBll::sigGetHeatData, m_histHeatWidget, &ZirHistHeatChartWidget::slotGetHeatData);
+        connect(bll, &ZirBll::sigGet4417HistHeatData, m_histHeatWidget,
+                &ZirHistHeatChartWidget::slotGet4417HistHeatData);
         m_ui->m_distanceGroupBox->hide();
         widget = m_histHeatWidget;
         applyHeatChartSettings();
@@ -302,7 +305,8 @@ void MainWindow::on_btn_serial_connect_clicked()
             m_linkState = LinkState::Idle;
             setSerialChartDeviceUiIsEnable(true);
         }
-        if (product == QLatin1String("KXS1332M") || product == QLatin1String("KXM4417-587"))
+        const ZirProduct *row = zirFindProduct(product);
+        if (row && row->sumHistogramWindow)
             m_chartDialog.show();
         return;
     }
@@ -397,7 +401,8 @@ void MainWindow::slotGetHisData(QVector<double> bins)
 {
     if (!qobject_cast<ZirHistogramChart *>(m_chart))
         return;
-    if (ZirBll::instance()->getCurrentDevice() == QLatin1String("LQR8843"))
+    const ZirProduct *row = ZirBll::instance()->currentProduct();
+    if (row && row->reversedHistogram)
         std::reverse(bins.begin(), bins.end());
     m_chart->setChartData(bins);
 }
@@ -422,8 +427,8 @@ void MainWindow::slotGet4417HeatData(QVector<QVector<double> > matrices, QString
 
 void MainWindow::slotGet1304AngleData(QVector<double> zones)
 {
-    if (!qobject_cast<ZirAngleChart *>(m_chart) || zones.size() < 4
-        || ZirBll::instance()->getCurrentDevice() != QLatin1String("KXS1304M"))
+    const ZirProduct *row = ZirBll::instance()->currentProduct();
+    if (!qobject_cast<ZirAngleChart *>(m_chart) || zones.size() < 4 || !row || !row->lineSubFrames)
         return;
     float pitch = 0;
     float yaw = 0;

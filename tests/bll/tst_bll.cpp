@@ -188,6 +188,8 @@ private slots:
     void kxm4417_587Histograms();
     void sumCount587Bounded();
     void kxs1304AngleData();
+    void kxs1304LineNeedsZoneZero();
+    void sumHistogramOnTheTick();
     void boardInformation();
     void exposureAndQueuedSettings();
     void missingReplies();
@@ -892,6 +894,54 @@ void TestBll::kxm4417_587Histograms()
             expected += g * 16 + i;
         QCOMPARE(sum.at(i), expected);
     }
+}
+
+void TestBll::kxs1304LineNeedsZoneZero()
+{
+    QVERIFY(connectProduct(QStringLiteral("KXS1304M"), Line));
+    m_sim->setReply(3, 0x06, boardInfoBlock(1.f, 0.f));
+    setLineChartFPS(1);
+    QVERIFY(m_bll->startStream());
+    QSignalSpy lines(m_bll, &ZirBll::sigGetLineData);
+    ZirCommunicationThread *comm = ZirCommunicationThread::instance();
+    // Sub-frame 0 lost: the collection holds zones 1 to 3, none of which is zone 0's distance.
+    emit comm->sigGet1304LineData(QVector<double>{200, 300, 400});
+    QTest::qWait(50);
+    m_bll->slotLineChartTimeout();
+    QCOMPARE(lines.count(), 0);
+    // All four sub-frames: zone 0 is the line value.
+    emit comm->sigGet1304LineData(QVector<double>{100, 200, 300, 400});
+    m_bll->slotLineChartTimeout();
+    QCOMPARE(lines.count(), 1);
+    QCOMPARE(lines.at(0).at(0).toDouble(), 100.0);
+    m_bll->stopStream();
+}
+
+void TestBll::sumHistogramOnTheTick()
+{
+    if (!zirIsInnerEdition())
+        QSKIP("KXM4417-587 is a product of the inner edition");
+    QVERIFY(connectProduct(QStringLiteral("KXM4417-587"), Hist));
+    setHistChartFPS(1);
+    QSignalSpy sums(m_bll, &ZirBll::sigGet587SumHistData);
+    ZirCommunicationThread *comm = ZirCommunicationThread::instance();
+    // Before the stream runs nothing is kept.
+    emit comm->sigGet587SumHistData(QVector<double>{9});
+    QVERIFY(m_bll->startStream());
+    QTest::qWait(50);
+    m_bll->slotHisChartTimeout();
+    QCOMPARE(sums.count(), 0);
+    // Three completed sequences between two ticks: the window gets the first, once, on the tick.
+    emit comm->sigGet587SumHistData(QVector<double>{1, 2});
+    emit comm->sigGet587SumHistData(QVector<double>{3, 4});
+    emit comm->sigGet587SumHistData(QVector<double>{5, 6});
+    QCOMPARE(sums.count(), 0);
+    m_bll->slotHisChartTimeout();
+    QCOMPARE(sums.count(), 1);
+    QCOMPARE(sums.at(0).at(0).value<QVector<double>>(), (QVector<double>{1, 2}));
+    m_bll->slotHisChartTimeout();
+    QCOMPARE(sums.count(), 1);
+    m_bll->stopStream();
 }
 
 void TestBll::sumCount587Bounded()

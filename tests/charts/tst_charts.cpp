@@ -1,5 +1,4 @@
 #include "app/ZirConfig.h"
-#include "bll/ZirBll.h"
 #include "charts/Zir4417ChartDialog.h"
 #include "charts/ZirColorMapChart.h"
 #include "charts/ZirHistHeatChartWidget.h"
@@ -475,7 +474,7 @@ void TestCharts::sumDialog_pinsConfiguredRange()
     QVector<double> sums = sampleHistogram(1024);
     for (double &v : sums)
         v *= 10;
-    emit ZirBll::instance()->sigGet587SumHistData(sums); // the dialog listens to the business layer
+    dialog.slotGetSumHistData(sums); // the main window feeds the dialog
     QCOMPARE(plot->plottable(0)->interface1D()->dataCount(), 1024);
     QCOMPARE(textItem(plot, 0)->text(), QStringLiteral("PeakPos:(300, %1)").arg(int(sums[300])));
     showExposed(&dialog, dialog.size());
@@ -916,7 +915,7 @@ void TestCharts::histHeat_heatDataAndRanges()
     QCustomPlot *histPlot = plotOf(hist);
     auto *map = qobject_cast<QCPColorMap *>(heatPlot->plottable(0));
 
-    emit ZirBll::instance()->sigGetHeatData(sampleHeat(8, 8), 8, 8); // the widget listens itself
+    widget.slotGetHeatData(sampleHeat(8, 8), 8, 8); // the main window feeds the widget
     QCOMPARE(map->data()->keySize(), 8);
     QCOMPARE(map->data()->cell(0, 7), double(int(sampleHeat(8, 8)[0])));
     QCOMPARE(heatPlot->itemCount(), 64);

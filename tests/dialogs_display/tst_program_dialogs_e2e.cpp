@@ -53,6 +53,9 @@ const Step kSteps[] = {
     {"firmware_update", "KXS1312M", Mode::Connected, "actionFirmwareUpdate"},
     {"display_settings", "KXS1312M", Mode::Connected, "btn_dataSetting"},
     {"system_settings_kxs1312m", "KXS1312M", Mode::Connected, "actionSystemCfg"},
+    {"system_settings_kxs1332m", "KXS1332M", Mode::Connected, "actionSystemCfg"},
+    {"system_settings_kxm4417_587", "KXM4417-587", Mode::Connected, "actionSystemCfg"},
+    {"baud_rate_and_i2c_kxs1332m", "KXS1332M", Mode::Connected, "actionBaudRate_Setting"},
     {"baud_rate_boot", "KXS1312M", Mode::Boot, "actionBaudRate_Setting"},
     {"firmware_version_boot", "KXS1312M", Mode::Boot, "actionSoftwareVersion"},
     {"firmware_update_boot", "KXS1312M", Mode::Boot, "actionFirmwareUpdate"},
@@ -111,6 +114,11 @@ void scriptModules()
     g_sim->setReply(lqr, kCmdStop, QByteArray(1, '\0'));
     g_sim->scriptStream(lqr, kCmdLine, {zirsim::frame(lqr, kCmdLine, zirsim::lqr8843LinePayload(100))}, 40);
     g_sim->setReply(lqr, 0x0B, QByteArray::fromHex("000003e8"));
+    const quint8 kxm = 4; // KXS1332M and KXM4417-587
+    g_sim->setReply(kxm, kCmdStop, QByteArray(1, '\0'));
+    g_sim->setReply(kxm, 0x0D, QByteArray(74, '\0'));
+    g_sim->setReply(kxm, 0x11, QByteArray::fromHex("000e1000"));
+    g_sim->setReply(kxm, 0x13, QByteArray::fromHex("a2"));
 }
 
 // Brings the window to the step's product and connection state.

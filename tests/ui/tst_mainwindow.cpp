@@ -6,6 +6,7 @@
 #include "app/ZirConfig.h"
 #include "app/ZirUnitTest.h"
 #include "bll/ZirDataSaveWorker.h"
+#include "charts/Zir4417ChartDialog.h"
 #include "charts/ZirColorMapChart.h"
 #include "charts/ZirHistHeatChartWidget.h"
 #include "charts/ZirHistogramChart.h"
@@ -51,6 +52,7 @@ private slots:
     void chartSwap_data();
     void chartSwap();
     void dataGoesOnlyToAFittingChart();
+    void windowFeedsTheOtherCharts();
     void lqr8843HistogramIsReversed();
     void statusBarTexts();
     void upgradeSuccessRunsTheButtonOnce();
@@ -470,6 +472,31 @@ void TstMainWindow::dataGoesOnlyToAFittingChart()
     QCOMPARE(map->data()->valueSize(), 2);
     QCOMPARE(map->data()->cell(0, 1), 0.0);  // row 1, column 1 at the top
     QCOMPARE(map->data()->cell(2, 0), 50.0); // row 2, column 3
+}
+
+void TstMainWindow::windowFeedsTheOtherCharts()
+{
+    // The summed-histogram window and the histogram-with-heat-map widget take no data of their own: the
+    // main window connects them to the business layer.
+    ZirBll *bll = ZirBll::instance();
+    Zir4417ChartDialog *dialog = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *d = qobject_cast<Zir4417ChartDialog *>(w))
+            dialog = d;
+    }
+    QVERIFY(dialog);
+    QCustomPlot *sumPlot = dialog->findChild<ZirHistogramChart *>()->findChild<QCustomPlot *>();
+    emit bll->sigGet587SumHistData(QVector<double>(16, 7));
+    QCOMPARE(sumPlot->plottable(0)->interface1D()->dataCount(), 16);
+
+    m_window->on_cmb_chart_type_currentIndexChanged("直方热力图");
+    auto *histHeat = m_window->findChild<ZirHistHeatChartWidget *>();
+    QVERIFY(histHeat);
+    auto *map = qobject_cast<QCPColorMap *>(
+        histHeat->findChild<ZirColorMapChart *>()->findChild<QCustomPlot *>()->plottable(0));
+    emit bll->sigGetHeatData(QVector<double>(64, 9), 8, 8);
+    QCOMPARE(map->data()->keySize(), 8);
+    QCOMPARE(map->data()->cell(0, 0), 9.0);
 }
 
 void TstMainWindow::lqr8843HistogramIsReversed()

@@ -2,8 +2,8 @@
 // inside like a user. A start-up hook, run when main creates the application, moves into a fresh working
 // folder, starts a simulated KXS1307M module on a pseudo-terminal and offers it through ZIR_EXTRA_PORTS;
 // once the event loop runs, the driver connects, watches the line chart, the distance and the frame rate,
-// saves a screenshot while streaming, disconnects, reconnects and lets the module vanish. The process exit
-// code is the number of failed checks (0: passed).
+// saves a screenshot while streaming, disconnects, reconnects and lets the module vanish, then ends the
+// program with SIGTERM. The process exit code is the number of failed checks (0: passed).
 #include "ZirMessageBoxAnswerer.h"
 #include "ZirProgramDriver.h"
 #include "ZirWindowFixture.h"
@@ -21,9 +21,11 @@
 
 #include <qcustomplot.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 using namespace zirui;
 using namespace zirprogram;
@@ -123,6 +125,11 @@ void drive()
     check(QFile::exists(path) || child<QComboBox>(w, "cmb_serial_port")->findText(path) < 0,
           "the vanished port left the list");
     check(boxes.texts().isEmpty(), "no message box: " + boxes.texts().join(" / "));
+
+    // 5. A SIGTERM ends the program as closing the window does (closeEvent, then main writes config.ini
+    // once the event loop returns), although the program does not quit on its last window here.
+    ::kill(::getpid(), SIGTERM);
+    check(waitFor([&] { return !w->isVisible(); }), "SIGTERM closes the main window");
 
     finish(w, g_sim);
 }

@@ -1,0 +1,55 @@
+#pragma once
+
+// The products the viewer talks to: one row per product with everything that differs between them, so a
+// new product is one row. Every layer asks this table instead of comparing product names or addresses.
+
+#include "register/ZirRegisterType.h"
+
+#include <QString>
+#include <QVector>
+
+// The chart types a product offers, as flags; the business layer names them.
+enum ZirChartFlag : unsigned {
+    ZirChartNone = 0,
+    ZirChartLineFlag = 1u << 0,      // "折线图"
+    ZirChartHistogramFlag = 1u << 1, // "直方图"
+    ZirChartHeatFlag = 1u << 2,      // "热力图"
+    ZirChartAngleFlag = 1u << 3,     // "投影图"
+};
+
+// How a product's line stream is started and its line values are made.
+enum class ZirLineKind {
+    Kxs2265, // generic start after the board information; distances calibrated with K and B or the table
+    Lqr8843, // generic start; the value is a centroid position in 1/32 pixel, scaled, never calibrated
+    Kxm4417, // the KXM4417 line start with the line-stream configuration, after the KXM4417 board information
+    Plain,   // generic start without board information (KXM4417-587)
+};
+
+struct ZirProduct
+{
+    const char *name;
+    quint8 address;              // byte 1 of every request frame
+    RegisterType registerType;   // the register suite of its chip; RegisterTypeNone without one
+    bool publicEdition;          // offered by the public edition too (the inner edition offers every row)
+    unsigned innerCharts;        // ZirChartFlag set of the inner edition
+    unsigned publicCharts;       // ZirChartFlag set of the public edition
+    ZirLineKind lineKind;
+    bool lineSubFrames;          // a line frame is one of four zone sub-frames (byte 0 the index)
+    bool kxm4417Streams;         // histogram, heat-map and hist-heat streams use the KXM4417 commands
+    bool ignoresBoardCalibration; // the board information's K and B are not used (K 1, B 0)
+    bool exposureButton;         // the window offers the exposure setting
+    bool reversedHistogram;      // histogram bins arrive last bin first
+    bool sumHistogramWindow;     // the summed-histogram window opens on connect
+    const char *distanceTitle;   // the distance display's title
+    const char *distanceUnit;    // and its unit
+
+    QString productName() const { return QString::fromUtf8(name); }
+    unsigned charts(bool innerEdition) const { return innerEdition ? innerCharts : publicCharts; }
+    // The line values are distances to calibrate (not the LQR8843 centroid).
+    bool calibratesLine() const { return lineKind != ZirLineKind::Lqr8843; }
+};
+
+// Every product, in a fixed order.
+const QVector<ZirProduct> &zirProducts();
+// The row of a product name (exact, case-sensitive), or null.
+const ZirProduct *zirFindProduct(const QString &name);
