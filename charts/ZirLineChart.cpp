@@ -1,6 +1,7 @@
 #include "charts/ZirLineChart.h"
 
 #include "app/ZirConfig.h"
+#include "charts/ZirReplotPacer.h"
 
 #include <QDateTime>
 #include <QtMath>
@@ -81,6 +82,7 @@ void ZirLineChart::initChart()
 {
     auto *layout = new QVBoxLayout(this);
     m_plot = new QCustomPlot();
+    m_pacer = new ZirReplotPacer(m_plot);
     layout->addWidget(m_plot);
     m_plot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
@@ -124,7 +126,7 @@ void ZirLineChart::setChartData(const QVector<double> &data)
     if (!getDrawLineChartMin() && value == minValue)
         return;
 
-    const double key = QDateTime::currentDateTime().toMSecsSinceEpoch() / 1000.0;
+    const double key = QDateTime::currentMSecsSinceEpoch() / 1000.0;
     m_plot->yAxis->setRange(minValue, maxValue);
 
     QCPGraph *graph = m_plot->graph(0);
@@ -136,7 +138,7 @@ void ZirLineChart::setChartData(const QVector<double> &data)
     m_timeStamps.append(key);
 
     m_plot->xAxis->setRange(key - 10, 11, Qt::AlignLeft);
-    m_plot->replot();
+    m_pacer->request();
 }
 
 void ZirLineChart::clearChart()

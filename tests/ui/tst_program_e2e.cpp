@@ -2,17 +2,21 @@
 // inside like a user. A start-up hook, run when main creates the application, moves into a fresh working
 // folder, starts a simulated KXS1307M module on a pseudo-terminal and offers it through ZIR_EXTRA_PORTS;
 // once the event loop runs, the driver connects, watches the line chart, the distance and the frame rate,
-// saves a screenshot while streaming, disconnects, reconnects and lets the module vanish. The process exit
-// code is the number of failed checks (0: passed).
+// saves a screenshot while streaming, disconnects, reconnects and lets the module vanish. The module's port
+// is remembered in User.ini before the start, so the program must restore it. Last, with the system log and
+// summed-histogram windows open, closing the main window must end the program, which then writes config.ini.
+// The process exit code is the number of failed checks (0: passed).
 #include "ZirMessageBoxAnswerer.h"
 #include "ZirWindowFixture.h"
 
+#include "charts/Zir4417ChartDialog.h"
 #include "charts/ZirAngleChart.h"
 #include "charts/ZirLineChart.h"
 #include "ui/platform/linux/ZirPortWatcherLinux.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QSettings>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
@@ -21,8 +25,12 @@
 #include <qcustomplot.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
+
+#include <unistd.h>
 
 using namespace zirui;
 
@@ -34,6 +42,7 @@ constexpr quint16 kDistance = 1234;
 std::unique_ptr<QTemporaryDir> g_dir;
 std::unique_ptr<ZirSimModule> g_sim;
 int g_failures = 0;
+std::string g_configPath; // config.ini of the run, checked once main has returned
 
 void check(bool ok, const QString &what)
 {
@@ -108,6 +117,9 @@ void drive()
     check(child<QComboBox>(w, "comboBox_product")->currentText() == QStringLiteral("KXS1307M"),
           "product KXS1307M");
     check(child<QComboBox>(w, "cmb_chart_type")->currentText() == QStringLiteral("折线图"), "line chart chosen");
+    check(ZirBll::instance()->getCurrentSerial() == g_sim->portName()
+              && child<QComboBox>(w, "cmb_serial_port")->currentText() == g_sim->portName(),
+          "the remembered port (an extra one) is restored: " + ZirBll::instance()->getCurrentSerial());
 
     scriptModule(*g_sim, "KXS1307M_V1.0.0_20230310", kFramesPerSecond);
     ZirMessageBoxAnswerer boxes;
@@ -160,10 +172,39 @@ void drive()
           "the vanished port left the list");
     check(boxes.texts().isEmpty(), "no message box: " + boxes.texts().join(" / "));
 
-    w->close();
     g_sim.reset();
-    std::fprintf(stderr, "%d check(s) failed\n", g_failures);
-    QCoreApplication::exit(g_failures);
+    if (g_failures > 0) {
+        w->close();
+        std::fprintf(stderr, "%d check(s) failed\n", g_failures);
+        QCoreApplication::exit(g_failures);
+        return;
+    }
+
+    // 5. The program ends when its main window closes, other windows open or not; main then returns and
+    // the window's destructor writes config.ini (checked at exit).
+    w->findChild<QAction *>("m_sysLogAction")->trigger();
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<Zir4417ChartDialog *>(top))
+            top->show();
+    }
+    qApp->setQuitOnLastWindowClosed(true);
+    QTimer::singleShot(10000, [] {
+        std::fprintf(stderr, "FAIL: the program still runs after its main window closed\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    });
+    std::fprintf(stderr, "closing the main window with the system log and summed-histogram windows open\n");
+    w->close();
+}
+
+void checkConfigWritten()
+{
+    if (g_configPath.empty())
+        return;
+    const bool written = access(g_configPath.c_str(), F_OK) == 0;
+    std::fprintf(stderr, "%s: config.ini written when the program ended\n", written ? "PASS" : "FAIL");
+    if (!written)
+        std::_Exit(1);
 }
 
 void prepare()
@@ -174,6 +215,12 @@ void prepare()
     if (!g_sim->start())
         std::fprintf(stderr, "FAIL: simulated module did not start\n");
     qputenv("ZIR_EXTRA_PORTS", g_sim->portName().toLocal8Bit());
+    // The port of an earlier session, one of the extra ports.
+    QSettings user(QStringLiteral("User.ini"), QSettings::IniFormat);
+    user.setValue(QStringLiteral("User/CurrentSerial"), g_sim->portName());
+    user.sync();
+    g_configPath = QFile::encodeName(g_dir->filePath(QStringLiteral("config.ini"))).toStdString();
+    std::atexit(checkConfigWritten);
     QTimer::singleShot(0, drive);
 }
 
