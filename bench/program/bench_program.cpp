@@ -98,12 +98,96 @@ struct Run
     StreamKind kind;
     int lineFps = 0;     // line chart FPS for this run (0: the configured one)
     bool quiet = false;  // connected, the module sends nothing
+    bool idle = false;   // not connected at all
 };
+
+// Measures the program for the configured time as it stands: CPU, log, memory, frames and replots.
+void measureSpan(MainWindow *w, const QString &name, const QStringList &boxTexts)
+{
+    Q_UNUSED(w)
+    ZirBll *bll = ZirBll::instance();
+    QObject scope;
+    qint64 received = 0;
+    qint64 ticks = 0;
+    qint64 replots = 0;
+    QObject::connect(bll, &ZirBll::sigUpdateFps, &scope, [&](int n) { received += n; });
+    const auto tick = [&ticks]() { ++ticks; };
+    QObject::connect(bll, &ZirBll::sigGetLineData, &scope, tick);
+    QObject::connect(bll, &ZirBll::sigGetHistogramData, &scope, tick);
+    QObject::connect(bll, &ZirBll::sigGetHeatData, &scope, tick);
+    QObject::connect(bll, &ZirBll::sigGet4417HeatData, &scope, tick);
+    QObject::connect(bll, &ZirBll::sigGet1304AngleData, &scope, tick);
+    QObject::connect(bll, &ZirBll::sigGet587SumHistData, &scope, tick);
+    QObject::connect(bll, &ZirBll::sigGet4417HistHeatData, &scope, tick);
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (QCustomPlot *plot : top->findChildren<QCustomPlot *>())
+            QObject::connect(plot, &QCustomPlot::afterReplot, &scope, [&replots]() { ++replots; });
+    }
+
+    const QMap<qint64, ThreadTimes> threads0 = threadTimes();
+    const long rss0 = residentKb();
+    const double cpu0 = processCpuMs() - g_sim->threadCpuMs();
+    const qint64 out0 = stdoutBytes();
+    const int sent0 = g_sim->streamedFrames();
+    // The log's growth, sampled: a rotation starts a new file.
+    qint64 logGrowth = 0;
+    qint64 logSize = logBytes();
+    QTimer logSampler;
+    const auto sampleLog = [&]() {
+        const qint64 size = logBytes();
+        logGrowth += size >= logSize ? size - logSize : size;
+        logSize = size;
+    };
+    QObject::connect(&logSampler, &QTimer::timeout, &scope, sampleLog);
+    logSampler.start(1000);
+    QElapsedTimer clock;
+    clock.start();
+    wait(g_seconds * 1000);
+    sampleLog();
+    const double wallMs = clock.nsecsElapsed() / 1e6;
+    const double cpu = processCpuMs() - g_sim->threadCpuMs() - cpu0;
+    const QMap<qint64, ThreadTimes> threads1 = threadTimes();
+    const long rss1 = residentKb();
+    const int sent = g_sim->streamedFrames() - sent0;
+    const qint64 out1 = stdoutBytes();
+
+    // Per thread: the GUI thread, then the others by name (threads of one name summed), the module's excluded.
+    const qint64 gui = qint64(getpid());
+    double guiMs = 0;
+    QMap<QString, double> byName;
+    for (auto it = threads1.constBegin(); it != threads1.constEnd(); ++it) {
+        const double used = it.value().cpuMs - threads0.value(it.key()).cpuMs;
+        if (it.key() == g_simThread)
+            continue;
+        if (it.key() == gui)
+            guiMs = used;
+        else
+            byName[it.value().name] += used;
+    }
+    QString others;
+    for (auto it = byName.constBegin(); it != byName.constEnd(); ++it) {
+        if (100.0 * it.value() / wallMs >= 0.05)
+            others += QStringLiteral(" %1 %2").arg(it.key()).arg(100.0 * it.value() / wallMs, 0, 'f', 2);
+    }
+    const QString outRate = out0 < 0 ? QStringLiteral("-")
+                                     : QString::number(double(out1 - out0) * 1000.0 / wallMs, 'f', 0);
+    std::fprintf(stderr, "%-34s %7d %7lld %6lld %6lld %6.2f %6.2f %9.0f %9s %6.1f %6.1f |%s\n", qPrintable(name),
+                 sent, received, ticks, replots, 100.0 * cpu / wallMs, 100.0 * guiMs / wallMs,
+                 double(logGrowth) * 1000.0 / wallMs, qPrintable(outRate), rss0 / 1024.0, rss1 / 1024.0,
+                 qPrintable(others));
+    if (!boxTexts.isEmpty())
+        std::fprintf(stderr, "  message boxes: %s\n", qPrintable(boxTexts.join(" / ")));
+
+}
 
 void measure(MainWindow *w, const Run &run)
 {
     ZirBll *bll = ZirBll::instance();
     const StreamKind &kind = run.kind;
+    if (run.idle) {
+        measureSpan(w, run.name, {});
+        return;
+    }
     child<QComboBox>(w, "comboBox_product")->setCurrentText(kind.product);
     if (child<QComboBox>(w, "cmb_chart_type")->currentText() != kind.chart) {
         child<QComboBox>(w, "cmb_chart_type")->setCurrentText(kind.chart);
@@ -128,78 +212,21 @@ void measure(MainWindow *w, const Run &run)
     ports->setCurrentText(g_sim->portName());
     child<QComboBox>(w, "cmb_baudRate")->setCurrentText(QStringLiteral("3000000"));
 
-    ZirMessageBoxAnswerer boxes;
+    // Message boxes are answered while connecting; the answerer's polling is not measured.
+    auto boxes = std::make_unique<ZirMessageBoxAnswerer>();
     w->on_btn_serial_connect_clicked();
+    const QStringList boxTexts = boxes->texts();
+    boxes.reset();
     if (w->linkState() != MainWindow::LinkState::Connected) {
-        std::fprintf(stderr, "%-34s not connected (%s)\n", qPrintable(run.name), qPrintable(boxes.texts().join(" / ")));
+        std::fprintf(stderr, "%-34s not connected (%s)\n", qPrintable(run.name), qPrintable(boxTexts.join(" / ")));
         return;
     }
+    wait(500);
     if (run.quiet)
-        g_sim->stopStream();
-    wait(1500); // past the start: first ticks, the chart's first frames
+        g_sim->stopStream(); // once the program's start request has reached the module
+    wait(1000); // past the start: first ticks, the chart's first frames
 
-    QObject scope;
-    qint64 received = 0;
-    qint64 ticks = 0;
-    qint64 replots = 0;
-    QObject::connect(bll, &ZirBll::sigUpdateFps, &scope, [&](int n) { received += n; });
-    const auto tick = [&ticks]() { ++ticks; };
-    QObject::connect(bll, &ZirBll::sigGetLineData, &scope, tick);
-    QObject::connect(bll, &ZirBll::sigGetHistogramData, &scope, tick);
-    QObject::connect(bll, &ZirBll::sigGetHeatData, &scope, tick);
-    QObject::connect(bll, &ZirBll::sigGet4417HeatData, &scope, tick);
-    QObject::connect(bll, &ZirBll::sigGet1304AngleData, &scope, tick);
-    QObject::connect(bll, &ZirBll::sigGet587SumHistData, &scope, tick);
-    QObject::connect(bll, &ZirBll::sigGet4417HistHeatData, &scope, tick);
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        for (QCustomPlot *plot : top->findChildren<QCustomPlot *>())
-            QObject::connect(plot, &QCustomPlot::afterReplot, &scope, [&replots]() { ++replots; });
-    }
-
-    const QMap<qint64, ThreadTimes> threads0 = threadTimes();
-    const long rss0 = residentKb();
-    const double cpu0 = processCpuMs() - g_sim->threadCpuMs();
-    const qint64 log0 = logBytes();
-    const qint64 out0 = stdoutBytes();
-    const int sent0 = g_sim->streamedFrames();
-    QElapsedTimer clock;
-    clock.start();
-    wait(g_seconds * 1000);
-    const double wallMs = clock.nsecsElapsed() / 1e6;
-    const double cpu = processCpuMs() - g_sim->threadCpuMs() - cpu0;
-    const QMap<qint64, ThreadTimes> threads1 = threadTimes();
-    const long rss1 = residentKb();
-    const int sent = g_sim->streamedFrames() - sent0;
-    const qint64 logGrowth = logBytes() - log0;
-    const qint64 out1 = stdoutBytes();
-
-    // Per thread: the GUI thread, then the others by name (threads of one name summed), the module's excluded.
-    const qint64 gui = qint64(getpid());
-    double guiMs = 0;
-    QMap<QString, double> byName;
-    for (auto it = threads1.constBegin(); it != threads1.constEnd(); ++it) {
-        const double used = it.value().cpuMs - threads0.value(it.key()).cpuMs;
-        if (it.key() == g_simThread)
-            continue;
-        if (it.key() == gui)
-            guiMs = used;
-        else
-            byName[it.value().name] += used;
-    }
-    QString others;
-    for (auto it = byName.constBegin(); it != byName.constEnd(); ++it) {
-        if (100.0 * it.value() / wallMs >= 0.05)
-            others += QStringLiteral(" %1 %2").arg(it.key()).arg(100.0 * it.value() / wallMs, 0, 'f', 2);
-    }
-    const QString outRate = out0 < 0 ? QStringLiteral("-")
-                                     : QString::number(double(out1 - out0) * 1000.0 / wallMs, 'f', 0);
-    std::fprintf(stderr, "%-34s %7d %7lld %6lld %6lld %6.2f %6.2f %9.0f %9s %6.1f %6.1f |%s\n", qPrintable(run.name),
-                 sent, received, ticks, replots, 100.0 * cpu / wallMs, 100.0 * guiMs / wallMs,
-                 double(logGrowth) * 1000.0 / wallMs, qPrintable(outRate), rss0 / 1024.0, rss1 / 1024.0,
-                 qPrintable(others));
-    if (!boxes.texts().isEmpty())
-        std::fprintf(stderr, "  message boxes: %s\n", qPrintable(boxes.texts().join(" / ")));
-
+    measureSpan(w, run.name, boxTexts);
     w->on_btn_serial_connect_clicked(); // disconnect
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top != w && top->isVisible() && !qobject_cast<QMessageBox *>(top))
@@ -228,11 +255,17 @@ void drive()
         runs.append({QString::fromUtf8(kind.name), kind});
     runs.append({QStringLiteral("KXS1307M line at FPS 300"), kinds.first(), 300});
     runs.append({QStringLiteral("idle (connected, nothing sent)"), kinds.first(), 0, true});
+    runs.append({QStringLiteral("idle (not connected)"), kinds.first(), 0, false, true});
     for (const Run &run : runs) {
         if (!g_filter.isEmpty() && !run.name.contains(g_filter))
             continue;
         if (!ZirBll::instance()->getDeviceList().contains(run.kind.product))
             continue;
+        if (run.kind.chart == ZirBll::ChartAngle && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            std::fprintf(stderr, "%-34s skipped: the 3-D chart needs OpenGL (run under Xvfb with QT_QPA_PLATFORM=xcb)\n",
+                         qPrintable(run.name));
+            continue;
+        }
         measure(w, run);
     }
     w->close();

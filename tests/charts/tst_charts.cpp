@@ -280,7 +280,10 @@ void TestCharts::lineChart_followsConfiguredRange()
     const QCPGraph *graph = plot->graph(0);
     QCOMPARE(graph->scatterStyle().shape(), QCPScatterStyle::ssCircle);
     QCOMPARE(graph->scatterStyle().size(), 3.0);
-    QCOMPARE(graph->pen(), QPen(QBrush(QColor(0, 166, 133)), 3.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    QPen pen(QBrush(QColor(0, 166, 133)), 3.0 * plot->devicePixelRatioF(), Qt::SolidLine, Qt::SquareCap,
+             Qt::BevelJoin);
+    pen.setCosmetic(true); // the same line on the screen, stroked faster
+    QCOMPARE(graph->pen(), pen);
 
     plot->yAxis->setRange(0, 1);
     QCOMPARE(plot->yAxis2->range(), QCPRange(0, 1));
