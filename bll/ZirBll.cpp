@@ -3,6 +3,7 @@
 #include "app/ZirConfig.h"
 #include "app/ZirEdition.h"
 #include "app/ZirSerialPorts.h"
+#include "bll/ZirBllLog.h"
 #include "bll/ZirDataSaveWorker.h"
 #include "device/ZirCommands.h"
 #include "device/ZirCommunicationThread.h"
@@ -102,7 +103,7 @@ void ZirBll::initData()
     m_currentSerial = loadCurrentSerial();
 
     if (m_lineCalibration.Init(QStringLiteral("./calibration.xlsx")))
-        qDebug() << Q_FUNC_INFO << "line calibration init successed.";
+        qCDebug(zirBll) << Q_FUNC_INFO << "line calibration init successed.";
 
     applyConfiguredKB();
 
@@ -114,7 +115,7 @@ void ZirBll::initData()
     m_saveWorker->moveToThread(m_saveThread);
     m_saveThread->start(QThread::InheritPriority);
 
-    qDebug() << Q_FUNC_INFO << "zir bll init version:" << getSoftwareVersion();
+    qCDebug(zirBll) << Q_FUNC_INFO << "zir bll init version:" << getSoftwareVersion();
 
     m_firmwareUpdateAction.setPacketSize(getFirmwareUpdatePacketSize());
 }
@@ -242,7 +243,7 @@ bool ZirBll::setCurrentDevice(QString product)
         m_currentDevice = product;
         m_address = quint8(m_productTable.value(product));
         writeUserSetting(KeyCurrentDevice, product);
-        qDebug() << Q_FUNC_INFO << "set current device:" << product;
+        qCDebug(zirBll) << Q_FUNC_INFO << "set current device:" << product;
         changed = true;
     }
     const QString &p = m_currentDevice;
@@ -267,20 +268,20 @@ bool ZirBll::setCurrentChart(QString chart)
         return false;
     m_currentChart = chart;
     writeUserSetting(KeyCurrentChart, chart);
-    qDebug() << Q_FUNC_INFO << "set current chart: " << chart;
+    qCDebug(zirBll) << Q_FUNC_INFO << "set current chart: " << chart;
     return true;
 }
 
 bool ZirBll::openSerial(QString port, int baud)
 {
-    qDebug() << Q_FUNC_INFO << "open serial name:" << port << "rate:" << baud;
+    qCDebug(zirBll) << Q_FUNC_INFO << "open serial name:" << port << "rate:" << baud;
     bool ok = m_portOpen;
     if (QMetaObject::invokeMethod(ZirCommunicationThread::instance(), "slotOpenSerial",
                                   Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, ok), Q_ARG(QString, port),
                                   Q_ARG(QString, m_currentDevice), Q_ARG(int, baud))) {
         m_portOpen = ok;
     } else {
-        qCritical() << Q_FUNC_INFO << "invokeMethod failed, name: slotOpenSerial";
+        qCCritical(zirBll) << Q_FUNC_INFO << "invokeMethod failed, name: slotOpenSerial";
     }
     if (!m_portOpen)
         return false;
@@ -295,7 +296,7 @@ bool ZirBll::closeSerial()
     bool closed = false;
     if (!QMetaObject::invokeMethod(ZirCommunicationThread::instance(), "slotCloseSerial",
                                    Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, closed))) {
-        qCritical() << Q_FUNC_INFO << "invokeMethod failed, name: slotCloseSerial";
+        qCCritical(zirBll) << Q_FUNC_INFO << "invokeMethod failed, name: slotCloseSerial";
         closed = false;
     }
     if (closed)
@@ -336,14 +337,14 @@ void ZirBll::queryVersion()
 void ZirBll::slotGetVersion(QString version)
 {
     if (!m_versionPending || !m_portOpen) {
-        qDebug() << Q_FUNC_INFO << "version answer while no query waits, ignored:" << version;
+        qCDebug(zirBll) << Q_FUNC_INFO << "version answer while no query waits, ignored:" << version;
         return;
     }
     m_versionPending = false;
-    qDebug() << Q_FUNC_INFO << "get firmware version: " << version;
+    qCDebug(zirBll) << Q_FUNC_INFO << "get firmware version: " << version;
     m_firmwareVersion = version;
     writeUserSetting(KeyCurrentSerial, m_currentSerial);
-    qDebug() << Q_FUNC_INFO << "set current serial to ini:" << m_currentSerial;
+    qCDebug(zirBll) << Q_FUNC_INFO << "set current serial to ini:" << m_currentSerial;
     emit sigGetVersion(version);
 }
 
@@ -359,7 +360,7 @@ QByteArray ZirBll::sendCommandSync(ZirAbsCommand *command)
     if (!QMetaObject::invokeMethod(ZirCommunicationThread::instance(), "slotSendCommandSync",
                                    Qt::BlockingQueuedConnection, Q_RETURN_ARG(QByteArray, reply),
                                    Q_ARG(ZirAbsCommand *, command))) {
-        qCritical() << Q_FUNC_INFO << "invokeMethod failed, name: slotSendCommandSync";
+        qCCritical(zirBll) << Q_FUNC_INFO << "invokeMethod failed, name: slotSendCommandSync";
         delete command;
     }
     return reply;
@@ -376,9 +377,9 @@ QByteArray ZirBll::sendDataSync(QString hexText)
     if (!QMetaObject::invokeMethod(ZirCommunicationThread::instance(), "slotSendCommandSync",
                                    Qt::BlockingQueuedConnection, Q_RETURN_ARG(QByteArray, reply),
                                    Q_ARG(QByteArray, frame))) {
-        qCritical() << Q_FUNC_INFO << "invokeMethod failed, name: slotSendCommandSync";
+        qCCritical(zirBll) << Q_FUNC_INFO << "invokeMethod failed, name: slotSendCommandSync";
     }
-    qDebug() << Q_FUNC_INFO << "send data sync end";
+    qCDebug(zirBll) << Q_FUNC_INFO << "send data sync end";
     return reply;
 }
 

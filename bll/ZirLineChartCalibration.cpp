@@ -2,6 +2,7 @@
 
 #include "app/ZirConfig.h"
 #include "app/ZirWorkbook.h"
+#include "bll/ZirBllLog.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -14,14 +15,14 @@ bool ZirLineChartCalibration::Init(QString path)
         return m_loaded;
     if (m_loaded || !QFileInfo::exists(path)) {
         m_loaded = false;
-        qDebug() << Q_FUNC_INFO << "LineChartCalibration Init failed.";
+        qCDebug(zirBll) << Q_FUNC_INFO << "LineChartCalibration Init failed.";
         return false;
     }
     m_workbook.reset(new ZirWorkbook(path));
     m_segments.clear();
     if (!m_workbook->load()) {
-        qDebug() << Q_FUNC_INFO << m_workbook->errorString();
-        qDebug() << Q_FUNC_INFO << "LineChartCalibration Init failed.";
+        qCDebug(zirBll) << Q_FUNC_INFO << m_workbook->errorString();
+        qCDebug(zirBll) << Q_FUNC_INFO << "LineChartCalibration Init failed.";
         return false;
     }
     for (int r = 2; m_workbook->hasCell(r, 1); ++r) {

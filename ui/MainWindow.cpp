@@ -3,7 +3,6 @@
 
 #include "app/ZirConfig.h"
 #include "app/ZirEdition.h"
-#include "app/ZirUnitTest.h"
 #include "app/ZirUtils.h"
 #include "bll/ZirBll.h"
 #include "charts/ZirAngleChart.h"
@@ -11,6 +10,7 @@
 #include "charts/ZirHistHeatChartWidget.h"
 #include "charts/ZirHistogramChart.h"
 #include "charts/ZirLineChart.h"
+#include "ui/ZirMainWinTestSuit.h"
 #include "ui/ZirMessageBox.h"
 #include "ui/ZirPortWatcher.h"
 
