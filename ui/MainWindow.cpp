@@ -10,8 +10,8 @@
 #include "charts/ZirHistHeatChartWidget.h"
 #include "charts/ZirHistogramChart.h"
 #include "charts/ZirLineChart.h"
+#include "dialogs/ZirMessageBox.h"
 #include "ui/ZirMainWinTestSuit.h"
-#include "ui/ZirMessageBox.h"
 #include "ui/ZirPortWatcher.h"
 
 #include <QCloseEvent>
