@@ -125,12 +125,24 @@ void ZirBll::initConnect()
     ZirCommunicationThread *comm = ZirCommunicationThread::instance();
     connect(m_saveThread, &QThread::finished, m_saveWorker, &QObject::deleteLater);
     connect(comm, &ZirCommunicationThread::sigGetVersion, this, &ZirBll::slotGetVersion);
-    connect(comm, &ZirCommunicationThread::sigGetLineData, this, &ZirBll::slotGetLineData);
+    // Line frames arrive as one batch per received chunk (one queued call instead of one per frame).
+    connect(comm, &ZirCommunicationThread::sigGetLineDataBatch, this, [this](const QVector<ZirLineData> &batch) {
+        for (const ZirLineData &data : batch)
+            slotGetLineData(data);
+    });
     connect(comm, &ZirCommunicationThread::sigGet1304LineData, this, &ZirBll::slotGet1304LineData);
     connect(comm, &ZirCommunicationThread::sigGet8843HistData, this, &ZirBll::slotGet8843HistData);
-    connect(comm, &ZirCommunicationThread::sigGet8843LineData, this, &ZirBll::slotGet8843LineData);
+    connect(comm, &ZirCommunicationThread::sigGet8843LineDataBatch, this,
+            [this](const QVector<ZirLqr8843LineData> &batch) {
+                for (const ZirLqr8843LineData &data : batch)
+                    slotGet8843LineData(data);
+            });
     connect(comm, &ZirCommunicationThread::sigGet4417HistData, this, &ZirBll::slotGet4417HistData);
-    connect(comm, &ZirCommunicationThread::sigGet4417LineData, this, &ZirBll::slotGet4417LineData);
+    connect(comm, &ZirCommunicationThread::sigGet4417LineDataBatch, this,
+            [this](const QVector<ZirKxs1332LineData> &batch) {
+                for (const ZirKxs1332LineData &data : batch)
+                    slotGet4417LineData(data);
+            });
     connect(comm, &ZirCommunicationThread::sigGet4417HeatData, this, &ZirBll::slotGet4417HeatData);
     connect(comm, &ZirCommunicationThread::sigGet4417HistHeatData, this, &ZirBll::slotGet4417HistHeatData);
     connect(comm, &ZirCommunicationThread::sigGetHistogramData, this, &ZirBll::slotGetHistogramData);
@@ -276,9 +288,11 @@ bool ZirBll::openSerial(QString port, int baud)
 {
     qCDebug(zirBll) << Q_FUNC_INFO << "open serial name:" << port << "rate:" << baud;
     bool ok = m_portOpen;
-    if (QMetaObject::invokeMethod(ZirCommunicationThread::instance(), "slotOpenSerial",
-                                  Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, ok), Q_ARG(QString, port),
-                                  Q_ARG(QString, m_currentDevice), Q_ARG(int, baud))) {
+    ZirCommunicationThread *comm = ZirCommunicationThread::instance();
+    const QString device = m_currentDevice;
+    if (QMetaObject::invokeMethod(
+            comm, [comm, port, device, baud]() { return comm->slotOpenSerial(port, device, baud); },
+            Qt::BlockingQueuedConnection, &ok)) {
         m_portOpen = ok;
     } else {
         qCCritical(zirBll) << Q_FUNC_INFO << "invokeMethod failed, name: slotOpenSerial";
@@ -294,8 +308,9 @@ bool ZirBll::openSerial(QString port, int baud)
 bool ZirBll::closeSerial()
 {
     bool closed = false;
-    if (!QMetaObject::invokeMethod(ZirCommunicationThread::instance(), "slotCloseSerial",
-                                   Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, closed))) {
+    ZirCommunicationThread *comm = ZirCommunicationThread::instance();
+    if (!QMetaObject::invokeMethod(comm, [comm]() { return comm->slotCloseSerial(); }, Qt::BlockingQueuedConnection,
+                                   &closed)) {
         qCCritical(zirBll) << Q_FUNC_INFO << "invokeMethod failed, name: slotCloseSerial";
         closed = false;
     }
@@ -350,16 +365,16 @@ void ZirBll::slotGetVersion(QString version)
 
 void ZirBll::sendCommand(ZirAbsCommand *command)
 {
-    QMetaObject::invokeMethod(ZirCommunicationThread::instance(), "slotSendCommand", Qt::QueuedConnection,
-                              Q_ARG(ZirAbsCommand *, command));
+    ZirCommunicationThread *comm = ZirCommunicationThread::instance();
+    QMetaObject::invokeMethod(comm, [comm, command]() { comm->slotSendCommand(command); }, Qt::QueuedConnection);
 }
 
 QByteArray ZirBll::sendCommandSync(ZirAbsCommand *command)
 {
     QByteArray reply;
-    if (!QMetaObject::invokeMethod(ZirCommunicationThread::instance(), "slotSendCommandSync",
-                                   Qt::BlockingQueuedConnection, Q_RETURN_ARG(QByteArray, reply),
-                                   Q_ARG(ZirAbsCommand *, command))) {
+    ZirCommunicationThread *comm = ZirCommunicationThread::instance();
+    if (!QMetaObject::invokeMethod(comm, [comm, command]() { return comm->slotSendCommandSync(command); },
+                                   Qt::BlockingQueuedConnection, &reply)) {
         qCCritical(zirBll) << Q_FUNC_INFO << "invokeMethod failed, name: slotSendCommandSync";
         delete command;
     }
@@ -374,9 +389,9 @@ QByteArray ZirBll::sendDataSync(QString hexText)
     frame.append(char(0x20));
     frame.append(QByteArray::fromHex(hexText.toLatin1()));
     QByteArray reply;
-    if (!QMetaObject::invokeMethod(ZirCommunicationThread::instance(), "slotSendCommandSync",
-                                   Qt::BlockingQueuedConnection, Q_RETURN_ARG(QByteArray, reply),
-                                   Q_ARG(QByteArray, frame))) {
+    ZirCommunicationThread *comm = ZirCommunicationThread::instance();
+    if (!QMetaObject::invokeMethod(comm, [comm, frame]() { return comm->slotSendCommandSync(frame); },
+                                   Qt::BlockingQueuedConnection, &reply)) {
         qCCritical(zirBll) << Q_FUNC_INFO << "invokeMethod failed, name: slotSendCommandSync";
     }
     qCDebug(zirBll) << Q_FUNC_INFO << "send data sync end";

@@ -505,9 +505,13 @@ void ZirBll::set587HistZone(int zone)
 
 void ZirBll::set587HistSumCount(int count)
 {
+    // Bounded by what the accumulator can fold; a refused count is neither applied nor stored.
+    if (!Zir587HistData::setSumCount(count)) {
+        qCDebug(zirBll) << Q_FUNC_INFO << "sum count refused:" << count << "(1 to" << Zir587HistData::kMaxSumCount
+                        << ")";
+        return;
+    }
     set587HistChartSumCount(count);
-    if (!Zir587HistData::setSumCount(count))
-        qCDebug(zirBll) << Q_FUNC_INFO << "sum count refused:" << count;
 }
 
 int ZirBll::get587HistSpadMode() const
@@ -522,5 +526,11 @@ int ZirBll::get587HistZone() const
 
 int ZirBll::get587HistSumCount() const
 {
-    return get587HistChartSumCount();
+    const int stored = get587HistChartSumCount();
+    if (stored < 1 || stored > Zir587HistData::kMaxSumCount) {
+        qCDebug(zirBll) << Q_FUNC_INFO << "[587HistChart] SumCount in config.ini refused:" << stored << "(1 to"
+                        << Zir587HistData::kMaxSumCount << "), using" << Zir587HistData::getSumCount();
+        return Zir587HistData::getSumCount();
+    }
+    return stored;
 }

@@ -111,7 +111,7 @@ void ZirFirmwareUpdateAction::startSendCmd()
     QMetaObject::invokeMethod(
         comm,
         [this, comm, cmd, sequence]() {
-            QMetaObject::invokeMethod(comm, "slotSendCommand", Qt::DirectConnection, Q_ARG(ZirAbsCommand *, cmd));
+            comm->slotSendCommand(cmd);
             QMetaObject::invokeMethod(this, [this, sequence]() { armAcknowledgement(sequence); },
                                       Qt::QueuedConnection);
         },
@@ -127,8 +127,8 @@ void ZirFirmwareUpdateAction::armAcknowledgement(quint64 sequence)
 
 void ZirFirmwareUpdateAction::sendCommand(ZirAbsCommand *cmd)
 {
-    QMetaObject::invokeMethod(ZirCommunicationThread::instance(), "slotSendCommand", Qt::QueuedConnection,
-                              Q_ARG(ZirAbsCommand *, cmd));
+    ZirCommunicationThread *comm = ZirCommunicationThread::instance();
+    QMetaObject::invokeMethod(comm, [comm, cmd]() { comm->slotSendCommand(cmd); }, Qt::QueuedConnection);
 }
 
 void ZirFirmwareUpdateAction::slotFirmwareUpdateSuccess()

@@ -20,7 +20,7 @@ int main(int argc, char **argv)
     ZirUnitTestInstance::instance();
     configIni();
     prepareLogQueue();
-    ZirCommunicationThread::instance(); // registers the record types that cross threads
+    ZirCommunicationThread::instance(); // registers the record types that cross threads; never destroyed
 
     zirSelectEventDispatcher();
 

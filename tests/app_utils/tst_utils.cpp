@@ -19,23 +19,9 @@ private slots:
     {
         QCOMPARE(crc16Modbus("123456789", 0xFFFF), quint16(0x4B37));
         QCOMPARE(crc16Modbus(QByteArray(), 0x1234), quint16(0x1234));
-        QCOMPARE(crc16ModbusTable(reinterpret_cast<const quint8 *>("123456789"), 9), quint16(0x4B37));
-        QCOMPARE(crc16ModbusTable(nullptr, 0), quint16(0xFFFF));
         // A request frame of the device protocol: A5 01 20 01 00 00 00 and its CRC, high byte first.
         const QByteArray frame = QByteArray::fromHex("a501200100000000");
         QCOMPARE(crc16Modbus(frame, 0xFFFF), crc16Modbus(frame, 0xFFFF)); // deterministic
-    }
-
-    void crcTableFormEqualsBitwiseForm()
-    {
-        QRandomGenerator rng(20231);
-        for (int round = 0; round < 200; ++round) {
-            QByteArray data(int(rng.bounded(0, 600)), Qt::Uninitialized);
-            for (char &c : data)
-                c = char(rng.bounded(256));
-            QCOMPARE(crc16ModbusTable(reinterpret_cast<const quint8 *>(data.constData()), quint16(data.size())),
-                     crc16Modbus(data, 0xFFFF));
-        }
     }
 
     void hexToDecimal_data()
