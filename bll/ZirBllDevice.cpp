@@ -69,8 +69,10 @@ void ZirBll::getBoardInfo()
     emit sigGetSettingParam(m_boardInfo.k, m_boardInfo.b);
 }
 
-BoardInfo587 ZirBll::get587BoardInfo()
+BoardInfo587 ZirBll::get587BoardInfo(bool *ok)
 {
+    if (ok)
+        *ok = false;
     const QByteArray reply = sendCommandSync(new ZirGetBoardInfoCommand(m_address, BoardInfo587Length));
     BoardInfo587 info;
     if (reply.size() < BoardInfo587Length) {
@@ -86,6 +88,8 @@ BoardInfo587 ZirBll::get587BoardInfo()
     qCDebug(zirBll) << Q_FUNC_INFO << "getBoardInfo success, SN: " << m_boardInfo.serialNumber() << ", param K: " << info.k
              << ", param B: " << info.b;
     emit sigGetBoardInfo(m_boardInfo);
+    if (ok)
+        *ok = true;
     return info;
 }
 
@@ -153,9 +157,17 @@ void ZirBll::setSerialBaudRate(int index)
     sendCommand(new ZirSetSerialBaudRateCommand(m_address, quint8(index)));
 }
 
-int ZirBll::getSerialBaudRate()
+int ZirBll::getSerialBaudRate(bool *ok)
 {
-    return bigEndianInt32(sendCommandSync(new ZirGetSerialBaudRateCommand(m_address)));
+    const QByteArray reply = sendCommandSync(new ZirGetSerialBaudRateCommand(m_address));
+    const bool complete = reply.size() >= 4;
+    if (ok)
+        *ok = complete;
+    if (!complete) {
+        qCDebug(zirBll) << Q_FUNC_INFO << "get serial baud rate failed, reply size:" << reply.size();
+        return 0;
+    }
+    return bigEndianInt32(reply);
 }
 
 void ZirBll::setI2CAddr(int address)
@@ -163,9 +175,14 @@ void ZirBll::setI2CAddr(int address)
     sendCommand(new ZirSetI2CAddrCommand(m_address, quint8(address)));
 }
 
-quint8 ZirBll::getI2CAddr()
+quint8 ZirBll::getI2CAddr(bool *ok)
 {
-    return firstReplyByte(sendCommandSync(new ZirGetI2CAddrCommand(m_address)));
+    const QByteArray reply = sendCommandSync(new ZirGetI2CAddrCommand(m_address));
+    if (ok)
+        *ok = !reply.isEmpty();
+    if (reply.isEmpty())
+        qCDebug(zirBll) << Q_FUNC_INFO << "get i2c addr failed no reply";
+    return firstReplyByte(reply);
 }
 
 bool ZirBll::resetSystemSetting()

@@ -171,11 +171,7 @@ void TstSystemSettings::cleanup()
 {
     delete m_boxes;
     m_boxes = nullptr;
-    m_window->close();
-    if (ZirBll::instance()->isPortOpen())
-        ZirBll::instance()->closeSerial();
-    delete m_window;
-    m_window = nullptr;
+    dropWindow(m_window);
 }
 
 void TstSystemSettings::connectAs(const QString &product, const QString &chart, ZirSimModule *sim)

@@ -89,4 +89,14 @@ inline QString controls(QWidget *w)
 
 inline QLabel *fpsLabel(QWidget *w) { return child<QLabel>(w, "m_fpsLabel"); }
 
+// Ends a test's window as the user would close it, leaves the port closed and deletes the window.
+inline void dropWindow(MainWindow *&window)
+{
+    window->close();
+    if (ZirBll::instance()->isPortOpen())
+        ZirBll::instance()->closeSerial();
+    delete window;
+    window = nullptr;
+}
+
 } // namespace zirui

@@ -112,11 +112,7 @@ void TstMainWindow::cleanup()
 {
     delete m_boxes;
     m_boxes = nullptr;
-    m_window->close();
-    if (ZirBll::instance()->isPortOpen())
-        ZirBll::instance()->closeSerial();
-    delete m_window;
-    m_window = nullptr;
+    dropWindow(m_window);
     m_sim.setReplyDelay(0);
 }
 

@@ -7,6 +7,7 @@
 // summed-histogram windows open, closing the main window must end the program, which then writes config.ini.
 // The process exit code is the number of failed checks (0: passed).
 #include "ZirMessageBoxAnswerer.h"
+#include "ZirProgramDriver.h"
 #include "ZirWindowFixture.h"
 
 #include "charts/Zir4417ChartDialog.h"
@@ -33,6 +34,7 @@
 #include <unistd.h>
 
 using namespace zirui;
+using namespace zirprogram;
 
 namespace {
 
@@ -41,38 +43,7 @@ constexpr quint16 kDistance = 1234;
 
 std::unique_ptr<QTemporaryDir> g_dir;
 std::unique_ptr<ZirSimModule> g_sim;
-int g_failures = 0;
 std::string g_configPath; // config.ini of the run, checked once main has returned
-
-void check(bool ok, const QString &what)
-{
-    std::fprintf(stderr, "%s: %s\n", ok ? "PASS" : "FAIL", qPrintable(what));
-    if (!ok)
-        ++g_failures;
-}
-
-// Keeps the event loop running until the condition holds or the time is up.
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-MainWindow *findWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *window = qobject_cast<MainWindow *>(w))
-            return window;
-    }
-    return nullptr;
-}
-
 QString fps(MainWindow *w) { return fpsLabel(w)->text(); }
 
 int shownFps(MainWindow *w)
@@ -106,14 +77,9 @@ void connectAndStream(MainWindow *w, const QString &round)
 
 void drive()
 {
-    MainWindow *w = findWindow();
-    check(w != nullptr, "the program shows its main window");
-    if (!w) {
-        QCoreApplication::exit(1);
+    MainWindow *w = startDriving();
+    if (!w)
         return;
-    }
-    qApp->setQuitOnLastWindowClosed(false);
-    check(QTest::qWaitForWindowExposed(w), "window exposed");
     check(child<QComboBox>(w, "comboBox_product")->currentText() == QStringLiteral("KXS1307M"),
           "product KXS1307M");
     check(child<QComboBox>(w, "cmb_chart_type")->currentText() == QStringLiteral("折线图"), "line chart chosen");
@@ -126,9 +92,7 @@ void drive()
 
     // 1. Connect and stream; a screenshot while streaming.
     connectAndStream(w, "first connection");
-    const QString folder = qEnvironmentVariableIsSet("ZIR_TEST_OUTPUT") ? qEnvironmentVariable("ZIR_TEST_OUTPUT")
-                                                                          : QCoreApplication::applicationDirPath();
-    const QString shot = QDir(folder).filePath("mainwindow_streaming.png");
+    const QString shot = QDir(outputFolder()).filePath("mainwindow_streaming.png");
     check(w->grab().save(shot), "screenshot saved: " + shot);
 
     // 2. Disconnect.
@@ -172,16 +136,14 @@ void drive()
           "the vanished port left the list");
     check(boxes.texts().isEmpty(), "no message box: " + boxes.texts().join(" / "));
 
-    g_sim.reset();
-    if (g_failures > 0) {
-        w->close();
-        std::fprintf(stderr, "%d check(s) failed\n", g_failures);
-        QCoreApplication::exit(g_failures);
+    if (failures() > 0) {
+        finish(w, g_sim);
         return;
     }
 
     // 5. The program ends when its main window closes, other windows open or not; main then returns and
     // the window's destructor writes config.ini (checked at exit).
+    g_sim.reset();
     w->findChild<QAction *>("m_sysLogAction")->trigger();
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (qobject_cast<Zir4417ChartDialog *>(top))
@@ -209,19 +171,13 @@ void checkConfigWritten()
 
 void prepare()
 {
-    g_dir = std::make_unique<QTemporaryDir>();
-    QDir::setCurrent(g_dir->path());
-    g_sim = std::make_unique<ZirSimModule>();
-    if (!g_sim->start())
-        std::fprintf(stderr, "FAIL: simulated module did not start\n");
-    qputenv("ZIR_EXTRA_PORTS", g_sim->portName().toLocal8Bit());
+    zirprogram::prepare(g_dir, g_sim, drive);
     // The port of an earlier session, one of the extra ports.
     QSettings user(QStringLiteral("User.ini"), QSettings::IniFormat);
     user.setValue(QStringLiteral("User/CurrentSerial"), g_sim->portName());
     user.sync();
     g_configPath = QFile::encodeName(g_dir->filePath(QStringLiteral("config.ini"))).toStdString();
     std::atexit(checkConfigWritten);
-    QTimer::singleShot(0, drive);
 }
 
 } // namespace
