@@ -118,7 +118,7 @@ void drive()
     const QString path = g_sim->portName();
     g_sim->closeFarEnd();
     // Other processes may take the freed pseudo-terminal number at once, and the path would exist again
-    // before the once-a-second check: look as soon as it has gone.
+    // before the watcher looks: look as soon as it has gone.
     QElapsedTimer gone;
     gone.start();
     while (QFile::exists(path) && gone.elapsed() < 2000)
