@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kOpenRetryMs = 1000;
@@ -48,11 +50,38 @@ private:
 
 void echoToStdout(const QStringList &lines)
 {
-    for (const QString &line : lines) {
-        const QByteArray bytes = "Debug:" + line.toUtf8() + '\n';
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    }
+    if (lines.isEmpty() || !logEchoesToStdout())
+        return;
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += "Debug:" + line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
+}
+
+// The offset from UTC of the current minute: the minute (since the epoch, plus one so that 0 means none
+// yet) in the upper half, the offset in seconds in the lower half, swapped as one word.
+std::atomic<quint64> s_zoneMinute{0};
+
+int utcOffsetAt(qint64 msecsSinceEpoch)
+{
+    const qint64 minute = (msecsSinceEpoch >= 0 ? msecsSinceEpoch : msecsSinceEpoch - 59999) / 60000;
+    const quint64 key = quint64(minute + 1) << 32;
+    const quint64 cached = s_zoneMinute.load(std::memory_order_relaxed);
+    if ((cached & ~quint64(0xffffffff)) == key)
+        return int(qint32(quint32(cached)));
+    const int offset = QDateTime::fromMSecsSinceEpoch(minute * 60000).offsetFromUtc();
+    s_zoneMinute.store(key | quint32(qint32(offset)), std::memory_order_relaxed);
+    return offset;
+}
+
+void appendDigits(QChar *&out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = QLatin1Char(char('0' + value % 10));
+        value /= 10;
+    }
+    out += width;
 }
 
 // A fatal message is about to abort the process: the queued lines and the fatal line go to the
@@ -85,26 +114,98 @@ void writeFatal(ZirLogQueue *queue, const QString &line)
 QString formatLogLine(QtMsgType type, const QMessageLogContext &context, const QString &message,
                       quintptr threadId, const QDateTime &time)
 {
-    const QString head = QStringLiteral("(0x%1 %2)")
-                             .arg(QString::number(threadId, 16),
-                                  QLocale::c().toString(time, QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")));
-    const QString where = QStringLiteral("File:%1  Line:%2  Function:%3")
-                              .arg(QString::fromUtf8(context.file), QString::number(context.line),
-                                   QString::fromUtf8(context.function));
-    const QString line = QStringLiteral("%1 %2 %3").arg(head, where, message);
+    return formatLogLine(type, context, message, threadId,
+                         QLocale::c().toString(time, QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")));
+}
+
+QString formatLogLine(QtMsgType type, const QMessageLogContext &context, const QString &message,
+                      quintptr threadId, const QString &timeText)
+{
+    // Appended piece by piece: the message is taken as it stands, placeholders and all.
+    QLatin1String prefix("");
     switch (type) {
     case QtDebugMsg:
-        return QStringLiteral("[DEBUG] ") + line;
+        prefix = QLatin1String("[DEBUG] ");
+        break;
     case QtWarningMsg:
-        return QStringLiteral("[WARN] ") + line;
+        prefix = QLatin1String("[WARN] ");
+        break;
     case QtCriticalMsg:
-        return QStringLiteral("[ERROR] ") + line;
+        prefix = QLatin1String("[ERROR] ");
+        break;
     case QtInfoMsg:
-        return QStringLiteral("[INFO] ") + line;
+        prefix = QLatin1String("[INFO] ");
+        break;
     case QtFatalMsg:
         break;
     }
+    const QString file = QString::fromUtf8(context.file);
+    const QString function = QString::fromUtf8(context.function);
+    QString line;
+    line.reserve(prefix.size() + timeText.size() + file.size() + function.size() + message.size() + 64);
+    line += prefix;
+    line += QLatin1String("(0x");
+    line += QString::number(threadId, 16);
+    line += QLatin1Char(' ');
+    line += timeText;
+    line += QLatin1String(") File:");
+    line += file;
+    line += QLatin1String("  Line:");
+    line += QString::number(context.line);
+    line += QLatin1String("  Function:");
+    line += function;
+    line += QLatin1Char(' ');
+    line += message;
     return line;
+}
+
+QString logTimeText(qint64 msecsSinceEpoch)
+{
+    return logTimeText(msecsSinceEpoch, utcOffsetAt(msecsSinceEpoch));
+}
+
+QString logTimeText(qint64 msecsSinceEpoch, int offsetFromUtcSeconds)
+{
+    const qint64 local = msecsSinceEpoch + qint64(offsetFromUtcSeconds) * 1000;
+    qint64 days = local >= 0 ? local / 86400000 : (local - 86399999) / 86400000;
+    const qint64 msOfDay = local - days * 86400000;
+    // Civil date from the days since 1970-01-01 (proleptic Gregorian calendar).
+    days += 719468;
+    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+    const qint64 dayOfEra = days - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 mp = (5 * dayOfYear + 2) / 153;
+    const int day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
+    const int month = int(mp < 10 ? mp + 3 : mp - 9);
+    const int year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    if (year < 0 || year > 9999) // outside what four digits show: the formatter's own text
+        return QLocale::c().toString(QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::OffsetFromUTC,
+                                                                    offsetFromUtcSeconds),
+                                     QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+
+    QString text(23, Qt::Uninitialized);
+    QChar *out = text.data();
+    appendDigits(out, year, 4);
+    *out++ = QLatin1Char('-');
+    appendDigits(out, month, 2);
+    *out++ = QLatin1Char('-');
+    appendDigits(out, day, 2);
+    *out++ = QLatin1Char(' ');
+    appendDigits(out, int(msOfDay / 3600000), 2);
+    *out++ = QLatin1Char(':');
+    appendDigits(out, int(msOfDay / 60000 % 60), 2);
+    *out++ = QLatin1Char(':');
+    appendDigits(out, int(msOfDay / 1000 % 60), 2);
+    *out++ = QLatin1Char('.');
+    appendDigits(out, int(msOfDay % 1000), 3);
+    return text;
+}
+
+bool logEchoesToStdout()
+{
+    static const bool terminal = isatty(STDOUT_FILENO) == 1;
+    return terminal;
 }
 
 void ZirLogLines::append(const QString &line)
@@ -131,7 +232,8 @@ QStringList ZirLogLines::takeAll()
         const QString note = QStringLiteral("%1 log lines dropped: the log queue was full").arg(m_dropped);
         lines.prepend(formatLogLine(QtCriticalMsg, QMessageLogContext(),
                                     QStringLiteral("QStringList ZirLogLines::takeAll() ") + note,
-                                    quintptr(QThread::currentThreadId()), QDateTime::currentDateTime()));
+                                    quintptr(QThread::currentThreadId()),
+                                    logTimeText(QDateTime::currentMSecsSinceEpoch())));
         m_dropped = 0;
     }
     return lines;
@@ -354,8 +456,12 @@ void ZirLog::writePending()
     if (m_pending.isEmpty() || !openFile())
         return;
     const QStringList lines = m_pending.takeAll();
-    for (const QString &line : lines)
-        m_file->write(line.toUtf8() + "\r\n");
+    QByteArray bytes;
+    for (const QString &line : lines) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
+    m_file->write(bytes);
     m_file->flush();
     backupLog();
 }
@@ -436,7 +542,7 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
     if (!use.queue() && type != QtFatalMsg)
         return;
     const QString line = formatLogLine(type, context, message, quintptr(QThread::currentThreadId()),
-                                       QDateTime::currentDateTime());
+                                       logTimeText(QDateTime::currentMSecsSinceEpoch()));
     if (type == QtFatalMsg) {
         writeFatal(use.queue(), line);
         return;

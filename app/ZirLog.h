@@ -13,6 +13,20 @@ class QFile;
 // Formats one log line: "[DEBUG] (0x<thread> <time>) File:<f>  Line:<n>  Function:<fn> <message>".
 QString formatLogLine(QtMsgType type, const QMessageLogContext &context, const QString &message,
                       quintptr threadId, const QDateTime &time);
+// The same line with the time already written as "yyyy-MM-dd hh:mm:ss.zzz".
+QString formatLogLine(QtMsgType type, const QMessageLogContext &context, const QString &message,
+                      quintptr threadId, const QString &timeText);
+
+// The local time of a log line, "yyyy-MM-dd hh:mm:ss.zzz", for a moment given in milliseconds since the
+// epoch. The offset from UTC is looked up once a minute (zone changes and daylight-saving switches fall on
+// whole minutes), not per line: the lookup costs far more than the line. Thread-safe.
+QString logTimeText(qint64 msecsSinceEpoch);
+// The same text for a moment with a known offset from UTC in seconds.
+QString logTimeText(qint64 msecsSinceEpoch, int offsetFromUtcSeconds);
+
+// Whether the log lines are echoed to standard output: only when it is a terminal (a pipe or a file would
+// receive a second copy of the log).
+bool logEchoesToStdout();
 
 // A list of log lines with a capacity: when full, the oldest line is dropped, and the next
 // take starts with one line that says how many were dropped. The capacity holds in lines and in

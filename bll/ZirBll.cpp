@@ -2,6 +2,7 @@
 
 #include "app/ZirConfig.h"
 #include "app/ZirEdition.h"
+#include "app/ZirSerialPorts.h"
 #include "bll/ZirBllLog.h"
 #include "bll/ZirDataSaveWorker.h"
 #include "device/ZirCommands.h"
@@ -205,6 +206,10 @@ QStringList ZirBll::getSerialPortList()
     QStringList names;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         names << info.portName();
+    for (const QString &extra : zirExtraPorts()) { // so a remembered extra port is restored as well
+        if (!names.contains(extra))
+            names << extra;
+    }
     return names;
 }
 

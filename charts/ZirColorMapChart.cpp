@@ -5,6 +5,9 @@
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 // The library keeps its map image with an alpha channel even when every colour is opaque, which makes each
@@ -99,6 +102,23 @@ void ZirColorMapChart::rebuildCells()
     }
 }
 
+namespace {
+
+// A cell's value as an integer, truncated toward zero. Values beyond the int range (a damaged or
+// uncalibrated board's) stop at the range's ends; a NaN reads 0.
+int cellValue(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return std::numeric_limits<int>::max();
+    if (value <= -2147483648.0)
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+} // namespace
+
 void ZirColorMapChart::setCellValue(int e, int value, double *x, double *y)
 {
     const int keyIndex = e % m_width;
@@ -113,7 +133,7 @@ void ZirColorMapChart::setChartData(const QVector<double> &data)
     if (data.size() != count)
         return;
     for (int e = 0; e < count; ++e) {
-        const int value = static_cast<int>(data.at(e));
+        const int value = cellValue(data.at(e));
         double x = 0;
         double y = 0;
         setCellValue(e, value, &x, &y);
@@ -149,7 +169,7 @@ void ZirColorMapChart::set4417HeatData(const QVector<QVector<double>> &matrix, Q
     const QString shown = names.takeFirst();
     const bool centred = m_width > 1 && m_height > 1;
     for (int e = 0; e < count; ++e) {
-        const int value = static_cast<int>(matrix.at(0).at(e));
+        const int value = cellValue(matrix.at(0).at(e));
         double x = 1;
         double y = 1;
         double cx = 0;

@@ -3,6 +3,7 @@
 #include "charts/ZirChart.h"
 
 class QCustomPlot;
+class ZirReplotPacer;
 
 // Measured distance over wall-clock time; keeps the newest 1024 points.
 class ZirLineChart : public ZirChart
@@ -13,7 +14,8 @@ public:
     ~ZirLineChart() override = default;
 
     void initChart() override;
-    // Appends data[0] at the current time; an empty vector is ignored.
+    // Appends data[0] at the current time; an empty vector is ignored. The point is taken at once; the
+    // plot is drawn at most once per display frame (the fastest line timer ticks five times per frame).
     void setChartData(const QVector<double> &data) override;
     void clearChart() override;
 
@@ -21,6 +23,7 @@ public:
 
 private:
     QCustomPlot *m_plot = nullptr;
+    ZirReplotPacer *m_pacer = nullptr;
     // Key of every point added and still counted, oldest first.
     QVector<double> m_timeStamps;
 };

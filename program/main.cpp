@@ -1,4 +1,5 @@
 #include "app/ZirConfig.h"
+#include "app/ZirEventDispatcher.h"
 #include "app/ZirLog.h"
 #include "app/ZirQuitRequests.h"
 #include "app/ZirUnitTest.h"
@@ -22,12 +23,7 @@ int main(int argc, char **argv)
     prepareLogQueue();
     ZirCommunicationThread::instance(); // registers the record types that cross threads; never destroyed
 
-#ifdef Q_OS_LINUX
-    // Qt's own event dispatcher wakes a thread once per batch of queued signals instead of once per
-    // signal as the GLib one does: the link posts one signal per received frame.
-    if (qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
-        qputenv("QT_NO_GLIB", "1");
-#endif
+    zirSelectEventDispatcher();
 
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral("2023.03.10.0"));

@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QStatusBar>
 
@@ -84,6 +85,7 @@ void MainWindow::initUi()
     m_ui->lbl_dist->setFont(distanceFont);
     m_ui->label->setFont(distanceFont);
 
+    fixDistanceWidth(qBound(0, getLineChartPrecision(), kMaxLinePrecision));
     refreshSerialPorts();
     m_ui->cmb_serial_port->installEventFilter(this);
     if (getLineChartCalibration())
@@ -156,13 +158,8 @@ void MainWindow::setSerialChartDeviceUiIsEnable(bool enable)
 
 void MainWindow::refreshSerialPorts()
 {
-    QStringList ports = ZirBll::getSerialPortList();
-    for (const QString &extra : ZirPortWatcher::extraPorts()) {
-        if (!ports.contains(extra))
-            ports << extra;
-    }
     m_ui->cmb_serial_port->clear();
-    m_ui->cmb_serial_port->addItems(ports);
+    m_ui->cmb_serial_port->addItems(ZirBll::getSerialPortList());
     m_ui->cmb_serial_port->setCurrentText(ZirBll::instance()->getCurrentSerial());
 }
 
@@ -384,14 +381,30 @@ void MainWindow::slotQueryVersionCmdAckError()
         abandonConnection();
 }
 
+void MainWindow::fixDistanceWidth(int precision)
+{
+    // A label of fixed size takes new text without a layout pass of the window (at the fastest line
+    // timer that pass cost more than the text). Wide enough for a sign, five digits, the point and the
+    // decimals, and never narrower than the eight characters the display pads to.
+    QLabel *label = m_ui->lbl_LOCS_OUT;
+    const int chars = qMax(8, 6 + (precision > 0 ? precision + 1 : 0));
+    const QFontMetrics metrics(label->font());
+    const QMargins margins = label->contentsMargins();
+    label->setFixedSize(metrics.horizontalAdvance(QString(chars, QLatin1Char('0'))) + margins.left()
+                            + margins.right() + 2 * label->margin(),
+                        label->sizeHint().height());
+    m_distancePrecision = precision;
+}
+
 void MainWindow::slotGetLineData(double value)
 {
+    const int precision = qBound(0, getLineChartPrecision(), kMaxLinePrecision);
+    if (precision != m_distancePrecision)
+        fixDistanceWidth(precision);
     if (!std::isnan(value) && value < 65535.0) {
         if (m_chart)
             m_chart->setChartData(QVector<double>{value});
-        m_ui->lbl_LOCS_OUT->setText(
-            QStringLiteral("%1").arg(
-                QString::number(value, 'f', qBound(0, getLineChartPrecision(), kMaxLinePrecision)), 8));
+        m_ui->lbl_LOCS_OUT->setText(QStringLiteral("%1").arg(QString::number(value, 'f', precision), 8));
     } else {
         m_ui->lbl_LOCS_OUT->setText(QStringLiteral("NAN"));
     }
@@ -528,5 +541,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
     followFrameRate(false);
     m_linkState = LinkState::Idle;
     qDebug() << Q_FUNC_INFO << "ZirvaneIc Viewer is about to quit. ";
+    // The system log and summed-histogram windows have no parent: left open, they would keep the program
+    // running (and config.ini unwritten) after its main window has gone.
+    m_sysLogDialog.close();
+    m_chartDialog.close();
     event->accept();
 }

@@ -90,6 +90,8 @@ private:
     void applyHeatChartSettings();
     void applyHistChartSettings();
     bool checkSerialConnected();
+    // Fixes the distance display's size for the given number of decimals.
+    void fixDistanceWidth(int precision);
 
     // The pattern of the device actions: check the connection (when asked; a refusal shows
     // "请先连接串口！" and returns false), stop the stream, run `body` (which runs its dialog modally),
@@ -117,4 +119,5 @@ private:
     ZirPortWatcher *m_portWatcher = nullptr;
     LinkState m_linkState = LinkState::Idle;
     QMetaObject::Connection m_fpsConnection;
+    int m_distancePrecision = -1;
 };

@@ -5,6 +5,8 @@
 //   bench_bll [seconds per kind, default 60] [kind name filter]
 
 #include "app/ZirConfig.h"
+#include "bench/support/ZirBenchProcess.h"
+#include "bench/support/ZirBenchStreams.h"
 #include "bll/ZirBll.h"
 #include "bll/ZirDataSaveWorker.h"
 #include "device/ZirCommunicationThread.h"
@@ -29,35 +31,9 @@
 
 namespace {
 
-constexpr int BytesPerSecond = 300000; // 3,000,000 baud, 10 bits a byte
-constexpr double LineLoad = 0.95;      // share of the line the stream fills
+using namespace zirbench;
 
-double processCpuMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec * 1000.0 + usage.ru_utime.tv_usec / 1000.0 + usage.ru_stime.tv_sec * 1000.0
-        + usage.ru_stime.tv_usec / 1000.0;
-}
-
-double guiThreadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
-
-long residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
+constexpr double LineLoad = 0.95; // share of the line the stream fills
 
 void wait(int ms)
 {
@@ -65,17 +41,6 @@ void wait(int ms)
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
-
-struct Kind
-{
-    const char *name;
-    QString product;
-    QString chart;
-    quint8 startCmd;
-    QVector<QByteArray> payloads; // one cycle of the stream
-    quint8 dataCmd;
-    std::function<void()> configure;
-};
 
 struct Counters
 {
@@ -113,42 +78,12 @@ int main(int argc, char **argv)
     const QString resultFolder = dir.filePath(QStringLiteral("result")) + QLatin1Char('/');
     bll->saveWorker()->setResultFolder(resultFolder);
 
-    QVector<QByteArray> hist587;
-    for (const QByteArray &p : zirsim::hist587Sequence(4, 384))
-        hist587.append(p);
-    QVector<QByteArray> histHeat;
-    for (int f = 0; f < 64; ++f)
-        histHeat.append(zirsim::kxm4417HistHeatPayload(f < 4, f < 4 ? 2 * f : 0, 0, quint16(f)));
-    QVector<QByteArray> angle;
-    for (int i = 0; i < 4; ++i)
-        angle.append(zirsim::line1304Payload(quint8(i), quint16(1000 + i)));
-    QVector<quint16> lineValues(64);
-    for (int i = 0; i < 64; ++i)
-        lineValues[i] = quint16(1000 + i);
-
-    const QVector<Kind> kinds = {
-        {"KXS1307M line", "KXS1307M", "折线图", 0x01, {zirsim::linePayload(1234)}, 0x01, {}},
-        {"KXS1307M histogram", "KXS1307M", "直方图", 0x07, {zirsim::histogramPayload(5)}, 0x07, {}},
-        {"KXS1307M heat map", "KXS1307M", "热力图", 0x09, {zirsim::heatPayload(3)}, 0x09, {}},
-        {"KXS1304M angle", "KXS1304M", "投影图", 0x01, angle, 0x01, {}},
-        {"LQR8843 line", "LQR8843", "折线图", 0x01, {zirsim::lqr8843LinePayload(3200)}, 0x01, {}},
-        {"LQR8843 histogram", "LQR8843", "直方图", 0x07, {zirsim::lqr8843HistPayload(256)}, 0x07, {}},
-        {"KXS1332M line (64 zones)", "KXS1332M", "折线图", 0x01, {zirsim::kxm4417LinePayload(lineValues, 4)}, 0x01,
-         [bll]() { bll->set4417LineDataCfg(9, 0x0800, 0); }},
-        {"KXS1332M heat map", "KXS1332M", "热力图", 0x09, {zirsim::kxm4417HeatPayload(9, 4, 16, 2, 100)}, 0x09,
-         [bll]() { bll->set4417HeatDataCfg(9, 0x8800, 0x0800); }},
-        {"KXS1332M histogram with heat map", "KXS1332M", "直方热力图", 0x08, histHeat, 0x08, {}},
-        {"KXM4417-587 histogram", "KXM4417-587", "直方图", 0x07, hist587, 0x07, [bll]() {
-             bll->set587HistSpadMode(9);
-             bll->set587HistZone(0);
-             bll->set587HistSumCount(16);
-         }},
-    };
+    const QVector<StreamKind> kinds = streamKinds();
 
     std::printf("%-34s %9s %9s %9s %9s %7s %7s %8s %8s %16s %9s\n", "kind", "sent", "received", "delivered",
                 "emitted", "cpu %", "gui %", "rss0 MB", "rss1 MB", "tick min/avg/max", "late max");
     ZirCommunicationThread *comm = ZirCommunicationThread::instance();
-    for (const Kind &kind : kinds) {
+    for (const StreamKind &kind : kinds) {
         if (!filter.isEmpty() && !QByteArray(kind.name).contains(filter))
             continue;
         if (!bll->getDeviceList().contains(kind.product))
@@ -156,7 +91,7 @@ int main(int argc, char **argv)
         ZirSimModule sim;
         if (!sim.start())
             return 1;
-        sim.setBytesPerSecond(BytesPerSecond);
+        sim.setBytesPerSecond(kBytesPerSecond);
         bll->setCurrentDevice(kind.product);
         bll->setCurrentChart(kind.chart);
         const quint8 address = bll->getDeviceAddress();
@@ -164,18 +99,13 @@ int main(int argc, char **argv)
         sim.setReply(address, 0x0A, "V1.0");
         sim.setReply(address, 0x06, address == 3 ? QByteArray(100, '\0') : QByteArray(523, '\0'));
         if (kind.configure)
-            kind.configure();
+            kind.configure(bll);
         if (!bll->openSerial(sim.portName(), 3000000))
             return 1;
         bll->queryVersion();
 
-        QVector<QByteArray> frames;
-        int cycleBytes = 0;
-        for (const QByteArray &p : kind.payloads) {
-            frames.append(zirsim::frame(address, kind.dataCmd, p));
-            cycleBytes += frames.last().size();
-        }
-        const double fps = LineLoad * BytesPerSecond * frames.size() / cycleBytes;
+        double fps = 0;
+        const QVector<QByteArray> frames = streamFrames(kind, address, LineLoad, &fps);
         sim.scriptStream(address, kind.startCmd, frames, fps);
 
         Counters c;
@@ -205,7 +135,7 @@ int main(int argc, char **argv)
 
         const long rss0 = residentKb();
         const double cpu0 = processCpuMs() - sim.threadCpuMs();
-        const double gui0 = guiThreadCpuMs();
+        const double gui0 = threadCpuMs();
         clock.start();
         bll->startStream();
         wait(seconds * 1000);
@@ -213,7 +143,7 @@ int main(int argc, char **argv)
         wait(1500); // the last frame-rate tick and the frames in flight
         const double wallMs = clock.nsecsElapsed() / 1e6;
         const double cpu = processCpuMs() - sim.threadCpuMs() - cpu0;
-        const double gui = guiThreadCpuMs() - gui0;
+        const double gui = threadCpuMs() - gui0;
         const long rss1 = residentKb();
         const int sent = sim.streamedFrames();
         bll->closeSerial();

@@ -1,6 +1,8 @@
 // Cost of one frame of each chart at its usual size with realistic data (the data call, which replots, and
 // the paint it schedules), as the frame rate one core can hold. The CPU time of the GUI thread is the figure
-// that counts on a busy machine; the wall-clock time is printed beside it.
+// that counts on a busy machine; the wall-clock time is printed beside it. A chart that draws at most once
+// per display frame takes its data faster than it draws: the replots are counted, and the CPU time per
+// drawn frame (all the time spent, over the replots) is printed as well.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/charts/bench_charts [frames [name filter]]
 #include "app/ZirConfig.h"
 #include "charts/Zir4417ChartDialog.h"
@@ -10,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <qcustomplot.h>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -54,6 +57,10 @@ void measure(const char *name, QWidget *widget, int frames, const std::function<
     if (!QString::fromLatin1(name).contains(g_filter))
         return;
     widget->show();
+    int replots = 0;
+    QObject counter;
+    for (QCustomPlot *plot : widget->findChildren<QCustomPlot *>())
+        QObject::connect(plot, &QCustomPlot::afterReplot, &counter, [&replots]() { ++replots; });
     QElapsedTimer clock;
     clock.start();
     const auto waitFor = [&](int i) {
@@ -66,8 +73,12 @@ void measure(const char *name, QWidget *widget, int frames, const std::function<
         frame(i);
         QCoreApplication::processEvents();
     }
+    // Let a replot still waiting for its frame land before the count starts.
+    QThread::msleep(40);
+    QCoreApplication::processEvents();
     QVector<double> cpu;
     double wall = 0;
+    replots = 0;
     clock.restart();
     for (int i = 0; i < frames; ++i) {
         waitFor(i);
@@ -79,14 +90,25 @@ void measure(const char *name, QWidget *widget, int frames, const std::function<
         wall += t.nsecsElapsed() / 1e6;
         cpu.append(threadCpuMs() - c0);
     }
+    // The replot still waiting for its frame belongs to these frames.
+    while (clock.nsecsElapsed() < qint64(frames) * 1000000000 / std::max(pace, 1) + 40000000) {
+        QThread::usleep(200);
+        const double c0 = threadCpuMs();
+        QCoreApplication::processEvents();
+        cpu.last() += threadCpuMs() - c0;
+        if (pace <= 0)
+            break;
+    }
     double cpuSum = 0;
     for (double c : cpu)
         cpuSum += c;
     const double cpuMean = cpuSum / frames;
     std::sort(cpu.begin(), cpu.end());
     const double p99 = cpu.at(std::min<int>(cpu.size() - 1, int(cpu.size() * 0.99)));
-    std::printf("%-44s %4dx%-4d cpu mean %6.3f ms  p99 %6.3f ms  wall mean %6.3f ms  -> %5.0f FPS\n", name,
-                widget->width(), widget->height(), cpuMean, p99, wall / frames, 1000.0 / cpuMean);
+    std::printf("%-44s %4dx%-4d cpu mean %6.3f ms  p99 %6.3f ms  wall mean %6.3f ms  -> %5.0f FPS"
+                "  %4d replots, %6.3f ms per drawn frame\n",
+                name, widget->width(), widget->height(), cpuMean, p99, wall / frames, 1000.0 / cpuMean, replots,
+                replots > 0 ? cpuSum / replots : 0.0);
     widget->hide();
 }
 

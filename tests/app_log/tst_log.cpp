@@ -5,13 +5,22 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QtTest>
 #include <private/qzipreader_p.h>
 
+#include <atomic>
+#include <memory>
 #include <cstring>
 #include <chrono>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +64,60 @@ bool hasLinesInOrder(const QByteArray &text, const char *tag, int n)
     }
     return true;
 }
+
+// A pseudo-terminal for a child's standard output, drained on a thread of its own while the child runs.
+class TerminalOutput
+{
+public:
+    TerminalOutput()
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
+            return;
+        termios raw{};
+        if (tcgetattr(m_master, &raw) == 0) {
+            cfmakeraw(&raw);
+            tcsetattr(m_master, TCSANOW, &raw);
+        }
+        m_slave = QString::fromLocal8Bit(ptsname(m_master));
+        m_reader = std::thread([this] {
+            char buffer[4096];
+            for (;;) {
+                pollfd p{m_master, POLLIN, 0};
+                const int ready = poll(&p, 1, 50);
+                if (ready > 0 && (p.revents & POLLIN)) {
+                    const ssize_t n = read(m_master, buffer, sizeof buffer);
+                    if (n > 0) {
+                        m_data.append(buffer, int(n));
+                        continue;
+                    }
+                }
+                if (m_stop.load() || (ready > 0 && !(p.revents & POLLIN)))
+                    return;
+            }
+        });
+    }
+    ~TerminalOutput() { finish(); }
+    QString path() const { return m_slave; }
+    // Stops reading once nothing more is waiting; the text read so far.
+    QByteArray finish()
+    {
+        m_stop.store(true);
+        if (m_reader.joinable())
+            m_reader.join();
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = -1;
+        return m_data;
+    }
+
+private:
+    int m_master = -1;
+    QString m_slave;
+    std::thread m_reader;
+    std::atomic<bool> m_stop{false};
+    QByteArray m_data;
+};
 
 // ---- the child process: the log as main runs it ----
 
@@ -119,6 +182,46 @@ private slots:
         const QString line = formatLogLine(QtDebugMsg, context, QStringLiteral("m"), 0xff,
                                            QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6)));
         QCOMPARE(line, QStringLiteral("[DEBUG] (0xff 2026-01-02 03:04:05.006) File:a.cpp  Line:42  Function:void f() m"));
+    }
+
+    // The line's time written by hand from a zone offset taken once a minute reads as Qt writes the local time.
+    void timeTextMatchesTheLocalTime_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("utc");
+        const auto at = [](int y, int mo, int d, int h, int mi, int s, int ms) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
+        };
+        QTest::newRow("UTC") << QByteArray("UTC") << at(2026, 3, 10, 9, 15, 2, 417);
+        QTest::newRow("epoch") << QByteArray("UTC") << at(1970, 1, 1, 0, 0, 0, 0);
+        QTest::newRow("leap day") << QByteArray("UTC") << at(2024, 2, 29, 23, 59, 59, 999);
+        QTest::newRow("year end east of UTC") << QByteArray("Asia/Shanghai") << at(2026, 12, 31, 16, 0, 0, 1);
+        QTest::newRow("west of UTC, day before") << QByteArray("America/New_York") << at(2026, 1, 1, 3, 7, 0, 5);
+        QTest::newRow("half-hour zone") << QByteArray("Asia/Kolkata") << at(2026, 6, 1, 18, 29, 59, 500);
+        QTest::newRow("last ms before summer time") << QByteArray("Europe/Berlin") << at(2026, 3, 29, 0, 59, 59, 999);
+        QTest::newRow("first ms of summer time") << QByteArray("Europe/Berlin") << at(2026, 3, 29, 1, 0, 0, 0);
+        QTest::newRow("last ms of summer time") << QByteArray("Europe/Berlin") << at(2026, 10, 25, 0, 59, 59, 999);
+        QTest::newRow("first ms after summer time") << QByteArray("Europe/Berlin") << at(2026, 10, 25, 1, 0, 0, 0);
+        QTest::newRow("before 1970") << QByteArray("Europe/Berlin") << at(1969, 12, 31, 22, 59, 59, 999);
+    }
+
+    void timeTextMatchesTheLocalTime()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, utc);
+        const QByteArray oldZone = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const qint64 ms = utc.toMSecsSinceEpoch();
+        const QString expected = QLocale::c().toString(QDateTime::fromMSecsSinceEpoch(ms), "yyyy-MM-dd hh:mm:ss.zzz");
+        // The minute before first (as a running program sees it), then the moment itself.
+        logTimeText(ms - 60000);
+        const QString text = logTimeText(ms);
+        qputenv("TZ", oldZone);
+        tzset();
+        QCOMPARE(text, expected);
+        QCOMPARE(logTimeText(ms, QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toTimeZone(QTimeZone(zone)).offsetFromUtc()),
+                 expected);
     }
 
     void boundedLinesDropOldest()
@@ -341,31 +444,47 @@ private slots:
     }
 
     // The program's own path: main's start, then the exit-time stop or a fatal message.
+    // Standard output echoes the log only when it is a terminal; a pipe or file gets nothing.
     void processLog_data()
     {
         QTest::addColumn<QByteArray>("mode");
-        QTest::newRow("exit writes the queued lines") << QByteArray("exit");
-        QTest::newRow("fatal writes at once") << QByteArray("fatal");
+        QTest::addColumn<bool>("terminal");
+        QTest::newRow("exit writes the queued lines") << QByteArray("exit") << false;
+        QTest::newRow("fatal writes at once") << QByteArray("fatal") << false;
+        QTest::newRow("exit, output on a terminal") << QByteArray("exit") << true;
+        QTest::newRow("fatal, output on a terminal") << QByteArray("fatal") << true;
     }
 
     void processLog()
     {
         QFETCH(QByteArray, mode);
+        QFETCH(bool, terminal);
         // The child logs under its application directory, this test's own folder.
         const QString logDir = QCoreApplication::applicationDirPath() + QStringLiteral("/log");
         QVERIFY(QDir(logDir).removeRecursively());
         QProcess child;
+        std::unique_ptr<TerminalOutput> tty;
+        if (terminal) {
+            tty = std::make_unique<TerminalOutput>();
+            QVERIFY(!tty->path().isEmpty());
+            child.setStandardOutputFile(tty->path());
+        }
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--log-child"), QString::fromLatin1(mode)});
         QVERIFY(child.waitForFinished(60000));
-        const QByteArray out = child.readAllStandardOutput();
+        const QByteArray out = terminal ? tty->finish() : child.readAllStandardOutput();
         const QByteArray err = child.readAllStandardError();
         const QByteArray text = readFile(logDir + QStringLiteral("/LogFile.txt"));
         QVERIFY(hasLinesInOrder(text, "child", 2000));
-        for (const QByteArray &line : out.split('\n')) {
-            if (!line.isEmpty())
-                QVERIFY2(line.startsWith("Debug:[") || line.startsWith("Debug:(0x"), line.constData());
+        if (terminal) {
+            for (const QByteArray &line : out.split('\n')) {
+                if (!line.isEmpty())
+                    QVERIFY2(line.startsWith("Debug:[") || line.startsWith("Debug:(0x"), line.constData());
+            }
+            QVERIFY(out.contains("Debug:[DEBUG] (0x"));
+            QVERIFY(out.contains("void logLines() child 1999\n"));
+        } else {
+            QVERIFY2(out.isEmpty(), out.left(200).constData());
         }
-        QVERIFY(out.contains("Debug:[DEBUG] (0x"));
         if (mode == "fatal") {
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);
             // A fatal line has no type prefix.

@@ -133,6 +133,7 @@ private slots:
     void lineChart_keepsNewest1024();
     void lineChart_clearKeepsStamps();
     void lineChart_followsConfiguredRange();
+    void lineChart_drawsAtMostOncePerFrame();
     void lineChart_picture();
 
     void histogram_firstVectorFixesX_data();
@@ -278,13 +279,41 @@ void TestCharts::lineChart_followsConfiguredRange()
     const QCPGraph *graph = plot->graph(0);
     QCOMPARE(graph->scatterStyle().shape(), QCPScatterStyle::ssCircle);
     QCOMPARE(graph->scatterStyle().size(), 3.0);
-    QCOMPARE(graph->pen(), QPen(QBrush(QColor(0, 166, 133)), 3.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    QPen pen(QBrush(QColor(0, 166, 133)), 3.0 * plot->devicePixelRatioF(), Qt::SolidLine, Qt::SquareCap,
+             Qt::BevelJoin);
+    pen.setCosmetic(true); // the same line on the screen, stroked faster
+    QCOMPARE(graph->pen(), pen);
 
     plot->yAxis->setRange(0, 1);
     QCOMPARE(plot->yAxis2->range(), QCPRange(0, 1));
     setLineChartMaxValue(3000);
     chart.setChartData({150});
     QCOMPARE(plot->yAxis->range(), QCPRange(100, 3000));
+}
+
+void TestCharts::lineChart_drawsAtMostOncePerFrame()
+{
+    ZirLineChart chart;
+    showExposed(&chart, QSize(800, 500));
+    QCustomPlot *plot = plotOf(&chart);
+    int replots = 0;
+    connect(plot, &QCustomPlot::afterReplot, &chart, [&replots]() { ++replots; });
+    chart.setChartData({500});
+    QTRY_COMPARE(replots, 1);
+
+    // A burst of points between two display frames: each is taken at once, one replot shows them all.
+    replots = 0;
+    for (int i = 0; i < 50; ++i)
+        chart.setChartData({double(i)});
+    QCOMPARE(plot->graph(0)->dataCount(), 51);
+    QCOMPARE(replots, 0);
+    QTRY_COMPARE(replots, 1);
+    QTest::qWait(100);
+    QCOMPARE(replots, 1);
+
+    // Clearing shows at once.
+    chart.clearChart();
+    QCOMPARE(replots, 2);
 }
 
 void TestCharts::lineChart_picture()
@@ -298,6 +327,7 @@ void TestCharts::lineChart_picture()
         }
         chart.setChartData({800 + 300 * std::sin(i / 20.0) + (i * 37 % 11)});
     }
+    QTest::qWait(100); // the replot of the last points waits for its display frame
     saveArtefact(chart.grab().toImage(), QStringLiteral("line_chart.png"));
 }
 
@@ -547,6 +577,14 @@ void TestCharts::colorMap_truncatesTowardZero_data()
     QTest::addColumn<int>("shown");
     QTest::newRow("12.9") << 12.9 << 12;
     QTest::newRow("-3.7") << -3.7 << -3;
+    // Values from an uncalibrated or damaged board never leave the int range (nor reach undefined behaviour).
+    QTest::newRow("3e38 stops at the largest int") << 3e38 << std::numeric_limits<int>::max();
+    QTest::newRow("-3e38 stops at the smallest int") << -3e38 << std::numeric_limits<int>::min();
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << std::numeric_limits<int>::max();
+    QTest::newRow("-infinity") << -std::numeric_limits<double>::infinity() << std::numeric_limits<int>::min();
+    QTest::newRow("NaN reads 0") << std::numeric_limits<double>::quiet_NaN() << 0;
+    QTest::newRow("just above the largest int") << 2147483647.9 << std::numeric_limits<int>::max();
+    QTest::newRow("just below the smallest int") << -2147483648.9 << std::numeric_limits<int>::min();
 }
 
 void TestCharts::colorMap_truncatesTowardZero()
@@ -560,6 +598,15 @@ void TestCharts::colorMap_truncatesTowardZero()
     QCustomPlot *plot = plotOf(&chart);
     QCOMPARE(qobject_cast<QCPColorMap *>(plot->plottable(0))->data()->cell(0, 7), double(shown));
     QCOMPARE(textItem(plot, 0)->text(), QStringLiteral("row:1\ncol:1\n%1").arg(shown));
+
+    // The KXM4417 heat map stores its shown type the same way.
+    ZirColorMapChart kxm;
+    kxm.setMapSize(2, 2);
+    QVector<QVector<double>> matrix{{value, 1, 2, 3}};
+    for (int e = 0; e < 4; ++e)
+        matrix.append(QVector<double>{5});
+    kxm.set4417HeatData(matrix, {"mpInt:", "mpInt:"});
+    QCOMPARE(qobject_cast<QCPColorMap *>(plotOf(&kxm)->plottable(0))->data()->cell(0, 1), double(shown));
 }
 
 void TestCharts::colorMap_setMapSize()

@@ -62,6 +62,8 @@ private slots:
     void closeWhileStreamingStopsAndSaves();
     void closeWhileIdleSendsNothing();
     void destructorWritesTheConfiguration();
+    void closingLeavesNoWindowOpen();
+    void distanceDisplayNeedsNoLayout();
 
 private:
     void connectWith(const QByteArray &version);
@@ -657,6 +659,64 @@ void TstMainWindow::destructorWritesTheConfiguration()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     QVERIFY2(text.contains("[LineChart]") && text.contains("Precision=3"), qPrintable(text));
+}
+
+void TstMainWindow::closingLeavesNoWindowOpen()
+{
+    // The system log and the summed-histogram windows open beside the main window.
+    m_window->findChild<QAction *>("m_sysLogAction")->trigger();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<Zir4417ChartDialog *>(w))
+            w->show(); // as a KXS1332M or KXM4417-587 connection shows it
+    }
+    QStringList open;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w != m_window && w->isVisible() && !qobject_cast<QMessageBox *>(w))
+            open << w->metaObject()->className();
+    }
+    open.sort();
+    QCOMPARE(open, (QStringList{"Zir4417ChartDialog", "ZirSysLogDialog"}));
+
+    // Closing the main window leaves no window that would keep the program running.
+    m_window->close();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY2(!w->isVisible() || !w->testAttribute(Qt::WA_QuitOnClose), w->metaObject()->className());
+}
+
+void TstMainWindow::distanceDisplayNeedsNoLayout()
+{
+    // The distance display changes its text with every line tick, up to 300 times a second: no new text
+    // may ask the window for a layout pass.
+    class LayoutRequests : public QObject
+    {
+    public:
+        int count = 0;
+        QStringList where;
+        bool eventFilter(QObject *o, QEvent *event) override
+        {
+            if (event->type() == QEvent::LayoutRequest) {
+                ++count;
+                where << o->objectName();
+            }
+            return false;
+        }
+    } requests;
+    QLabel *distance = child<QLabel>(m_window, "lbl_LOCS_OUT");
+    for (QWidget *w = distance->parentWidget(); w; w = w->parentWidget())
+        w->installEventFilter(&requests);
+    emit ZirBll::instance()->sigGetLineData(1);
+    QTest::qWait(100); // the window settles after its start
+    requests.count = 0;
+    requests.where.clear();
+    const QString before = distance->text();
+    for (double value : {12345.67, 3.0, std::numeric_limits<double>::quiet_NaN(), -1234.5, 65534.99}) {
+        emit ZirBll::instance()->sigGetLineData(value);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(distance->text() != before);
+    QVERIFY2(requests.count == 0, qPrintable(requests.where.join(',')));
+    // Wide enough for the widest text at this precision.
+    QVERIFY(distance->width() >= distance->fontMetrics().horizontalAdvance(QStringLiteral("-65534.99")));
 }
 
 QTEST_MAIN(TstMainWindow)

@@ -1,12 +1,15 @@
-// Port watching on Linux: the polling back end and the extra paths of ZIR_EXTRA_PORTS, driven by explicit
-// rescans (no waiting on the one-second timer).
+// Port watching on Linux: the back end without udev and the extra paths of ZIR_EXTRA_PORTS, driven by
+// explicit rescans and by the changes of the watched folders (nothing is polled).
 #include "ui/platform/linux/ZirPortWatcherLinux.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -46,6 +49,12 @@ private:
     QString m_path;
 };
 
+// A symbolic link at `link` to `target`.
+bool makeLink(const QString &target, const QString &link)
+{
+    return QFile::link(target, link);
+}
+
 } // namespace
 
 class TstPortWatcher : public QObject
@@ -63,6 +72,10 @@ private slots:
     void pseudoTerminalArrivesAndLeaves();
     void extraPortAlsoInTheSystemListIsReportedOnce();
     void autoModeWorksWithOrWithoutUdev();
+    void onlyTerminalDevicesAreOffered();
+    void danglingLinkLeavesByItself();
+    void extraLinkArrivesByItself();
+    void systemListIsReadOnlyWhenTheDeviceFolderChanges();
 };
 
 void TstPortWatcher::pollingReportsEachChangeOnce_data()
@@ -117,6 +130,9 @@ void TstPortWatcher::extraPortsFollowTheirFiles()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    Pty ptyA;
+    Pty ptyB;
+    QVERIFY(!ptyA.path().isEmpty() && !ptyB.path().isEmpty());
     const QString a = dir.filePath("portA");
     const QString b = dir.filePath("portB");
     qputenv("ZIR_EXTRA_PORTS", (a + ":" + b).toLocal8Bit());
@@ -127,17 +143,13 @@ void TstPortWatcher::extraPortsFollowTheirFiles()
     QSignalSpy arrivals(&watcher, &ZirPortWatcher::sigPortArrived);
     QSignalSpy removals(&watcher, &ZirPortWatcher::sigPortRemoved);
 
-    QFile fb(b);
-    QVERIFY(fb.open(QIODevice::WriteOnly));
-    fb.close();
+    QVERIFY(makeLink(ptyB.path(), b));
     QCOMPARE(ZirPortWatcher::extraPorts(), QStringList{b});
     watcher.rescan();
     QCOMPARE(spied(arrivals), QStringList{b});
     QCOMPARE(watcher.knownPorts(), (QStringList{"ttyS0", b}));
 
-    QFile fa(a);
-    QVERIFY(fa.open(QIODevice::WriteOnly));
-    fa.close();
+    QVERIFY(makeLink(ptyA.path(), a));
     watcher.rescan();
     QCOMPARE(spied(arrivals), (QStringList{b, a}));
     QCOMPARE(ZirPortWatcher::extraPorts(), (QStringList{a, b})); // in the order of the variable
@@ -151,10 +163,9 @@ void TstPortWatcher::extraPortsFollowTheirFiles()
 void TstPortWatcher::extraPortsSkipDuplicatesAndEmptyParts()
 {
     QTemporaryDir dir;
+    Pty pty;
     const QString a = dir.filePath("p");
-    QFile f(a);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
+    QVERIFY(makeLink(pty.path(), a));
     qputenv("ZIR_EXTRA_PORTS", ("::" + a + "::" + a + ":" + dir.filePath("missing") + ":").toLocal8Bit());
     QCOMPARE(ZirPortWatcher::extraPorts(), QStringList{a});
 }
@@ -184,9 +195,8 @@ void TstPortWatcher::extraPortAlsoInTheSystemListIsReportedOnce()
     QStringList system;
     ZirPortWatcherLinux watcher(ZirPortWatcherLinux::Mode::Polling, [&system] { return system; });
     QSignalSpy arrivals(&watcher, &ZirPortWatcher::sigPortArrived);
-    QFile f(a);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
+    Pty pty;
+    QVERIFY(makeLink(pty.path(), a));
     system = QStringList{a};
     watcher.rescan();
     QCOMPARE(spied(arrivals), QStringList{a});
@@ -203,6 +213,93 @@ void TstPortWatcher::autoModeWorksWithOrWithoutUdev()
     if (!QFile::exists("/run/udev/control"))
         QVERIFY(lw->isPolling());
     QVERIFY(!watcher->handleNativeEvent("xcb_generic_event_t", nullptr, nullptr));
+}
+
+void TstPortWatcher::onlyTerminalDevicesAreOffered()
+{
+    QTemporaryDir dir;
+    Pty pty;
+    QVERIFY(!pty.path().isEmpty());
+    const QString file = dir.filePath("file");
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString toFile = dir.filePath("toFile");
+    QVERIFY(makeLink(file, toFile));
+    const QString dangling = dir.filePath("dangling");
+    QVERIFY(makeLink(dir.filePath("gone"), dangling));
+    const QString toPty = dir.filePath("toPty");
+    QVERIFY(makeLink(pty.path(), toPty));
+    qputenv("ZIR_EXTRA_PORTS",
+             QStringList{file, toFile, dangling, dir.path(), pty.path(), toPty}.join(':').toLocal8Bit());
+    // An ordinary file, a link to one, a link to nothing and a folder are no ports; the terminal and a
+    // link to it are.
+    QCOMPARE(ZirPortWatcher::extraPorts(), (QStringList{pty.path(), toPty}));
+}
+
+void TstPortWatcher::danglingLinkLeavesByItself()
+{
+    QTemporaryDir dir;
+    auto pty = std::make_unique<Pty>();
+    QVERIFY(!pty->path().isEmpty());
+    const QString target = pty->path();
+    const QString link = dir.filePath("ttyV0");
+    QVERIFY(makeLink(target, link));
+    qputenv("ZIR_EXTRA_PORTS", link.toLocal8Bit());
+
+    ZirPortWatcherLinux watcher(ZirPortWatcherLinux::Mode::Polling, [] { return QStringList{}; });
+    QCOMPARE(watcher.knownPorts(), QStringList{link});
+    QSignalSpy removals(&watcher, &ZirPortWatcher::sigPortRemoved);
+    pty.reset(); // the device goes; the link stays and dangles
+    if (QFile::exists(target))
+        QSKIP("another process took the freed pseudo-terminal number at once");
+    QVERIFY(QFileInfo(link).isSymLink());
+    // The folder of the device is watched: no rescan is asked for.
+    QTRY_COMPARE(spied(removals), QStringList{link});
+    QVERIFY(ZirPortWatcher::extraPorts().isEmpty());
+}
+
+void TstPortWatcher::extraLinkArrivesByItself()
+{
+    QTemporaryDir dir;
+    Pty pty;
+    const QString link = dir.filePath("ttyV1");
+    qputenv("ZIR_EXTRA_PORTS", link.toLocal8Bit());
+    ZirPortWatcherLinux watcher(ZirPortWatcherLinux::Mode::Polling, [] { return QStringList{}; });
+    QVERIFY(watcher.knownPorts().isEmpty());
+    QSignalSpy arrivals(&watcher, &ZirPortWatcher::sigPortArrived);
+    QSignalSpy removals(&watcher, &ZirPortWatcher::sigPortRemoved);
+    QVERIFY(makeLink(pty.path(), link));
+    QTRY_COMPARE(spied(arrivals), QStringList{link});
+    QVERIFY(QFile::remove(link));
+    QTRY_COMPARE(spied(removals), QStringList{link});
+}
+
+void TstPortWatcher::systemListIsReadOnlyWhenTheDeviceFolderChanges()
+{
+    QTemporaryDir devices;
+    QStringList system{"ttyS0"};
+    int reads = 0;
+    ZirPortWatcherLinux watcher(ZirPortWatcherLinux::Mode::Polling, [&] {
+        ++reads;
+        return system;
+    });
+    watcher.setDeviceFolder(devices.path());
+    QSignalSpy arrivals(&watcher, &ZirPortWatcher::sigPortArrived);
+    QCOMPARE(reads, 1);
+    // Quiet: the list is not read again, however long the program idles.
+    QTest::qWait(3 * ZirPortWatcherLinux::kSettleMs);
+    QCOMPARE(reads, 1);
+    QCOMPARE(watcher.systemScans(), 1);
+
+    // A device node appears: the list is read once more, and the new port is reported.
+    system << "ttyUSB0";
+    QFile node(devices.filePath("ttyUSB0"));
+    QVERIFY(node.open(QIODevice::WriteOnly));
+    node.close();
+    QTRY_COMPARE(spied(arrivals), QStringList{"ttyUSB0"});
+    QTest::qWait(3 * ZirPortWatcherLinux::kSettleMs);
+    QCOMPARE(reads, 2);
 }
 
 QTEST_GUILESS_MAIN(TstPortWatcher)

@@ -2,18 +2,22 @@
 // inside like a user. A start-up hook, run when main creates the application, moves into a fresh working
 // folder, starts a simulated KXS1307M module on a pseudo-terminal and offers it through ZIR_EXTRA_PORTS;
 // once the event loop runs, the driver connects, watches the line chart, the distance and the frame rate,
-// saves a screenshot while streaming, disconnects, reconnects and lets the module vanish, then ends the
-// program with SIGTERM. The process exit code is the number of failed checks (0: passed).
+// saves a screenshot while streaming, disconnects, reconnects and lets the module vanish. The module's port
+// is remembered in User.ini before the start, so the program must restore it. Last, with the system log and
+// summed-histogram windows open, closing the main window must end the program, which then writes config.ini.
+// The process exit code is the number of failed checks (0: passed).
 #include "ZirMessageBoxAnswerer.h"
 #include "ZirProgramDriver.h"
 #include "ZirWindowFixture.h"
 
+#include "charts/Zir4417ChartDialog.h"
 #include "charts/ZirAngleChart.h"
 #include "charts/ZirLineChart.h"
 #include "ui/platform/linux/ZirPortWatcherLinux.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QSettings>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
@@ -21,10 +25,12 @@
 
 #include <qcustomplot.h>
 
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
+
 #include <unistd.h>
 
 using namespace zirui;
@@ -37,6 +43,7 @@ constexpr quint16 kDistance = 1234;
 
 std::unique_ptr<QTemporaryDir> g_dir;
 std::unique_ptr<ZirSimModule> g_sim;
+std::string g_configPath; // config.ini of the run, checked once main has returned
 QString fps(MainWindow *w) { return fpsLabel(w)->text(); }
 
 int shownFps(MainWindow *w)
@@ -76,6 +83,9 @@ void drive()
     check(child<QComboBox>(w, "comboBox_product")->currentText() == QStringLiteral("KXS1307M"),
           "product KXS1307M");
     check(child<QComboBox>(w, "cmb_chart_type")->currentText() == QStringLiteral("折线图"), "line chart chosen");
+    check(ZirBll::instance()->getCurrentSerial() == g_sim->portName()
+              && child<QComboBox>(w, "cmb_serial_port")->currentText() == g_sim->portName(),
+          "the remembered port (an extra one) is restored: " + ZirBll::instance()->getCurrentSerial());
 
     scriptModule(*g_sim, "KXS1307M_V1.0.0_20230310", kFramesPerSecond);
     ZirMessageBoxAnswerer boxes;
@@ -108,7 +118,7 @@ void drive()
     const QString path = g_sim->portName();
     g_sim->closeFarEnd();
     // Other processes may take the freed pseudo-terminal number at once, and the path would exist again
-    // before the once-a-second check: look as soon as it has gone.
+    // before the watcher looks: look as soon as it has gone.
     QElapsedTimer gone;
     gone.start();
     while (QFile::exists(path) && gone.elapsed() < 2000)
@@ -126,17 +136,48 @@ void drive()
           "the vanished port left the list");
     check(boxes.texts().isEmpty(), "no message box: " + boxes.texts().join(" / "));
 
-    // 5. A SIGTERM ends the program as closing the window does (closeEvent, then main writes config.ini
-    // once the event loop returns), although the program does not quit on its last window here.
-    ::kill(::getpid(), SIGTERM);
-    check(waitFor([&] { return !w->isVisible(); }), "SIGTERM closes the main window");
+    if (failures() > 0) {
+        finish(w, g_sim);
+        return;
+    }
 
-    finish(w, g_sim);
+    // 5. The program ends when its main window closes, other windows open or not; main then returns and
+    // the window's destructor writes config.ini (checked at exit).
+    g_sim.reset();
+    w->findChild<QAction *>("m_sysLogAction")->trigger();
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<Zir4417ChartDialog *>(top))
+            top->show();
+    }
+    qApp->setQuitOnLastWindowClosed(true);
+    QTimer::singleShot(10000, [] {
+        std::fprintf(stderr, "FAIL: the program still runs after its main window closed\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    });
+    std::fprintf(stderr, "closing the main window with the system log and summed-histogram windows open\n");
+    w->close();
+}
+
+void checkConfigWritten()
+{
+    if (g_configPath.empty())
+        return;
+    const bool written = access(g_configPath.c_str(), F_OK) == 0;
+    std::fprintf(stderr, "%s: config.ini written when the program ended\n", written ? "PASS" : "FAIL");
+    if (!written)
+        std::_Exit(1);
 }
 
 void prepare()
 {
     zirprogram::prepare(g_dir, g_sim, drive);
+    // The port of an earlier session, one of the extra ports.
+    QSettings user(QStringLiteral("User.ini"), QSettings::IniFormat);
+    user.setValue(QStringLiteral("User/CurrentSerial"), g_sim->portName());
+    user.sync();
+    g_configPath = QFile::encodeName(g_dir->filePath(QStringLiteral("config.ini"))).toStdString();
+    std::atexit(checkConfigWritten);
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #include "ui/platform/linux/ZirPortWatcherLinux.h"
 
+#include "app/ZirSerialPorts.h"
+
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSerialPortInfo>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -15,14 +19,20 @@ ZirPortWatcher *ZirPortWatcher::create(QObject *parent)
 
 QStringList ZirPortWatcher::extraPorts()
 {
-    QStringList ports;
-    const QString paths = qEnvironmentVariable("ZIR_EXTRA_PORTS");
-    for (const QString &path : paths.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-        if (!ports.contains(path) && QFileInfo::exists(path))
-            ports << path;
-    }
-    return ports;
+    return zirExtraPorts();
 }
+
+namespace {
+
+QTimer *settleTimer(QObject *parent)
+{
+    auto *timer = new QTimer(parent);
+    timer->setSingleShot(true);
+    timer->setInterval(ZirPortWatcherLinux::kSettleMs);
+    return timer;
+}
+
+} // namespace
 
 ZirPortWatcherLinux::ZirPortWatcherLinux(Mode mode, PortSource source, QObject *parent)
     : ZirPortWatcher(parent), m_source(std::move(source))
@@ -35,17 +45,27 @@ ZirPortWatcherLinux::ZirPortWatcherLinux(Mode mode, PortSource source, QObject *
             return names;
         };
     }
-    if (mode == Mode::Auto && !startUdev())
-        qDebug() << Q_FUNC_INFO << "udev unavailable, polling the port list";
+    m_systemSettle = settleTimer(this);
+    connect(m_systemSettle, &QTimer::timeout, this, &ZirPortWatcherLinux::rescan);
+    m_extraSettle = settleTimer(this);
+    connect(m_extraSettle, &QTimer::timeout, this, &ZirPortWatcherLinux::checkExtraPorts);
 
-    const bool extras = !qEnvironmentVariable("ZIR_EXTRA_PORTS").isEmpty();
-    if (!usesUdev() || extras) {
-        m_timer = new QTimer(this);
-        m_timer->setInterval(kPollIntervalMs);
-        connect(m_timer, &QTimer::timeout, this, &ZirPortWatcherLinux::rescan);
-        m_timer->start();
+    if (mode == Mode::Auto && !startUdev()) {
+        qDebug() << Q_FUNC_INFO << "udev unavailable, watching the device folder";
+        setDeviceFolder(QStringLiteral("/dev"));
+    } else if (mode == Mode::Polling) {
+        setDeviceFolder(QStringLiteral("/dev"));
     }
-    m_known = currentPorts();
+
+    if (!qEnvironmentVariable("ZIR_EXTRA_PORTS").isEmpty()) {
+        m_extraWatcher = new QFileSystemWatcher(this);
+        connect(m_extraWatcher, &QFileSystemWatcher::directoryChanged, m_extraSettle,
+                QOverload<>::of(&QTimer::start));
+    }
+    m_system = m_source();
+    ++m_systemScans;
+    m_known = withExtras(m_system);
+    watchExtraFolders();
 }
 
 ZirPortWatcherLinux::~ZirPortWatcherLinux()
@@ -60,6 +80,20 @@ ZirPortWatcherLinux::~ZirPortWatcherLinux()
 bool ZirPortWatcherLinux::isPolling() const
 {
     return !usesUdev();
+}
+
+void ZirPortWatcherLinux::setDeviceFolder(const QString &folder)
+{
+    delete m_deviceWatcher;
+    m_deviceWatcher = nullptr;
+    m_deviceFolder = folder;
+    if (usesUdev() || folder.isEmpty())
+        return;
+    m_deviceWatcher = new QFileSystemWatcher(this);
+    if (!m_deviceWatcher->addPath(folder))
+        qDebug() << Q_FUNC_INFO << "cannot watch" << folder;
+    connect(m_deviceWatcher, &QFileSystemWatcher::directoryChanged, m_systemSettle,
+            QOverload<>::of(&QTimer::start));
 }
 
 bool ZirPortWatcherLinux::startUdev()
@@ -96,9 +130,31 @@ void ZirPortWatcherLinux::readUdevEvent()
     rescan();
 }
 
-QStringList ZirPortWatcherLinux::currentPorts() const
+void ZirPortWatcherLinux::watchExtraFolders()
 {
-    QStringList ports = m_source();
+    if (!m_extraWatcher)
+        return;
+    // The folder of each path and, for a link, the folder of the device it leads to: a link dangles when
+    // its device goes, without any change in its own folder.
+    QStringList folders;
+    const QString paths = qEnvironmentVariable("ZIR_EXTRA_PORTS");
+    for (const QString &path : paths.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        const QFileInfo info(path);
+        folders << info.absolutePath();
+        if (info.isSymLink())
+            folders << QFileInfo(info.symLinkTarget()).absolutePath();
+    }
+    folders.removeDuplicates();
+    const QStringList watched = m_extraWatcher->directories();
+    for (const QString &folder : qAsConst(folders)) {
+        if (!watched.contains(folder) && QFileInfo(folder).isDir())
+            m_extraWatcher->addPath(folder);
+    }
+}
+
+QStringList ZirPortWatcherLinux::withExtras(const QStringList &system) const
+{
+    QStringList ports = system;
     for (const QString &path : extraPorts()) {
         if (!ports.contains(path))
             ports << path;
@@ -108,7 +164,19 @@ QStringList ZirPortWatcherLinux::currentPorts() const
 
 void ZirPortWatcherLinux::rescan()
 {
-    const QStringList now = currentPorts();
+    m_system = m_source();
+    ++m_systemScans;
+    compare(withExtras(m_system));
+}
+
+void ZirPortWatcherLinux::checkExtraPorts()
+{
+    watchExtraFolders();
+    compare(withExtras(m_system));
+}
+
+void ZirPortWatcherLinux::compare(const QStringList &now)
+{
     const QStringList before = m_known;
     m_known = now;
     for (const QString &name : before) {

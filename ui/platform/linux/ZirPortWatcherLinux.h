@@ -4,14 +4,16 @@
 
 #include <functional>
 
+class QFileSystemWatcher;
 class QSocketNotifier;
 class QTimer;
 struct udev;
 struct udev_monitor;
 
-// Linux back end. A udev monitor on the tty subsystem (read through a socket notifier) triggers a rescan
-// of the port list; without a running udev the list is compared once a second instead. The paths of
-// ZIR_EXTRA_PORTS are checked once a second in both modes, since pseudo-terminals raise no udev event.
+// Linux back end. The system's port list is read again only when it can have changed: on a udev event of
+// the tty subsystem (read through a socket notifier), or, where udev does not run, when the device folder
+// changes (inotify). The paths of ZIR_EXTRA_PORTS (pseudo-terminals raise no udev event) are looked at when
+// their folders change, or the folders of the devices they link to. Nothing is polled.
 class ZirPortWatcherLinux : public ZirPortWatcher
 {
     Q_OBJECT
@@ -19,9 +21,11 @@ public:
     enum class Mode { Auto, Polling };
     using PortSource = std::function<QStringList()>;
 
-    static constexpr int kPollIntervalMs = 1000;
+    // Changes in a watched folder come in bursts (a device node, then its links): one rescan after them.
+    static constexpr int kSettleMs = 50;
 
-    // An empty source takes the names of QSerialPortInfo::availablePorts().
+    // An empty source takes the names of QSerialPortInfo::availablePorts(). Polling: no udev; the device
+    // folder is watched instead.
     explicit ZirPortWatcherLinux(Mode mode = Mode::Auto, PortSource source = {}, QObject *parent = nullptr);
     ~ZirPortWatcherLinux() override;
 
@@ -29,19 +33,33 @@ public:
     bool isPolling() const;
     // The ports seen at the last scan: the system's, then the extra paths that existed.
     QStringList knownPorts() const { return m_known; }
+    // The folder whose changes make the system's list be read again without udev ("/dev").
+    void setDeviceFolder(const QString &folder);
+    // How often the system's list has been read (the construction's read included).
+    int systemScans() const { return m_systemScans; }
 
-    // Compares the ports present now with the known ones and reports every difference once.
+    // Reads the system's list again, looks at the extra paths and reports every difference once.
     void rescan();
+    // Looks at the extra paths only, against the system's list of the last rescan.
+    void checkExtraPorts();
 
 private:
     bool startUdev();
     void readUdevEvent();
-    QStringList currentPorts() const;
+    void watchExtraFolders();
+    void compare(const QStringList &now);
+    QStringList withExtras(const QStringList &system) const;
 
     PortSource m_source;
     struct udev *m_udev = nullptr;
     struct udev_monitor *m_monitor = nullptr;
     QSocketNotifier *m_notifier = nullptr;
-    QTimer *m_timer = nullptr;
+    QFileSystemWatcher *m_deviceWatcher = nullptr;
+    QFileSystemWatcher *m_extraWatcher = nullptr;
+    QTimer *m_systemSettle = nullptr;
+    QTimer *m_extraSettle = nullptr;
+    QString m_deviceFolder;
+    QStringList m_system;
     QStringList m_known;
+    int m_systemScans = 0;
 };

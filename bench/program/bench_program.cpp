@@ -1,0 +1,306 @@
+// The whole program at the line rate: its own main, start-up order and threads, the main window on the
+// offscreen platform (unless QT_QPA_PLATFORM names another), connected through the window's own controls to
+// the simulated module on a pseudo-terminal, which streams each kind of data frame at 95 % of the
+// 3,000,000-baud line with result saving on. For each kind it reports the CPU time of the process (the
+// module's own thread excluded) and of its threads from /proc, the log file's and standard output's growth,
+// resident memory at the start and the end, and frames sent by the module against frames the link received,
+// chart ticks the window was given and replots drawn. Two more rows: the line chart at FPS 300, and the
+// program connected while the module sends nothing (idle).
+//
+//   build/bench/program/bench_program [seconds per kind, default 20] [kind name filter] > /tmp/stdout.txt
+//
+// The table goes to standard error; standard output stays the program's own (redirect it to a file to see
+// what the log echo costs).
+#include "bench/support/ZirBenchProcess.h"
+#include "bench/support/ZirBenchStreams.h"
+#include "tests/support/ZirSimModule.h"
+#include "tests/ui/ZirMessageBoxAnswerer.h"
+
+#include "app/ZirConfig.h"
+#include "bll/ZirBll.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <qcustomplot.h>
+
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace zirbench;
+
+namespace {
+
+constexpr double kLineLoad = 0.95;
+
+// Before main: the offscreen platform unless another is asked for.
+const bool g_platform = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+}();
+
+std::unique_ptr<QTemporaryDir> g_dir;
+std::unique_ptr<ZirSimModule> g_sim;
+qint64 g_simThread = 0;
+int g_seconds = 20;
+QString g_filter;
+
+void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+qint64 logBytes()
+{
+    return QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/log/LogFile.txt")).size();
+}
+
+// Bytes written to standard output so far when it is a file, else -1.
+qint64 stdoutBytes()
+{
+    struct stat st{};
+    if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return st.st_size;
+}
+
+MainWindow *findWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<MainWindow *>(w))
+            return window;
+    }
+    return nullptr;
+}
+
+template <typename T> T *child(QWidget *window, const char *name)
+{
+    return window->findChild<T *>(QString::fromLatin1(name));
+}
+
+struct Run
+{
+    QString name;
+    StreamKind kind;
+    int lineFps = 0;     // line chart FPS for this run (0: the configured one)
+    bool quiet = false;  // connected, the module sends nothing
+    bool idle = false;   // not connected at all
+};
+
+// Measures the program for the configured time as it stands: CPU, log, memory, frames and replots.
+void measureSpan(MainWindow *w, const QString &name, const QStringList &boxTexts)
+{
+    Q_UNUSED(w)
+    ZirBll *bll = ZirBll::instance();
+    QObject scope;
+    qint64 received = 0;
+    qint64 ticks = 0;
+    qint64 replots = 0;
+    QObject::connect(bll, &ZirBll::sigUpdateFps, &scope, [&](int n) { received += n; });
+    const auto tick = [&ticks]() { ++ticks; };
+    QObject::connect(bll, &ZirBll::sigGetLineData, &scope, tick);
+    QObject::connect(bll, &ZirBll::sigGetHistogramData, &scope, tick);
+    QObject::connect(bll, &ZirBll::sigGetHeatData, &scope, tick);
+    QObject::connect(bll, &ZirBll::sigGet4417HeatData, &scope, tick);
+    QObject::connect(bll, &ZirBll::sigGet1304AngleData, &scope, tick);
+    QObject::connect(bll, &ZirBll::sigGet587SumHistData, &scope, tick);
+    QObject::connect(bll, &ZirBll::sigGet4417HistHeatData, &scope, tick);
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (QCustomPlot *plot : top->findChildren<QCustomPlot *>())
+            QObject::connect(plot, &QCustomPlot::afterReplot, &scope, [&replots]() { ++replots; });
+    }
+
+    const QMap<qint64, ThreadTimes> threads0 = threadTimes();
+    const long rss0 = residentKb();
+    const double cpu0 = processCpuMs() - g_sim->threadCpuMs();
+    const qint64 out0 = stdoutBytes();
+    const int sent0 = g_sim->streamedFrames();
+    // The log's growth, sampled: a rotation starts a new file.
+    qint64 logGrowth = 0;
+    qint64 logSize = logBytes();
+    QTimer logSampler;
+    const auto sampleLog = [&]() {
+        const qint64 size = logBytes();
+        logGrowth += size >= logSize ? size - logSize : size;
+        logSize = size;
+    };
+    QObject::connect(&logSampler, &QTimer::timeout, &scope, sampleLog);
+    logSampler.start(1000);
+    QElapsedTimer clock;
+    clock.start();
+    wait(g_seconds * 1000);
+    sampleLog();
+    const double wallMs = clock.nsecsElapsed() / 1e6;
+    const double cpu = processCpuMs() - g_sim->threadCpuMs() - cpu0;
+    const QMap<qint64, ThreadTimes> threads1 = threadTimes();
+    const long rss1 = residentKb();
+    const int sent = g_sim->streamedFrames() - sent0;
+    const qint64 out1 = stdoutBytes();
+
+    // Per thread: the GUI thread, then the others by name (threads of one name summed), the module's excluded.
+    const qint64 gui = qint64(getpid());
+    double guiMs = 0;
+    QMap<QString, double> byName;
+    for (auto it = threads1.constBegin(); it != threads1.constEnd(); ++it) {
+        const double used = it.value().cpuMs - threads0.value(it.key()).cpuMs;
+        if (it.key() == g_simThread)
+            continue;
+        if (it.key() == gui)
+            guiMs = used;
+        else
+            byName[it.value().name] += used;
+    }
+    QString others;
+    for (auto it = byName.constBegin(); it != byName.constEnd(); ++it) {
+        if (100.0 * it.value() / wallMs >= 0.05)
+            others += QStringLiteral(" %1 %2").arg(it.key()).arg(100.0 * it.value() / wallMs, 0, 'f', 2);
+    }
+    const QString outRate = out0 < 0 ? QStringLiteral("-")
+                                     : QString::number(double(out1 - out0) * 1000.0 / wallMs, 'f', 0);
+    std::fprintf(stderr, "%-34s %7d %7lld %6lld %6lld %6.2f %6.2f %9.0f %9s %6.1f %6.1f |%s\n", qPrintable(name),
+                 sent, received, ticks, replots, 100.0 * cpu / wallMs, 100.0 * guiMs / wallMs,
+                 double(logGrowth) * 1000.0 / wallMs, qPrintable(outRate), rss0 / 1024.0, rss1 / 1024.0,
+                 qPrintable(others));
+    if (!boxTexts.isEmpty())
+        std::fprintf(stderr, "  message boxes: %s\n", qPrintable(boxTexts.join(" / ")));
+
+}
+
+void measure(MainWindow *w, const Run &run)
+{
+    ZirBll *bll = ZirBll::instance();
+    const StreamKind &kind = run.kind;
+    if (run.idle) {
+        measureSpan(w, run.name, {});
+        return;
+    }
+    child<QComboBox>(w, "comboBox_product")->setCurrentText(kind.product);
+    if (child<QComboBox>(w, "cmb_chart_type")->currentText() != kind.chart) {
+        child<QComboBox>(w, "cmb_chart_type")->setCurrentText(kind.chart);
+        if (child<QComboBox>(w, "cmb_chart_type")->currentText() != kind.chart)
+            w->on_cmb_chart_type_currentIndexChanged(kind.chart); // a chart type no product offers
+    }
+    if (kind.configure)
+        kind.configure(bll);
+    setLineChartFPS(run.lineFps > 0 ? run.lineFps : 30);
+
+    const quint8 address = bll->getDeviceAddress();
+    g_sim->setReply(address, 0x02, QByteArray(1, '\0'));
+    g_sim->setReply(address, 0x0A, kind.product.toLatin1() + "_V1.0.0_20230310");
+    g_sim->setReply(address, 0x06, address == 3 ? QByteArray(100, '\0') : QByteArray(523, '\0'));
+    double fps = 0;
+    const QVector<QByteArray> frames = streamFrames(kind, address, kLineLoad, &fps);
+    g_sim->scriptStream(address, kind.startCmd, frames, fps);
+
+    QComboBox *ports = child<QComboBox>(w, "cmb_serial_port");
+    if (ports->findText(g_sim->portName()) < 0)
+        ports->addItem(g_sim->portName());
+    ports->setCurrentText(g_sim->portName());
+    child<QComboBox>(w, "cmb_baudRate")->setCurrentText(QStringLiteral("3000000"));
+
+    // Message boxes are answered while connecting; the answerer's polling is not measured.
+    auto boxes = std::make_unique<ZirMessageBoxAnswerer>();
+    w->on_btn_serial_connect_clicked();
+    const QStringList boxTexts = boxes->texts();
+    boxes.reset();
+    if (w->linkState() != MainWindow::LinkState::Connected) {
+        std::fprintf(stderr, "%-34s not connected (%s)\n", qPrintable(run.name), qPrintable(boxTexts.join(" / ")));
+        return;
+    }
+    wait(500);
+    if (run.quiet)
+        g_sim->stopStream(); // once the program's start request has reached the module
+    wait(1000); // past the start: first ticks, the chart's first frames
+
+    measureSpan(w, run.name, boxTexts);
+    w->on_btn_serial_connect_clicked(); // disconnect
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top != w && top->isVisible() && !qobject_cast<QMessageBox *>(top))
+            top->hide(); // the summed-histogram window of the KXS1332M and KXM4417-587
+    }
+    wait(500);
+}
+
+void drive()
+{
+    MainWindow *w = findWindow();
+    if (!w) {
+        std::fprintf(stderr, "the program shows no main window\n");
+        QCoreApplication::exit(1);
+        return;
+    }
+    qApp->setQuitOnLastWindowClosed(false);
+    std::fprintf(stderr, "%d s per kind, %.0f %% of the 3,000,000-baud line, saving on, platform %s\n", g_seconds,
+                 kLineLoad * 100, qPrintable(QGuiApplication::platformName()));
+    std::fprintf(stderr, "%-34s %7s %7s %6s %6s %6s %6s %9s %9s %6s %6s | %s\n", "kind", "sent", "recv", "ticks",
+                 "replot", "cpu %", "gui %", "log B/s", "out B/s", "rss0", "rss1", "other threads, % of a core");
+
+    QVector<Run> runs;
+    const QVector<StreamKind> kinds = streamKinds();
+    for (const StreamKind &kind : kinds)
+        runs.append({QString::fromUtf8(kind.name), kind});
+    runs.append({QStringLiteral("KXS1307M line at FPS 300"), kinds.first(), 300});
+    runs.append({QStringLiteral("idle (connected, nothing sent)"), kinds.first(), 0, true});
+    runs.append({QStringLiteral("idle (not connected)"), kinds.first(), 0, false, true});
+    for (const Run &run : runs) {
+        if (!g_filter.isEmpty() && !run.name.contains(g_filter))
+            continue;
+        if (!ZirBll::instance()->getDeviceList().contains(run.kind.product))
+            continue;
+        if (run.kind.chart == ZirBll::ChartAngle && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            std::fprintf(stderr, "%-34s skipped: the 3-D chart needs OpenGL (run under Xvfb with QT_QPA_PLATFORM=xcb)\n",
+                         qPrintable(run.name));
+            continue;
+        }
+        measure(w, run);
+    }
+    w->close();
+    g_sim.reset();
+    QCoreApplication::exit(0);
+}
+
+void prepare()
+{
+    const QStringList args = QCoreApplication::arguments();
+    g_seconds = args.size() > 1 ? qMax(1, args.at(1).toInt()) : 20;
+    g_filter = args.value(2);
+
+    g_dir = std::make_unique<QTemporaryDir>();
+    QDir::setCurrent(g_dir->path());
+    QFile config(QStringLiteral("config.ini"));
+    config.open(QIODevice::WriteOnly);
+    config.write("[HistChart]\nDataSave=true\nFPS=30\n[LineChart]\nDataSaveStrategy=1\nFPS=30\n[HeatChart]\nFPS=30\n");
+    config.close();
+
+    const QList<qint64> before = threadTimes().keys();
+    g_sim = std::make_unique<ZirSimModule>();
+    if (!g_sim->start()) {
+        std::fprintf(stderr, "the simulated module did not start\n");
+        std::exit(1);
+    }
+    g_sim->setBytesPerSecond(kBytesPerSecond);
+    for (qint64 tid : threadTimes().keys()) {
+        if (!before.contains(tid))
+            g_simThread = tid;
+    }
+    qputenv("ZIR_EXTRA_PORTS", g_sim->portName().toLocal8Bit());
+    QTimer::singleShot(0, drive);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(prepare)

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+class QCustomPlot;
+
+// Draws a plot at most once per display frame, however often its data change: a request starts one replot
+// at the next frame boundary after the last replot, and requests until then are covered by it. The data
+// themselves change at once; only the drawing waits, for at most one frame.
+class ZirReplotPacer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ZirReplotPacer(QCustomPlot *plot);
+
+    // Asks for a replot within one display frame.
+    void request();
+    // Whether a replot is waiting for its frame.
+    bool isPending() const { return m_timer.isActive(); }
+    // The display frame of the plot's screen in milliseconds (60 Hz where the screen reports no rate).
+    int frameMs() const;
+
+private:
+    void replot();
+
+    QCustomPlot *m_plot;
+    QTimer m_timer;
+    QElapsedTimer m_lastReplot;
+};
