@@ -46,6 +46,9 @@ const Step kSteps[] = {
     {"baud_rate_refused", "KXS1307M", Mode::Connected, "actionBaudRate_Setting"},
     {"user_settings_refused", "KXS1307M", Mode::Connected, "actionUsrSetting"},
     {"system_settings_kxs1307m", "KXS1307M", Mode::Connected, "actionSystemCfg"},
+    {"register_configuration", "KXS1307M", Mode::Connected, "actionRegisterConf"},
+    {"spad_units", "KXS1307M", Mode::Connected, "actionSpadSetUnit"},
+    {"kxs2265_preferences", "KXS1307M", Mode::Connected, "PerferencesActrion"},
     {"exposure", "LQR8843", Mode::Connected, "btn_setExposure"},
     {"display_settings_two_pages", "LQR8843", Mode::Connected, "btn_dataSetting"},
     {"baud_rate_and_i2c", "KXS1312M", Mode::Connected, "actionBaudRate_Setting"},
@@ -56,12 +59,15 @@ const Step kSteps[] = {
     {"system_settings_kxs1332m", "KXS1332M", Mode::Connected, "actionSystemCfg"},
     {"system_settings_kxm4417_587", "KXM4417-587", Mode::Connected, "actionSystemCfg"},
     {"baud_rate_and_i2c_kxs1332m", "KXS1332M", Mode::Connected, "actionBaudRate_Setting"},
+    {"register_configuration_refused", "KXM4417-587", Mode::Connected, "actionRegisterConf"},
     {"baud_rate_boot", "KXS1312M", Mode::Boot, "actionBaudRate_Setting"},
     {"firmware_version_boot", "KXS1312M", Mode::Boot, "actionSoftwareVersion"},
     {"firmware_update_boot", "KXS1312M", Mode::Boot, "actionFirmwareUpdate"},
     {"display_settings_boot", "KXS1312M", Mode::Boot, "btn_dataSetting"},
     {"user_settings_boot", "KXS1312M", Mode::Boot, "actionUsrSetting"},
     {"system_settings_boot", "KXS1312M", Mode::Boot, "actionSystemCfg"},
+    {"register_configuration_boot", "KXS1312M", Mode::Boot, "actionRegisterConf"},
+    {"spad_units_boot", "KXS1312M", Mode::Boot, "actionSpadSetUnit"},
 };
 
 std::unique_ptr<QTemporaryDir> g_dir;
