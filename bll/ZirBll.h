@@ -66,6 +66,9 @@ public:
     QString getFirmwareVersion() const { return m_firmwareVersion; }
     RegisterType getRegisterType() const { return m_registerType; }
     quint8 getDeviceAddress() const { return m_address; }
+    // Why the line calibration table was not loaded at start-up though it is switched on; empty
+    // otherwise.
+    QString lineCalibrationError() const { return m_lineCalibration.errorString(); }
 
     QStringList getDeviceList() const;
     static QStringList getBaudRateList();

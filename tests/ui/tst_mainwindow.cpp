@@ -13,6 +13,7 @@
 #include "ui/ZirPortWatcher.h"
 
 #include <QGroupBox>
+#include <QStatusBar>
 #include <QMenuBar>
 #include <QtTest>
 
@@ -36,6 +37,7 @@ private slots:
     void cleanupTestCase();
 
     void formAndStartUp();
+    void refusedCalibrationIsShown();
     void connectStateMachine_data();
     void connectStateMachine();
     void silentVersionQueryCloses();
@@ -78,6 +80,14 @@ void TstMainWindow::initTestCase()
     m_oldDir = QDir::currentPath();
     QDir::setCurrent(m_dir.path());
     loadConfig("./config.ini"); // no file yet: every default, written by the window's destructor
+    // The business layer starts with the calibration switched on and a table it refuses.
+    QFile table("./calibration.xlsx");
+    QVERIFY(table.open(QIODevice::WriteOnly));
+    table.write("PK\x03\x04 not a workbook");
+    table.close();
+    setLineChartCalibration(true);
+    QVERIFY(!ZirBll::instance()->lineCalibrationError().isEmpty());
+    setLineChartCalibration(false);
     QVERIFY(m_sim.start());
     qputenv("ZIR_EXTRA_PORTS", m_sim.portName().toLocal8Bit());
     startCommunicationThread();
@@ -115,6 +125,21 @@ void TstMainWindow::cleanup()
     delete m_window;
     m_window = nullptr;
     m_sim.setReplyDelay(0);
+}
+
+// The reason a calibration table was refused at start-up reaches the user.
+void TstMainWindow::refusedCalibrationIsShown()
+{
+    const QString expected = QStringLiteral("线性校准表未加载：./calibration.xlsx: not a zip file");
+    QVERIFY2(child<QStatusBar>(m_window, "statusBar")->currentMessage().startsWith(expected),
+             qPrintable(child<QStatusBar>(m_window, "statusBar")->currentMessage()));
+    ZirSysLogDialog *log = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *d = qobject_cast<ZirSysLogDialog *>(w))
+            log = d;
+    }
+    QVERIFY(log);
+    QVERIFY2(log->logText().startsWith(expected), qPrintable(log->logText()));
 }
 
 void TstMainWindow::connectWith(const QByteArray &version)
