@@ -184,19 +184,36 @@ private slots:
         const QString folder = path(QStringLiteral("halfway_%1").arg(int(mode)));
         QVERIFY(QDir().mkpath(folder));
         const QString file = folder + QStringLiteral("/out.xlsx");
-        QRandomGenerator random(7);
+        const auto fill = [](ZirWorkbook &book) {
+            QRandomGenerator random(7);
+            bool ok = true;
+            for (const QString &sheet : {QStringLiteral("A"), QStringLiteral("B")}) {
+                ok = ok && book.addSheet(sheet);
+                for (int r = 1; r <= 2000; ++r) {
+                    for (int c = 1; c <= 10; ++c)
+                        ok = ok && book.write(r, c, random.generateDouble() * 1e6);
+                }
+            }
+            return ok;
+        };
+        // The same workbook saved without a limit gives its size; the limit then lets the save
+        // write about half of it (a streamed workbook's sheets, already in temporary files, fit).
+        const QString reference = path(QStringLiteral("halfway_reference_%1.xlsx").arg(int(mode)));
+        {
+            ZirWorkbook book(reference, mode);
+            QVERIFY(fill(book) && book.save());
+        }
+        const qint64 size = QFileInfo(reference).size();
+        QVERIFY(size > 100000);
         bool saved = true;
         QString error;
         {
             ZirWorkbook book(file, mode);
-            for (int r = 1; r <= 2000; ++r) {
-                for (int c = 1; c <= 10; ++c)
-                    QVERIFY(book.write(r, c, random.generateDouble() * 1e6));
-            }
+            QVERIFY(fill(book));
             rlimit old{};
             QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
             rlimit small = old;
-            small.rlim_cur = 32 * 1024;  // far less than the workbook, more than nothing
+            small.rlim_cur = rlim_t(size * 3 / 4);
             const auto previous = std::signal(SIGXFSZ, SIG_IGN);
             QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
             saved = book.save();
