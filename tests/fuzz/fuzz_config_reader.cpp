@@ -2,26 +2,22 @@
 // type, the store written back and read again.
 #include "app/ZirConfig.h"
 
+#include "ZirFuzzScratch.h"
+
 #include <QDir>
 #include <QFile>
 
 #include <cstdint>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
-// A memory-backed folder where there is one: the targets write files on every run.
-QString fuzzScratchRoot()
-{
-    return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-}
+const ZirFuzzScratch scratch("config");
 
 QByteArray scratchPath(const char *name)
 {
-    static const QString dir = fuzzScratchRoot() + QStringLiteral("/zir-fuzz-config-%1").arg(getpid());
-    QDir().mkpath(dir);
-    return (dir + QLatin1Char('/') + QLatin1String(name)).toUtf8();
+    QDir().mkpath(scratch.path());
+    return (scratch.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8();
 }
 
 bool writeBytes(const QByteArray &path, const QByteArray &bytes)

@@ -3,20 +3,17 @@
 #include "app/ZirUtils.h"
 #include "app/ZirZipReader.h"
 
+#include "ZirFuzzScratch.h"
+
 #include <QDir>
 #include <QFile>
 
 #include <cstdint>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
-// A memory-backed folder where there is one: the targets write files on every run.
-QString fuzzScratchRoot()
-{
-    return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-}
+const ZirFuzzScratch scratch("unzip");
 
 } // namespace
 
@@ -41,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
     }
 
-    static const QString base = fuzzScratchRoot() + QStringLiteral("/zir-fuzz-unzip-%1").arg(getpid());
+    const QString &base = scratch.path();
     QDir(base).removeRecursively();
     QDir().mkpath(base);
     QFile archive(base + QStringLiteral("/in.zip"));
