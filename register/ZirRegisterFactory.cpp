@@ -12,6 +12,13 @@ QMutex ZirRegisterFactory::m_mutex;
 QMap<RegisterType, ZirRegisterSuite *> ZirRegisterFactory::m_suites;
 std::atomic<int> ZirRegisterFactory::m_type{RegisterTypeKxm4417};
 
+// At exit the factory goes, and its suites with it, before the map and the mutex (defined above).
+struct ZirRegisterFactoryAtExit
+{
+    ~ZirRegisterFactoryAtExit() { delete ZirRegisterFactory::m_instance.exchange(nullptr); }
+};
+static ZirRegisterFactoryAtExit factoryAtExit;
+
 ZirRegisterFactory *ZirRegisterFactory::Instance(RegisterType type)
 {
     ZirRegisterFactory *instance = m_instance.load(std::memory_order_acquire);

@@ -36,6 +36,7 @@ private:
 
     ZirRegisterSuite *currentSuite() const;
 
+    friend struct ZirRegisterFactoryAtExit;
     static std::atomic<ZirRegisterFactory *> m_instance;
     static QMutex m_mutex;
     static QMap<RegisterType, ZirRegisterSuite *> m_suites;
