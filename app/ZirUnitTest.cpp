@@ -2,8 +2,6 @@
 
 ZirTestSuit::ZirTestSuit(QObject *parent) : QObject(parent) {}
 
-ZirMainWinTestSuit::ZirMainWinTestSuit(Ui::MainWindow *ui, QObject *parent) : ZirTestSuit(parent), m_ui(ui) {}
-
 ZirUnitTestInstance *ZirUnitTestInstance::instance()
 {
     static ZirUnitTestInstance *const registry = new ZirUnitTestInstance;

@@ -3,27 +3,12 @@
 #include <QObject>
 #include <QVector>
 
-namespace Ui {
-class MainWindow;
-}
-
 // Base of an in-program test suite.
 class ZirTestSuit : public QObject
 {
     Q_OBJECT
 public:
     explicit ZirTestSuit(QObject *parent = nullptr);
-};
-
-// Test suite of the main window; holds the window's form (not owned).
-class ZirMainWinTestSuit : public ZirTestSuit
-{
-    Q_OBJECT
-public:
-    ZirMainWinTestSuit(Ui::MainWindow *ui, QObject *parent = nullptr);
-
-private:
-    Ui::MainWindow *m_ui = nullptr;
 };
 
 // The one registry of in-program test suites. Created on first use, never destroyed.

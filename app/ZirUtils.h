@@ -13,9 +13,9 @@ int hexCharValue(unsigned ch);
 QString hexToDecimalString(const QString &hex);
 QString spaceHexPairs(QString text);
 
-// CRC-16/MODBUS, bit by bit (initial value 0xFFFF for frames) and the table-driven form of the same sum.
+// CRC-16/MODBUS, bit by bit (initial value 0xFFFF for frames); the receive path's table-driven form of the
+// same sum is crc16ModbusTable in device/ZirCrc.h.
 quint16 crc16Modbus(const QByteArray &data, quint16 initial);
-quint16 crc16ModbusTable(const quint8 *data, quint16 length);
 
 // Sample statistics
 void trimSamples(const QVector<double> &in, QVector<double> &out, int dropValue, float ratio);

@@ -1,22 +1,11 @@
 #pragma once
 
+#include "app/ZirWorkbookLimits.h"
+
 #include <QScopedPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
-// Bounds applied when a workbook from outside is read: a damaged or hostile file fails with an
-// error instead of exhausting memory.
-struct ZirWorkbookLimits
-{
-    qint64 maxFileSize = 64 * 1024 * 1024;    // the .xlsx file itself
-    qint64 maxPartSize = 128 * 1024 * 1024;   // one decompressed part (a sheet, the shared strings)
-    qint64 maxTotalSize = 256 * 1024 * 1024;  // all decompressed parts together
-    int maxZipEntries = 4096;
-    int maxSheets = 256;
-    qint64 maxCells = 2000000;                // cells of all sheets
-    qint64 maxSharedStrings = 2000000;
-};
 
 // A spreadsheet (.xlsx) workbook: create or load, add and select sheets, write and read cells by
 // row and column (both from 1), save.
@@ -35,9 +24,9 @@ class ZirWorkbook
 public:
     enum Mode { Ordinary, ConstantMemory };
 
-    static constexpr int MaxRows = 1048576;
-    static constexpr int MaxColumns = 16384;
-    static constexpr int MaxTextLength = 32767;
+    static constexpr int MaxRows = ZirSheetMaxRows;
+    static constexpr int MaxColumns = ZirSheetMaxColumns;
+    static constexpr int MaxTextLength = ZirSheetMaxTextLength;
 
     explicit ZirWorkbook(const QString &fileName, Mode mode = Ordinary);
     ~ZirWorkbook();

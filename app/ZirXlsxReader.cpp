@@ -151,7 +151,7 @@ bool parseCellReference(const QStringRef &ref, int *row, int *column)
         return false;
     bool ok = false;
     const int r = ref.mid(i).toInt(&ok);
-    if (!ok || !ref.at(i).isDigit() || r < 1 || r > ZirWorkbook::MaxRows || col > ZirWorkbook::MaxColumns)
+    if (!ok || !ref.at(i).isDigit() || r < 1 || r > ZirSheetMaxRows || col > ZirSheetMaxColumns)
         return false;
     *row = r;
     *column = col;
@@ -184,7 +184,7 @@ bool parseSheet(const QByteArray &data, const QString &part, const QVector<QStri
         if (xml.name() == QLatin1String("row")) {
             const auto r = xml.attributes().value(QLatin1String("r"));
             if (r.isEmpty()) {
-                if (row >= ZirWorkbook::MaxRows) {
+                if (row >= ZirSheetMaxRows) {
                     *error = QStringLiteral("%1: bad row number (a row after row %2)").arg(part).arg(row);
                     return false;
                 }
@@ -192,7 +192,7 @@ bool parseSheet(const QByteArray &data, const QString &part, const QVector<QStri
             } else {
                 bool ok = false;
                 row = r.toInt(&ok);
-                if (!ok || row < 1 || row > ZirWorkbook::MaxRows) {
+                if (!ok || row < 1 || row > ZirSheetMaxRows) {
                     *error = QStringLiteral("%1: bad row number \"%2\"").arg(part, r.toString());
                     return false;
                 }
@@ -208,7 +208,7 @@ bool parseSheet(const QByteArray &data, const QString &part, const QVector<QStri
         if (ref.isEmpty()) {
             row = qMax(row, 1);
             ++column;
-            if (column > ZirWorkbook::MaxColumns) {
+            if (column > ZirSheetMaxColumns) {
                 *error = QStringLiteral("%1: too many cells in row %2").arg(part).arg(row);
                 return false;
             }

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "app/ZirWorkbook.h"
+#include "app/ZirWorkbookLimits.h"
 
 #include <QMap>
+#include <QString>
+#include <QVariant>
 #include <QVector>
 
 // Cells of one sheet keyed by zirCellKey(row, column); a cell without a value maps to an invalid

@@ -2,6 +2,7 @@
 
 #include "app/ZirConfig.h"
 #include "app/ZirEdition.h"
+#include "bll/ZirBllLog.h"
 #include "bll/ZirDataSaveWorker.h"
 #include "device/ZirCommands.h"
 #include "device/ZirCommunicationThread.h"
@@ -101,7 +102,7 @@ void ZirBll::initData()
     m_currentSerial = loadCurrentSerial();
 
     if (m_lineCalibration.Init(QStringLiteral("./calibration.xlsx")))
-        qDebug() << Q_FUNC_INFO << "line calibration init successed.";
+        qCDebug(zirBll) << Q_FUNC_INFO << "line calibration init successed.";
 
     applyConfiguredKB();
 
@@ -113,7 +114,7 @@ void ZirBll::initData()
     m_saveWorker->moveToThread(m_saveThread);
     m_saveThread->start(QThread::InheritPriority);
 
-    qDebug() << Q_FUNC_INFO << "zir bll init version:" << getSoftwareVersion();
+    qCDebug(zirBll) << Q_FUNC_INFO << "zir bll init version:" << getSoftwareVersion();
 
     m_firmwareUpdateAction.setPacketSize(getFirmwareUpdatePacketSize());
 }
@@ -123,12 +124,24 @@ void ZirBll::initConnect()
     ZirCommunicationThread *comm = ZirCommunicationThread::instance();
     connect(m_saveThread, &QThread::finished, m_saveWorker, &QObject::deleteLater);
     connect(comm, &ZirCommunicationThread::sigGetVersion, this, &ZirBll::slotGetVersion);
-    connect(comm, &ZirCommunicationThread::sigGetLineData, this, &ZirBll::slotGetLineData);
+    // Line frames arrive as one batch per received chunk (one queued call instead of one per frame).
+    connect(comm, &ZirCommunicationThread::sigGetLineDataBatch, this, [this](const QVector<ZirLineData> &batch) {
+        for (const ZirLineData &data : batch)
+            slotGetLineData(data);
+    });
     connect(comm, &ZirCommunicationThread::sigGet1304LineData, this, &ZirBll::slotGet1304LineData);
     connect(comm, &ZirCommunicationThread::sigGet8843HistData, this, &ZirBll::slotGet8843HistData);
-    connect(comm, &ZirCommunicationThread::sigGet8843LineData, this, &ZirBll::slotGet8843LineData);
+    connect(comm, &ZirCommunicationThread::sigGet8843LineDataBatch, this,
+            [this](const QVector<ZirLqr8843LineData> &batch) {
+                for (const ZirLqr8843LineData &data : batch)
+                    slotGet8843LineData(data);
+            });
     connect(comm, &ZirCommunicationThread::sigGet4417HistData, this, &ZirBll::slotGet4417HistData);
-    connect(comm, &ZirCommunicationThread::sigGet4417LineData, this, &ZirBll::slotGet4417LineData);
+    connect(comm, &ZirCommunicationThread::sigGet4417LineDataBatch, this,
+            [this](const QVector<ZirKxs1332LineData> &batch) {
+                for (const ZirKxs1332LineData &data : batch)
+                    slotGet4417LineData(data);
+            });
     connect(comm, &ZirCommunicationThread::sigGet4417HeatData, this, &ZirBll::slotGet4417HeatData);
     connect(comm, &ZirCommunicationThread::sigGet4417HistHeatData, this, &ZirBll::slotGet4417HistHeatData);
     connect(comm, &ZirCommunicationThread::sigGetHistogramData, this, &ZirBll::slotGetHistogramData);
@@ -237,7 +250,7 @@ bool ZirBll::setCurrentDevice(QString product)
         m_currentDevice = product;
         m_address = quint8(m_productTable.value(product));
         writeUserSetting(KeyCurrentDevice, product);
-        qDebug() << Q_FUNC_INFO << "set current device:" << product;
+        qCDebug(zirBll) << Q_FUNC_INFO << "set current device:" << product;
         changed = true;
     }
     const QString &p = m_currentDevice;
@@ -262,20 +275,22 @@ bool ZirBll::setCurrentChart(QString chart)
         return false;
     m_currentChart = chart;
     writeUserSetting(KeyCurrentChart, chart);
-    qDebug() << Q_FUNC_INFO << "set current chart: " << chart;
+    qCDebug(zirBll) << Q_FUNC_INFO << "set current chart: " << chart;
     return true;
 }
 
 bool ZirBll::openSerial(QString port, int baud)
 {
-    qDebug() << Q_FUNC_INFO << "open serial name:" << port << "rate:" << baud;
+    qCDebug(zirBll) << Q_FUNC_INFO << "open serial name:" << port << "rate:" << baud;
     bool ok = m_portOpen;
-    if (QMetaObject::invokeMethod(ZirCommunicationThread::instance(), "slotOpenSerial",
-                                  Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, ok), Q_ARG(QString, port),
-                                  Q_ARG(QString, m_currentDevice), Q_ARG(int, baud))) {
+    ZirCommunicationThread *comm = ZirCommunicationThread::instance();
+    const QString device = m_currentDevice;
+    if (QMetaObject::invokeMethod(
+            comm, [comm, port, device, baud]() { return comm->slotOpenSerial(port, device, baud); },
+            Qt::BlockingQueuedConnection, &ok)) {
         m_portOpen = ok;
     } else {
-        qCritical() << Q_FUNC_INFO << "invokeMethod failed, name: slotOpenSerial";
+        qCCritical(zirBll) << Q_FUNC_INFO << "invokeMethod failed, name: slotOpenSerial";
     }
     if (!m_portOpen)
         return false;
@@ -288,9 +303,10 @@ bool ZirBll::openSerial(QString port, int baud)
 bool ZirBll::closeSerial()
 {
     bool closed = false;
-    if (!QMetaObject::invokeMethod(ZirCommunicationThread::instance(), "slotCloseSerial",
-                                   Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, closed))) {
-        qCritical() << Q_FUNC_INFO << "invokeMethod failed, name: slotCloseSerial";
+    ZirCommunicationThread *comm = ZirCommunicationThread::instance();
+    if (!QMetaObject::invokeMethod(comm, [comm]() { return comm->slotCloseSerial(); }, Qt::BlockingQueuedConnection,
+                                   &closed)) {
+        qCCritical(zirBll) << Q_FUNC_INFO << "invokeMethod failed, name: slotCloseSerial";
         closed = false;
     }
     if (closed)
@@ -331,30 +347,30 @@ void ZirBll::queryVersion()
 void ZirBll::slotGetVersion(QString version)
 {
     if (!m_versionPending || !m_portOpen) {
-        qDebug() << Q_FUNC_INFO << "version answer while no query waits, ignored:" << version;
+        qCDebug(zirBll) << Q_FUNC_INFO << "version answer while no query waits, ignored:" << version;
         return;
     }
     m_versionPending = false;
-    qDebug() << Q_FUNC_INFO << "get firmware version: " << version;
+    qCDebug(zirBll) << Q_FUNC_INFO << "get firmware version: " << version;
     m_firmwareVersion = version;
     writeUserSetting(KeyCurrentSerial, m_currentSerial);
-    qDebug() << Q_FUNC_INFO << "set current serial to ini:" << m_currentSerial;
+    qCDebug(zirBll) << Q_FUNC_INFO << "set current serial to ini:" << m_currentSerial;
     emit sigGetVersion(version);
 }
 
 void ZirBll::sendCommand(ZirAbsCommand *command)
 {
-    QMetaObject::invokeMethod(ZirCommunicationThread::instance(), "slotSendCommand", Qt::QueuedConnection,
-                              Q_ARG(ZirAbsCommand *, command));
+    ZirCommunicationThread *comm = ZirCommunicationThread::instance();
+    QMetaObject::invokeMethod(comm, [comm, command]() { comm->slotSendCommand(command); }, Qt::QueuedConnection);
 }
 
 QByteArray ZirBll::sendCommandSync(ZirAbsCommand *command)
 {
     QByteArray reply;
-    if (!QMetaObject::invokeMethod(ZirCommunicationThread::instance(), "slotSendCommandSync",
-                                   Qt::BlockingQueuedConnection, Q_RETURN_ARG(QByteArray, reply),
-                                   Q_ARG(ZirAbsCommand *, command))) {
-        qCritical() << Q_FUNC_INFO << "invokeMethod failed, name: slotSendCommandSync";
+    ZirCommunicationThread *comm = ZirCommunicationThread::instance();
+    if (!QMetaObject::invokeMethod(comm, [comm, command]() { return comm->slotSendCommandSync(command); },
+                                   Qt::BlockingQueuedConnection, &reply)) {
+        qCCritical(zirBll) << Q_FUNC_INFO << "invokeMethod failed, name: slotSendCommandSync";
         delete command;
     }
     return reply;
@@ -368,12 +384,12 @@ QByteArray ZirBll::sendDataSync(QString hexText)
     frame.append(char(0x20));
     frame.append(QByteArray::fromHex(hexText.toLatin1()));
     QByteArray reply;
-    if (!QMetaObject::invokeMethod(ZirCommunicationThread::instance(), "slotSendCommandSync",
-                                   Qt::BlockingQueuedConnection, Q_RETURN_ARG(QByteArray, reply),
-                                   Q_ARG(QByteArray, frame))) {
-        qCritical() << Q_FUNC_INFO << "invokeMethod failed, name: slotSendCommandSync";
+    ZirCommunicationThread *comm = ZirCommunicationThread::instance();
+    if (!QMetaObject::invokeMethod(comm, [comm, frame]() { return comm->slotSendCommandSync(frame); },
+                                   Qt::BlockingQueuedConnection, &reply)) {
+        qCCritical(zirBll) << Q_FUNC_INFO << "invokeMethod failed, name: slotSendCommandSync";
     }
-    qDebug() << Q_FUNC_INFO << "send data sync end";
+    qCDebug(zirBll) << Q_FUNC_INFO << "send data sync end";
     return reply;
 }
 

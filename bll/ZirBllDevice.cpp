@@ -4,6 +4,7 @@
 #include "bll/ZirBll.h"
 
 #include "app/ZirConfig.h"
+#include "bll/ZirBllLog.h"
 #include "device/ZirCommands.h"
 #include "register/RegisterBase.h"
 #include "register/ZirRegisterFactory.h"
@@ -47,7 +48,7 @@ void ZirBll::getBoardInfo()
 {
     const QByteArray reply = sendCommandSync(new ZirGetBoardInfoCommand(m_address, BoardInfoLength));
     if (zirRecordFromBytes(m_boardInfo, reply)) {
-        qDebug() << Q_FUNC_INFO << "getBoardInfo success, SN: " << m_boardInfo.serialNumber()
+        qCDebug(zirBll) << Q_FUNC_INFO << "getBoardInfo success, SN: " << m_boardInfo.serialNumber()
                  << ", param K: " << m_boardInfo.k << ", param B: " << m_boardInfo.b;
         if (m_currentDevice == QLatin1String("KXS1312M")) {
             m_boardInfo.k = 1.0f;
@@ -63,7 +64,7 @@ void ZirBll::getBoardInfo()
     }
     // No reply, or one too short to hold the block: the configured K and B.
     applyConfiguredKB();
-    qDebug() << Q_FUNC_INFO << "zir get param ack error k:" << m_boardInfo.k << "b:" << m_boardInfo.b
+    qCDebug(zirBll) << Q_FUNC_INFO << "zir get param ack error k:" << m_boardInfo.k << "b:" << m_boardInfo.b
              << "reply size:" << reply.size();
     emit sigGetSettingParam(m_boardInfo.k, m_boardInfo.b);
 }
@@ -73,7 +74,7 @@ BoardInfo587 ZirBll::get587BoardInfo()
     const QByteArray reply = sendCommandSync(new ZirGetBoardInfoCommand(m_address, BoardInfo587Length));
     BoardInfo587 info;
     if (reply.size() < BoardInfo587Length) {
-        qDebug() << Q_FUNC_INFO << "get 587 board info failed, reply size:" << reply.size();
+        qCDebug(zirBll) << Q_FUNC_INFO << "get 587 board info failed, reply size:" << reply.size();
         return info;
     }
     QDataStream in(reply);
@@ -82,7 +83,7 @@ BoardInfo587 ZirBll::get587BoardInfo()
     in >> info.k >> info.b;
     m_boardInfo.k = info.k;
     m_boardInfo.b = info.b;
-    qDebug() << Q_FUNC_INFO << "getBoardInfo success, SN: " << m_boardInfo.serialNumber() << ", param K: " << info.k
+    qCDebug(zirBll) << Q_FUNC_INFO << "getBoardInfo success, SN: " << m_boardInfo.serialNumber() << ", param K: " << info.k
              << ", param B: " << info.b;
     emit sigGetBoardInfo(m_boardInfo);
     return info;
@@ -93,10 +94,10 @@ Kxm4417BoardInfo ZirBll::getKxm4417BoardInfo()
     const QByteArray reply = sendCommandSync(new ZirGetBoardInfoCommand(m_address, Kxm4417BoardInfoLength));
     if (zirRecordFromBytes(m_kxm4417BoardInfo, reply)) {
         Zir4417HeatData::setBoardInfo(m_kxm4417BoardInfo);
-        qDebug() << Q_FUNC_INFO << "getKxm4417BoardInfo success, SN: " << m_kxm4417BoardInfo.serialNumber()
+        qCDebug(zirBll) << Q_FUNC_INFO << "getKxm4417BoardInfo success, SN: " << m_kxm4417BoardInfo.serialNumber()
                  << ", spadMode: " << m_kxm4417BoardInfo.spadMode;
     } else {
-        qDebug() << Q_FUNC_INFO << "getKxm4417BoardInfo failed, reply size:" << reply.size();
+        qCDebug(zirBll) << Q_FUNC_INFO << "getKxm4417BoardInfo failed, reply size:" << reply.size();
     }
     return m_kxm4417BoardInfo;
 }
@@ -106,10 +107,10 @@ bool ZirBll::setBoardInfo(float k, float b)
     const QByteArray reply = sendCommandSync(new ZirSetBoardInfoCommand(m_address, k, b));
     // Without a reply the module has not confirmed anything.
     if (!reply.isEmpty() && firstReplyByte(reply) == 0) {
-        qDebug() << Q_FUNC_INFO << "set board success";
+        qCDebug(zirBll) << Q_FUNC_INFO << "set board success";
         return true;
     }
-    qDebug() << Q_FUNC_INFO << "set board failed" << (reply.isEmpty() ? "no reply" : "");
+    qCDebug(zirBll) << Q_FUNC_INFO << "set board failed" << (reply.isEmpty() ? "no reply" : "");
     return false;
 }
 
@@ -119,14 +120,14 @@ bool ZirBll::setExposureTime(int us)
         return false;
     const QByteArray reply = sendCommandSync(new Zir8843SetExposureCommand(us));
     if (reply.isEmpty()) {
-        qDebug() << Q_FUNC_INFO << "setExposureTime failed no reply, time: " << us;
+        qCDebug(zirBll) << Q_FUNC_INFO << "setExposureTime failed no reply, time: " << us;
         return false;
     }
     if (firstReplyByte(reply) == 0) {
-        qDebug() << Q_FUNC_INFO << "setExposureTime success, time: " << us;
+        qCDebug(zirBll) << Q_FUNC_INFO << "setExposureTime success, time: " << us;
         return true;
     }
-    qDebug() << Q_FUNC_INFO << "setExposureTime failed, time: " << us;
+    qCDebug(zirBll) << Q_FUNC_INFO << "setExposureTime failed, time: " << us;
     return false;
 }
 
@@ -136,7 +137,7 @@ int ZirBll::getExposureTime()
         return -1;
     const QByteArray reply = sendCommandSync(new Zir8843GetExposureCommand());
     if (reply.isEmpty()) {
-        qDebug() << Q_FUNC_INFO << "getExposureTime failed no reply";
+        qCDebug(zirBll) << Q_FUNC_INFO << "getExposureTime failed no reply";
         return -1;
     }
     return bigEndianInt32(reply);
@@ -171,10 +172,10 @@ bool ZirBll::resetSystemSetting()
 {
     const QByteArray reply = sendCommandSync(new ZirResetSystemSettingCommand(m_address));
     if (!reply.isEmpty() && firstReplyByte(reply) == 0) {
-        qDebug() << Q_FUNC_INFO << "reset system setting success";
+        qCDebug(zirBll) << Q_FUNC_INFO << "reset system setting success";
         return true;
     }
-    qDebug() << Q_FUNC_INFO << "reset system setting failed" << (reply.isEmpty() ? "no reply" : "");
+    qCDebug(zirBll) << Q_FUNC_INFO << "reset system setting failed" << (reply.isEmpty() ? "no reply" : "");
     return false;
 }
 
@@ -194,10 +195,10 @@ int ZirBll::syncWriteRegister(QString hexText)
     if (reply.isEmpty())
         return -1;
     if (firstReplyByte(reply) != 0) {
-        qDebug() << Q_FUNC_INFO << "write register failed";
+        qCDebug(zirBll) << Q_FUNC_INFO << "write register failed";
         return -1;
     }
-    qDebug() << Q_FUNC_INFO << "write register success";
+    qCDebug(zirBll) << Q_FUNC_INFO << "write register success";
     return 0;
 }
 
@@ -207,14 +208,14 @@ int ZirBll::syncReadRegister(QString hexText, bool *ok)
         *ok = false;
     const QByteArray reply = sendDataSync(hexText);
     if (reply.size() < 2) {
-        qDebug() << Q_FUNC_INFO << "read register failed, reply:" << reply.toHex();
+        qCDebug(zirBll) << Q_FUNC_INFO << "read register failed, reply:" << reply.toHex();
         return -1;
     }
     const quint8 status = quint8(reply.at(0));
     const int width = quint8(reply.at(1));
     // A failed read (a status other than 0, a width the value can not have, bytes missing) is no value.
     if (status != 0 || (width != 1 && width != 2 && width != 4) || reply.size() < 2 + width) {
-        qDebug() << Q_FUNC_INFO << "read register failed, status:" << status << "width:" << width
+        qCDebug(zirBll) << Q_FUNC_INFO << "read register failed, status:" << status << "width:" << width
                  << "reply:" << reply.toHex();
         return -1;
     }
@@ -232,7 +233,7 @@ int ZirBll::syncReadRegister(QString hexText, bool *ok)
 
 QByteArray ZirBll::syncSendReadRegisterReturnByteArray(QString hexText)
 {
-    qDebug() << Q_FUNC_INFO << "begin read register event loop";
+    qCDebug(zirBll) << Q_FUNC_INFO << "begin read register event loop";
     return sendDataSync(hexText);
 }
 
@@ -261,7 +262,7 @@ int ZirBll::getRegisterFieldValue(QString reg, QString field, bool &ok)
     bool found = false;
     RegisterBase *r = registerWithField(m_registerType, reg, field, &found);
     if (!found)
-        qDebug() << Q_FUNC_INFO << "undefine register name:" << reg;
+        qCDebug(zirBll) << Q_FUNC_INFO << "undefine register name:" << reg;
     if (!r) {
         ok = false;
         return -1;
@@ -272,7 +273,7 @@ int ZirBll::getRegisterFieldValue(QString reg, QString field, bool &ok)
         ok = false;
         return -1;
     }
-    qDebug() << Q_FUNC_INFO << "get filed:" << field << "value:" << v;
+    qCDebug(zirBll) << Q_FUNC_INFO << "get filed:" << field << "value:" << v;
     r->setValue(uint(v));
     return r->getFieldValue(field);
 }
@@ -287,7 +288,7 @@ bool ZirBll::setRegisterFieldValue(QString reg, QString field, int value)
     const int v = syncReadRegister(registerReadCmd(r), &readOk);
     if (!readOk) {
         // Without the register's other fields nothing is written.
-        qDebug() << Q_FUNC_INFO << "read field name: " << field << "failed";
+        qCDebug(zirBll) << Q_FUNC_INFO << "read field name: " << field << "failed";
         return false;
     }
     r->setValue(uint(v));
@@ -297,9 +298,9 @@ bool ZirBll::setRegisterFieldValue(QString reg, QString field, int value)
     const QString hexData = QStringLiteral("%1").arg(newValue, digits, 16, QLatin1Char('0'));
     const QString text = r->writeCmd(quint16(r->m_address), hexData);
     if (syncWriteRegister(text) != 0) {
-        qDebug() << Q_FUNC_INFO << "set field name: " << field << "failed" << "value:" << value;
+        qCDebug(zirBll) << Q_FUNC_INFO << "set field name: " << field << "failed" << "value:" << value;
         return false;
     }
-    qDebug() << Q_FUNC_INFO << "set field name: " << field << "success" << "value:" << value;
+    qCDebug(zirBll) << Q_FUNC_INFO << "set field name: " << field << "success" << "value:" << value;
     return true;
 }

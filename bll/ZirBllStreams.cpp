@@ -4,6 +4,7 @@
 
 #include "app/ZirConfig.h"
 #include "app/ZirUtils.h"
+#include "bll/ZirBllLog.h"
 #include "bll/ZirDataSaveWorker.h"
 #include "device/ZirCommands.h"
 
@@ -29,9 +30,9 @@ int ZirBll::applyChartInterval(QTimer &timer, int &interval, int fps, const char
         interval = ms;
     } else {
         if (fps == 0)
-            qCritical() << Q_FUNC_INFO << zeroText;
+            qCCritical(zirBll) << Q_FUNC_INFO << zeroText;
         else
-            qCritical() << Q_FUNC_INFO << "fps out of range:" << fps << ", will use default fps set.";
+            qCCritical(zirBll) << Q_FUNC_INFO << "fps out of range:" << fps << ", will use default fps set.";
         if (interval <= 0)
             interval = chartIntervalMs(DefaultChartFps);
     }
@@ -135,9 +136,9 @@ bool ZirBll::stopStream(bool blocking)
     const QByteArray reply = sendCommandSync(new ZirStopStreamCommand(m_address));
     bool ok = true;
     if (firstReplyByte(reply) == 0) {
-        qDebug() << Q_FUNC_INFO << "stop stream success";
+        qCDebug(zirBll) << Q_FUNC_INFO << "stop stream success";
     } else {
-        qDebug() << Q_FUNC_INFO << "stop stream failed";
+        qCDebug(zirBll) << Q_FUNC_INFO << "stop stream failed";
         ok = false;
     }
     stopChartTimers(blocking);
@@ -170,7 +171,7 @@ void ZirBll::initHisSettings()
 {
     m_hisFrames.clear();
     applyChartInterval(m_hisTimer, m_hisInterval, getHistChartFPS(), "fps can set to 0, will use default fps set.");
-    qDebug() << Q_FUNC_INFO << "init his char time val:" << m_hisInterval;
+    qCDebug(zirBll) << Q_FUNC_INFO << "init his char time val:" << m_hisInterval;
     const bool save = getHistChartDataSave();
     if (m_portOpen && save != m_hisDataSave) {
         m_hisDataSave = save;
@@ -184,7 +185,7 @@ void ZirBll::initLineSettings()
 {
     applyChartInterval(m_lineTimer, m_lineInterval, getLineChartFPS(),
                        "fps can not set to 0, will use default fps set.");
-    qDebug() << Q_FUNC_INFO << "init line char time val:" << m_lineInterval;
+    qCDebug(zirBll) << Q_FUNC_INFO << "init line char time val:" << m_lineInterval;
     const int strategy = getLineChartDataSaveStrategy();
     if (m_portOpen && strategy != m_lineSaveStrategy) {
         m_lineSaveStrategy = strategy;
@@ -208,7 +209,7 @@ void ZirBll::initHeatSettings()
     m_4417HeatFrames.clear();
     applyChartInterval(m_heatTimer, m_heatInterval, getHeatChartFPS(),
                        "fps can not set to 0, will use default fps set.");
-    qDebug() << Q_FUNC_INFO << "init heat char time val:" << m_heatInterval;
+    qCDebug(zirBll) << Q_FUNC_INFO << "init heat char time val:" << m_heatInterval;
 }
 
 // ---- data slots: a tick emits the first histogram or heat map of its interval and one value made from
@@ -299,12 +300,12 @@ void ZirBll::slotGet4417HistHeatData(Zir4417HistHeatData data)
     if (data.isFrameStart()) {
         m_histHeatFrames.clear();
         m_histHeatCells.clear();
-        qDebug() << Q_FUNC_INFO << "get first frame 4417 hist heat data";
+        qCDebug(zirBllData) << Q_FUNC_INFO << "get first frame 4417 hist heat data";
     }
     m_histHeatFrames.append(data);
     m_histHeatCells += data.getHeatData();
     const int n = m_histHeatFrames.size();
-    qDebug() << Q_FUNC_INFO << "get 4417 hist heat data size:" << n;
+    qCDebug(zirBllData) << Q_FUNC_INFO << "get 4417 hist heat data size:" << n;
     const int rows = data.getRowCount();
     const int cols = data.getColCount();
     if (n != rows * cols)
@@ -400,13 +401,13 @@ void ZirBll::slotHeatChartTimeout()
     if (!m_heatFrames.isEmpty()) {
         const QVector<double> frame = m_heatFrames.first();
         m_heatFrames.clear();
-        qDebug() << Q_FUNC_INFO << "heat chart timeout emit heat data";
+        qCDebug(zirBllData) << Q_FUNC_INFO << "heat chart timeout emit heat data";
         emit sigGetHeatData(frame, m_heatWidth, m_heatHeight);
     }
     if (!m_4417HeatFrames.isEmpty()) {
         Zir4417HeatData record = m_4417HeatFrames.first();
         m_4417HeatFrames.clear();
-        qDebug() << Q_FUNC_INFO << "heat chart timeout emit heat data";
+        qCDebug(zirBllData) << Q_FUNC_INFO << "heat chart timeout emit heat data";
         const QVector<QVector<double>> matrix = record.get4417HeatData();
         emit sigGet4417HeatData(matrix, Zir4417HeatData::getHeatTypeNames(), Zir4417HeatData::getWidth(),
                                 Zir4417HeatData::getHeight());
@@ -467,17 +468,17 @@ void ZirBll::set4417LineDataCfg(quint8 spadMode, quint16 mask, quint8 zone)
     set4417LineChartSpadMode(spadMode);
     set4417LineChartMask(mask);
     set4417LineChartZone(zone);
-    qDebug() << Q_FUNC_INFO << "cfg 4417 lineStream: " << QStringLiteral("%1, %2, %3").arg(spadMode).arg(mask).arg(zone);
+    qCDebug(zirBll) << Q_FUNC_INFO << "cfg 4417 lineStream: " << QStringLiteral("%1, %2, %3").arg(spadMode).arg(mask).arg(zone);
 }
 
 void ZirBll::set4417HeatDataCfg(int spadMode, int mask, int mainValue)
 {
     if (!Zir4417HeatData::setCfg(heatCfg(spadMode, mask, mainValue)))
-        qDebug() << Q_FUNC_INFO << "heat stream configuration refused";
+        qCDebug(zirBll) << Q_FUNC_INFO << "heat stream configuration refused";
     set4417HeatChartSpadMode(spadMode);
     set4417HeatChartMask(mask);
     set4417HeatChartMainValue(mainValue);
-    qDebug() << Q_FUNC_INFO << "cfg 4417 heatStream: "
+    qCDebug(zirBll) << Q_FUNC_INFO << "cfg 4417 heatStream: "
              << QStringLiteral("%1, %2, %3").arg(spadMode).arg(mask).arg(mainValue);
 }
 
@@ -485,28 +486,32 @@ void ZirBll::initHeatDataCfg()
 {
     if (!Zir4417HeatData::setCfg(
             heatCfg(get4417HeatChartSpadMode(), get4417HeatChartMask(), get4417HeatChartMainValue())))
-        qDebug() << Q_FUNC_INFO << "stored heat stream configuration refused, the default stays";
+        qCDebug(zirBll) << Q_FUNC_INFO << "stored heat stream configuration refused, the default stays";
 }
 
 void ZirBll::set587HistSpadMode(int mode)
 {
-    qDebug() << Q_FUNC_INFO << "set 587 hist spad mode " << mode;
+    qCDebug(zirBll) << Q_FUNC_INFO << "set 587 hist spad mode " << mode;
     Zir587HistData::setSpadMode(mode);
     set587HistChartSpadMode(mode);
 }
 
 void ZirBll::set587HistZone(int zone)
 {
-    qDebug() << Q_FUNC_INFO << "set 587 hist zone " << zone;
+    qCDebug(zirBll) << Q_FUNC_INFO << "set 587 hist zone " << zone;
     Zir587HistData::setZone(zone);
     set587HistChartZone(zone);
 }
 
 void ZirBll::set587HistSumCount(int count)
 {
+    // Bounded by what the accumulator can fold; a refused count is neither applied nor stored.
+    if (!Zir587HistData::setSumCount(count)) {
+        qCDebug(zirBll) << Q_FUNC_INFO << "sum count refused:" << count << "(1 to" << Zir587HistData::kMaxSumCount
+                        << ")";
+        return;
+    }
     set587HistChartSumCount(count);
-    if (!Zir587HistData::setSumCount(count))
-        qDebug() << Q_FUNC_INFO << "sum count refused:" << count;
 }
 
 int ZirBll::get587HistSpadMode() const
@@ -521,5 +526,11 @@ int ZirBll::get587HistZone() const
 
 int ZirBll::get587HistSumCount() const
 {
-    return get587HistChartSumCount();
+    const int stored = get587HistChartSumCount();
+    if (stored < 1 || stored > Zir587HistData::kMaxSumCount) {
+        qCDebug(zirBll) << Q_FUNC_INFO << "[587HistChart] SumCount in config.ini refused:" << stored << "(1 to"
+                        << Zir587HistData::kMaxSumCount << "), using" << Zir587HistData::getSumCount();
+        return Zir587HistData::getSumCount();
+    }
+    return stored;
 }

@@ -1,6 +1,7 @@
 #include "bll/ZirDataSaveWorker.h"
 
 #include "app/ZirWorkbook.h"
+#include "bll/ZirBllLog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -51,7 +52,7 @@ void ZirDataSaveWorker::saveOpenWorkbookBlocking()
         return;
     }
     if (!QMetaObject::invokeMethod(this, "slotSaveOpenWorkbook", Qt::BlockingQueuedConnection))
-        qCritical() << Q_FUNC_INFO << "invokeMethod failed, name: slotSaveOpenWorkbook";
+        qCCritical(zirBll) << Q_FUNC_INFO << "invokeMethod failed, name: slotSaveOpenWorkbook";
 }
 
 void ZirDataSaveWorker::setSheetRowLimit(int rows)
@@ -91,7 +92,7 @@ void ZirDataSaveWorker::slotSetModuleName(QString name)
     if (prefix == m_moduleName)
         return;
     m_moduleName = prefix;
-    qDebug() << Q_FUNC_INFO << "set module name:" << m_moduleName;
+    qCDebug(zirBll) << Q_FUNC_INFO << "set module name:" << m_moduleName;
 }
 
 void ZirDataSaveWorker::slotCreateXlsxFile()
@@ -103,7 +104,7 @@ void ZirDataSaveWorker::slotCreateXlsxFile()
     m_workbook.reset(new ZirWorkbook(name, ZirWorkbook::ConstantMemory));
     m_kind = Kind::RawHistogram;
     m_row1 = 1;
-    qDebug() << Q_FUNC_INFO << "create xlsx name:" << name;
+    qCDebug(zirBll) << Q_FUNC_INFO << "create xlsx name:" << name;
 }
 
 void ZirDataSaveWorker::slotAddDataToXlsxFile(QVector<double> data)
@@ -125,7 +126,7 @@ void ZirDataSaveWorker::slotSaveXlsxFile()
         return;
     saveOpen();
     m_row1 = 1;
-    qDebug() << Q_FUNC_INFO << "end save xls";
+    qCDebug(zirBll) << Q_FUNC_INFO << "end save xls";
 }
 
 void ZirDataSaveWorker::slotCreateCsvFile(bool raw)
@@ -138,10 +139,10 @@ void ZirDataSaveWorker::slotCreateCsvFile(bool raw)
     m_workbook.reset(new ZirWorkbook(name, ZirWorkbook::ConstantMemory));
     m_kind = Kind::LineData;
     if (!m_workbook->addSheet(DistSheet) || !m_workbook->addSheet(FullSheet))
-        qCritical() << Q_FUNC_INFO << m_workbook->errorString();
+        qCCritical(zirBll) << Q_FUNC_INFO << m_workbook->errorString();
     m_row1 = 1;
     m_row2 = 1;
-    qDebug() << Q_FUNC_INFO << "create csv file name:" << name;
+    qCDebug(zirBll) << Q_FUNC_INFO << "create csv file name:" << name;
 }
 
 void ZirDataSaveWorker::slotAddDataToCsvFile(double distance, QVector<QVector<double>> rows)
@@ -187,7 +188,7 @@ void ZirDataSaveWorker::slotSaveCsvFile()
     saveOpen();
     m_row1 = 1;
     m_row2 = 1;
-    qDebug() << Q_FUNC_INFO << "save csv file";
+    qCDebug(zirBll) << Q_FUNC_INFO << "save csv file";
 }
 
 void ZirDataSaveWorker::slotSaveOpenWorkbook()
@@ -197,7 +198,7 @@ void ZirDataSaveWorker::slotSaveOpenWorkbook()
     saveOpen();
     m_row1 = 1;
     m_row2 = 1;
-    qDebug() << Q_FUNC_INFO << "saved the open workbook";
+    qCDebug(zirBll) << Q_FUNC_INFO << "saved the open workbook";
 }
 
 // The local time as "hh:mm:ss.zzz". Asking the system for the local time is slow (time zone
@@ -223,7 +224,7 @@ bool ZirDataSaveWorker::ensureResultFolder() const
     const QString folder = resultFolder();
     if (QDir().mkpath(folder))
         return true;
-    qCritical() << Q_FUNC_INFO << "cannot create the result folder" << folder;
+    qCCritical(zirBll) << Q_FUNC_INFO << "cannot create the result folder" << folder;
     return false;
 }
 
@@ -243,7 +244,7 @@ bool ZirDataSaveWorker::saveOpen()
 {
     const bool ok = m_workbook->save();
     if (!ok)
-        qCritical() << Q_FUNC_INFO << "save failed:" << m_workbook->errorString();
+        qCCritical(zirBll) << Q_FUNC_INFO << "save failed:" << m_workbook->errorString();
     m_lastSaved = m_workbook->fileName();
     m_workbook.reset();
     m_kind = Kind::None;
@@ -257,7 +258,7 @@ void ZirDataSaveWorker::writeCell(int row, int column, const QVariant &value)
         return;
     // Logged once per workbook: a device that sends oversized rows would otherwise flood the log.
     m_writeErrorLogged = true;
-    qCritical() << Q_FUNC_INFO << "write failed:" << m_workbook->errorString();
+    qCCritical(zirBll) << Q_FUNC_INFO << "write failed:" << m_workbook->errorString();
 }
 
 void ZirDataSaveWorker::writeLineHeadings(const QVector<QVector<double>> &rows)

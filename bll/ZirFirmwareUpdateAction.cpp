@@ -1,5 +1,6 @@
 #include "bll/ZirFirmwareUpdateAction.h"
 
+#include "bll/ZirBllLog.h"
 #include "device/ZirCommands.h"
 #include "device/ZirCommunicationThread.h"
 
@@ -22,7 +23,7 @@ ZirFirmwareUpdateAction::ZirFirmwareUpdateAction(QObject *parent)
 void ZirFirmwareUpdateAction::setPacketSize(int bytes)
 {
     if (bytes < 1 || bytes > MaxPacketSize) {
-        qDebug() << Q_FUNC_INFO << "packet size out of range:" << bytes << "use" << DefaultPacketSize;
+        qCDebug(zirBll) << Q_FUNC_INFO << "packet size out of range:" << bytes << "use" << DefaultPacketSize;
         bytes = DefaultPacketSize;
     }
     m_packetSize = bytes;
@@ -46,18 +47,18 @@ void ZirFirmwareUpdateAction::startBinFile(int address, QString binPath)
     m_totalCnt = 0;
 
     const qint64 size = QFileInfo(binPath).size();
-    qDebug() << Q_FUNC_INFO << "bin file size:" << size << "send cnt:"
+    qCDebug(zirBll) << Q_FUNC_INFO << "bin file size:" << size << "send cnt:"
              << int(std::ceil(double(size) / double(m_packetSize)));
 
     QFile file(binPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << Q_FUNC_INFO << "Can not open bin file: " << binPath;
+        qCDebug(zirBll) << Q_FUNC_INFO << "Can not open bin file: " << binPath;
         emit sigUpgradeFailed();
         return;
     }
     // Refused before reading it whole: an image of more packets than the index can number.
     if (file.size() > qint64(MaxPackets) * m_packetSize) {
-        qDebug() << Q_FUNC_INFO << "bin file too large:" << file.size() << "bytes, at most" << MaxPackets
+        qCDebug(zirBll) << Q_FUNC_INFO << "bin file too large:" << file.size() << "bytes, at most" << MaxPackets
                  << "packets of" << m_packetSize;
         emit sigUpgradeFailed();
         return;
@@ -65,19 +66,19 @@ void ZirFirmwareUpdateAction::startBinFile(int address, QString binPath)
     // The packets are cut from the bytes actually read, whatever the size reported before.
     const QByteArray image = file.read(qint64(MaxPackets) * m_packetSize + 1);
     if (image.isEmpty()) {
-        qDebug() << Q_FUNC_INFO << "bin file empty or unreadable: " << binPath << file.errorString();
+        qCDebug(zirBll) << Q_FUNC_INFO << "bin file empty or unreadable: " << binPath << file.errorString();
         emit sigUpgradeFailed();
         return;
     }
     if (image.size() > MaxPackets * m_packetSize) {
-        qDebug() << Q_FUNC_INFO << "bin file too large:" << image.size() << "bytes";
+        qCDebug(zirBll) << Q_FUNC_INFO << "bin file too large:" << image.size() << "bytes";
         emit sigUpgradeFailed();
         return;
     }
     for (int pos = 0; pos < image.size(); pos += m_packetSize) {
         m_packets.append(image.mid(pos, m_packetSize));
-        qDebug() << Q_FUNC_INFO << "size:" << m_packets.last().size();
-        qDebug() << Q_FUNC_INFO << "pos:" << pos + m_packets.last().size();
+        qCDebug(zirBll) << Q_FUNC_INFO << "size:" << m_packets.last().size();
+        qCDebug(zirBll) << Q_FUNC_INFO << "pos:" << pos + m_packets.last().size();
     }
     m_totalCnt = m_packets.size();
 
@@ -97,7 +98,7 @@ void ZirFirmwareUpdateAction::startSendCmd()
 {
     if (m_currentIndex < 0 || m_currentIndex >= m_packets.size())
         return;
-    qDebug() << Q_FUNC_INFO << "send packet " << m_currentIndex + 1 << "total cnt " << m_totalCnt;
+    qCDebug(zirBll) << Q_FUNC_INFO << "send packet " << m_currentIndex + 1 << "total cnt " << m_totalCnt;
     m_waiting = true;
     m_armed = false;
     auto *cmd = new ZirFirmwareUpdateCommand(quint8(m_address), quint8(m_currentIndex), quint8(m_totalCnt - 1),
@@ -110,7 +111,7 @@ void ZirFirmwareUpdateAction::startSendCmd()
     QMetaObject::invokeMethod(
         comm,
         [this, comm, cmd, sequence]() {
-            QMetaObject::invokeMethod(comm, "slotSendCommand", Qt::DirectConnection, Q_ARG(ZirAbsCommand *, cmd));
+            comm->slotSendCommand(cmd);
             QMetaObject::invokeMethod(this, [this, sequence]() { armAcknowledgement(sequence); },
                                       Qt::QueuedConnection);
         },
@@ -126,26 +127,26 @@ void ZirFirmwareUpdateAction::armAcknowledgement(quint64 sequence)
 
 void ZirFirmwareUpdateAction::sendCommand(ZirAbsCommand *cmd)
 {
-    QMetaObject::invokeMethod(ZirCommunicationThread::instance(), "slotSendCommand", Qt::QueuedConnection,
-                              Q_ARG(ZirAbsCommand *, cmd));
+    ZirCommunicationThread *comm = ZirCommunicationThread::instance();
+    QMetaObject::invokeMethod(comm, [comm, cmd]() { comm->slotSendCommand(cmd); }, Qt::QueuedConnection);
 }
 
 void ZirFirmwareUpdateAction::slotFirmwareUpdateSuccess()
 {
     if (!m_waiting || !m_armed) {
-        qDebug() << Q_FUNC_INFO << "acknowledgement while no packet waits, ignored";
+        qCDebug(zirBll) << Q_FUNC_INFO << "acknowledgement while no packet waits, ignored";
         return;
     }
     m_timeoutTimer.stop();
     m_waiting = false;
     m_armed = false;
-    qDebug() << Q_FUNC_INFO << "update data success:" << m_currentIndex << "cnt:" << m_totalCnt;
+    qCDebug(zirBll) << Q_FUNC_INFO << "update data success:" << m_currentIndex << "cnt:" << m_totalCnt;
     m_currentIndex += 1;
     emit sigUpgradeProgress(m_currentIndex, m_totalCnt);
     if (m_currentIndex != m_totalCnt) {
         startSendCmd();
     } else {
-        qDebug() << Q_FUNC_INFO << "update finished";
+        qCDebug(zirBll) << Q_FUNC_INFO << "update finished";
         emit sigUpgradeSuccess();
     }
 }
@@ -155,10 +156,10 @@ void ZirFirmwareUpdateAction::slotFirmwareUpdateFailed()
     // A time-out counts once the packet waits; a negative acknowledgement only once it is this packet's.
     const bool timedOut = sender() == &m_timeoutTimer;
     if (!m_waiting || (!timedOut && !m_armed)) {
-        qDebug() << Q_FUNC_INFO << "negative acknowledgement while no packet waits, ignored";
+        qCDebug(zirBll) << Q_FUNC_INFO << "negative acknowledgement while no packet waits, ignored";
         return;
     }
     stop();
-    qDebug() << Q_FUNC_INFO << "update data failed:" << m_currentIndex << "cnt:" << m_totalCnt;
+    qCDebug(zirBll) << Q_FUNC_INFO << "update data failed:" << m_currentIndex << "cnt:" << m_totalCnt;
     emit sigUpgradeFailed();
 }

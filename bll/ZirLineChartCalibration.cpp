@@ -2,6 +2,7 @@
 
 #include "app/ZirConfig.h"
 #include "app/ZirWorkbook.h"
+#include "bll/ZirBllLog.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -17,15 +18,15 @@ bool ZirLineChartCalibration::Init(QString path)
         if (!m_loaded)
             m_error = QStringLiteral("%1: no such file").arg(path);
         m_loaded = false;
-        qDebug() << Q_FUNC_INFO << "LineChartCalibration Init failed.";
+        qCDebug(zirBll) << Q_FUNC_INFO << "LineChartCalibration Init failed.";
         return false;
     }
     m_workbook.reset(new ZirWorkbook(path));
     m_segments.clear();
     if (!m_workbook->load()) {
         m_error = m_workbook->errorString();
-        qDebug() << Q_FUNC_INFO << m_error;
-        qDebug() << Q_FUNC_INFO << "LineChartCalibration Init failed.";
+        qCDebug(zirBll) << Q_FUNC_INFO << m_error;
+        qCDebug(zirBll) << Q_FUNC_INFO << "LineChartCalibration Init failed.";
         return false;
     }
     for (int r = 2; m_workbook->hasCell(r, 1); ++r) {

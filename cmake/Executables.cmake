@@ -7,10 +7,10 @@ foreach(lib zir_ui zir_dialogs zir_charts zir_bll zir_device zir_registers zir_r
 endforeach()
 
 function(zir_add_executable name edition_lib)
-  add_executable(${name} WIN32 app/main.cpp app/resources/app.qrc)
+  add_executable(${name} WIN32 program/main.cpp program/resources/app.qrc)
   target_link_libraries(${name} PRIVATE ${ZIR_ALL_LIBS} ${edition_lib})
   if(WIN32)
-    target_sources(${name} PRIVATE app/resources/${name}.rc)
+    target_sources(${name} PRIVATE program/resources/${name}.rc)
   endif()
 endfunction()
 

@@ -1,6 +1,7 @@
 #include "device/Zir4417Data.h"
 
 #include "device/ZirByteOrder.h"
+#include "device/ZirDeviceLog.h"
 #include "device/ZirPayloadData.h"
 
 #include <QDebug>
@@ -106,18 +107,27 @@ Kxs1332LineDataCfg &lineCfg()
 // ======================================================================================================
 // Zir4417HeatData
 
-bool Zir4417HeatData::setCfg(Kxm4417HeatDataCfg cfg)
+bool Zir4417HeatData::State::make(Kxm4417HeatDataCfg cfg, const Kxm4417BoardInfo &board, State *state)
 {
     if (cfg.m_mask == 0 || (cfg.m_mask & cfg.m_mainValue) == 0) {
-        qDebug() << Q_FUNC_INFO << "refused heat cfg, mask:" << cfg.m_mask << "main value:" << cfg.m_mainValue;
+        qCDebug(zirDevice) << Q_FUNC_INFO << "refused heat cfg, mask:" << cfg.m_mask << "main value:"
+                           << cfg.m_mainValue;
         return false;
     }
+    state->cfg = cfg;
+    state->boardInfo = board;
+    changeSpadMode(*state);
+    setMask(*state);
+    insertMainTypeName(*state);
+    return true;
+}
+
+bool Zir4417HeatData::setCfg(Kxm4417HeatDataCfg cfg)
+{
     QMutexLocker lock(&heatMutex());
     State next = *heatState();
-    next.cfg = cfg;
-    changeSpadMode(next);
-    setMask(next);
-    insertMainTypeName(next);
+    if (!State::make(cfg, next.boardInfo, &next))
+        return false;
     heatState() = QSharedPointer<const State>(new State(next));
     return true;
 }
@@ -173,7 +183,7 @@ bool Zir4417HeatData::changeSpadMode(State &state)
     case 9: case 10: w = 8; h = 8; cols = 16; rows = 4; break;
     case 11: case 12: case 13: w = 8; h = 2; cols = 16; rows = 1; break;
     default:
-        qDebug() << Q_FUNC_INFO << "error spad mode:" << int(mode);
+        qCDebug(zirDevice) << Q_FUNC_INFO << "error spad mode:" << int(mode);
         return false;
     }
     state.width = w;
@@ -194,7 +204,7 @@ void Zir4417HeatData::setMask(State &state)
     } else {
         state.needCalibration = false;
     }
-    qDebug() << Q_FUNC_INFO << "setMask: " << state.cfg.m_mask << ", m_cfg.m_spadMode: " << int(state.cfg.m_spadMode)
+    qCDebug(zirDevice) << Q_FUNC_INFO << "setMask: " << state.cfg.m_mask << ", m_cfg.m_spadMode: " << int(state.cfg.m_spadMode)
              << ", boardInfo.spadMode: " << boardMode << ", needCalibration: "
              << (state.needCalibration ? "true" : "false");
 }
@@ -226,9 +236,13 @@ int Zir4417HeatData::insertMainTypeName(State &state)
 
 bool Zir4417HeatData::init4417HeatData(QByteArray payload)
 {
-    if (payload.isEmpty())
+    return init4417HeatData(payload, snapshot());
+}
+
+bool Zir4417HeatData::init4417HeatData(const QByteArray &payload, const QSharedPointer<const State> &state)
+{
+    if (payload.isEmpty() || !state)
         return false;
-    const QSharedPointer<const State> state = snapshot();
     if (quint8(payload.at(0)) != state->cfg.m_spadMode)
         return false;
     const int n = state->heatTypeNames.size() - 1;
@@ -247,8 +261,8 @@ bool Zir4417HeatData::init4417HeatData(QByteArray payload)
         const int row = (pos >> 12) & 0x0F;
         const int col = (pos >> 4) & 0x0F;
         if (row >= state->gridRows || col >= state->gridCols) {
-            qDebug() << Q_FUNC_INFO << "get heat error row col datarow" << row << "col:" << col << "mask data:"
-                     << values;
+            qCDebug(zirDevice) << Q_FUNC_INFO << "get heat error row col datarow" << row << "col:" << col
+                               << "mask data:" << values;
             return false;
         }
         rows[row * state->gridCols + col] = values;
@@ -266,33 +280,44 @@ bool Zir4417HeatData::checkHeatDataSize() const
     const int height = state->height;
     if (m_grid.size() == width * height)
         return true;
-    qDebug() << Q_FUNC_INFO << "4417 heat data size not same " << width << height << m_grid.size();
+    qCDebug(zirDevice) << Q_FUNC_INFO << "4417 heat data size not same " << width << height << m_grid.size();
     return false;
 }
 
-QVector<QVector<double>> Zir4417HeatData::get4417HeatData()
+QVector<QVector<double>> Zir4417HeatData::get4417HeatData() const
 {
     if (!m_state)
         return {};
     const State &s = *m_state;
-    QVector<double> mainValues;
+    QVector<QVector<double>> matrix;
+    matrix.reserve(m_grid.size() + 1);
+    matrix.append(QVector<double>());
+    QVector<double> &mainValues = matrix[0];
     mainValues.reserve(m_grid.size());
+    int calibrated = 0;
     for (int i = 0; i < m_grid.size(); ++i) {
-        QVector<double> &cell = m_grid[i];
-        if (s.needCalibration && i < 64 && s.wtIntIndex >= 0 && s.wtIntIndex < cell.size()) {
-            const float k = s.boardInfo.kb[2 * i];
-            const float b = s.boardInfo.kb[2 * i + 1];
+        QVector<double> cell = m_grid.at(i); // shared with the record until calibrated below
+        const float k = i < 64 ? s.boardInfo.kb[2 * i] : 1.0f;
+        const float b = i < 64 ? s.boardInfo.kb[2 * i + 1] : 0.0f;
+        // k or b that is not a finite number means the board holds no calibration for the cell.
+        if (s.needCalibration && i < 64 && s.wtIntIndex >= 0 && s.wtIntIndex < cell.size() && std::isfinite(k)
+            && std::isfinite(b)) {
             const int f = (s.wtFraIndex >= 0 && s.wtFraIndex < cell.size()) ? int(cell[s.wtFraIndex]) : 0;
             const double v = cell[s.wtIntIndex] + ((f & 0x0F00) >> 8) * 0.0625;
             const double c = std::fabs(k) < 0.001f ? v - b : (v - b) / k;
-            qDebug() << Q_FUNC_INFO << "wtInter avgr before cal: " << v << ", after cal : " << c << ", used k: " << k
-                     << ", b: " << b;
+            if (calibrated == 0) {
+                qCDebug(zirDeviceFrames) << Q_FUNC_INFO << "wtInter avgr before cal: " << v << ", after cal : " << c
+                                         << ", used k: " << k << ", b: " << b;
+            }
+            ++calibrated;
             cell[s.wtIntIndex] = c;
         }
         mainValues.append(s.mainIndex < cell.size() ? cell[s.mainIndex] : 0.0);
+        matrix.append(cell);
     }
-    m_grid.prepend(mainValues);
-    return m_grid;
+    if (calibrated > 0)
+        qCDebug(zirDeviceFrames) << Q_FUNC_INFO << "calibrated cells:" << calibrated;
+    return matrix;
 }
 
 QString Zir4417HeatData::toString() const
@@ -334,7 +359,7 @@ bool Zir4417HistHeatData::initData(QByteArray payload)
 {
     m_rows = 8;
     m_cols = 8;
-    qDebug() << Q_FUNC_INFO << "4417 his heat size:" << payload.size();
+    qCDebug(zirDeviceFrames) << Q_FUNC_INFO << "4417 his heat size:" << payload.size();
     const bool hasHeat = payload.size() > kHistHeatBinBytes;
     if (payload.size() < kHistHeatBinBytes || (hasHeat && payload.size() < kHistHeatBytes))
         return false;
@@ -343,25 +368,25 @@ bool Zir4417HistHeatData::initData(QByteArray payload)
     for (int i = 0; i < kHistHeatBins; ++i)
         bins[i] = double(zirLe16(bytes + 2 * i));
     m_histData = bins;
-    qDebug() << Q_FUNC_INFO << "his data size:" << m_histData.size();
+    qCDebug(zirDeviceFrames) << Q_FUNC_INFO << "his data size:" << m_histData.size();
     if (hasHeat) {
         QVector<Kxm4417HeatRecord> records(kHistHeatRecords);
         for (int r = 0; r < kHistHeatRecords; ++r) {
             for (int w = 0; w < 8; ++w)
                 records[r].words[w] = zirLe16(bytes + kHistHeatBinBytes + 16 * r + 2 * w);
             const quint16 fraction = records[r].words[7];
-            qDebug() << Q_FUNC_INFO << "fraction:" << fraction << "get row: " << ((fraction >> 12) & 0x0F)
-                     << "get col:" << ((fraction >> 4) & 0x0F);
+            qCDebug(zirDeviceFrames) << Q_FUNC_INFO << "fraction:" << fraction << "get row: "
+                                     << ((fraction >> 12) & 0x0F) << "get col:" << ((fraction >> 4) & 0x0F);
         }
         m_heatData = records;
         m_hasHeat = true;
-        qDebug() << Q_FUNC_INFO << "heat data size:" << m_heatData.size();
+        qCDebug(zirDeviceFrames) << Q_FUNC_INFO << "heat data size:" << m_heatData.size();
         const quint16 first = m_heatData.first().words[7];
         m_row = (first >> 12) & 0x0F;
         m_col = (first >> 4) & 0x0F;
-        qDebug() << Q_FUNC_INFO << "recv full data frame row: " << m_row << "col:" << m_col;
-    } else {
-        qDebug() << Q_FUNC_INFO << "his data " << m_histData;
+        qCDebug(zirDeviceFrames) << Q_FUNC_INFO << "recv full data frame row: " << m_row << "col:" << m_col;
+    } else if (zirDeviceFrames().isDebugEnabled()) {
+        qCDebug(zirDeviceFrames).noquote() << Q_FUNC_INFO << zirValuesPreview(QStringLiteral("his data "), m_histData);
     }
     return true;
 }
@@ -420,7 +445,10 @@ Zir587HistData::FrameResult Zir587HistData::init587Data(const QByteArray &payloa
     QVector<double> bins(k);
     for (int i = 0; i < k; ++i)
         bins[i] = double(zirLe16(bytes + 2 + 2 * i));
-    qDebug() << Q_FUNC_INFO << "587 hist frame order:" << order << "size:" << k << " data:" << bins;
+    if (zirDeviceFrames().isDebugEnabled()) {
+        qCDebug(zirDeviceFrames).noquote() << Q_FUNC_INFO << "587 hist frame order:" << order << "size:" << k
+                                           << zirValuesPreview(QStringLiteral(" data:"), bins);
+    }
 
     QMutexLocker lock(&histMutex());
     Hist587State &s = hist();
@@ -431,7 +459,7 @@ Zir587HistData::FrameResult Zir587HistData::init587Data(const QByteArray &payloa
         if (!s.firstFlag)
             return Accumulated;
         if (s.accData.size() + k > kMaxSequenceBins) {
-            qDebug() << Q_FUNC_INFO << "587 hist sequence too long, dropped:" << s.accData.size() + k;
+            qCDebug(zirDevice) << Q_FUNC_INFO << "587 hist sequence too long, dropped:" << s.accData.size() + k;
             s.accData.clear();
             s.firstFlag = false;
             return Accumulated;
@@ -442,22 +470,27 @@ Zir587HistData::FrameResult Zir587HistData::init587Data(const QByteArray &payloa
     if (!s.firstFlag) {
         s.firstFlag = true;
         s.accData = bins;
-        qDebug() << Q_FUNC_INFO << "is first frame but not enough data";
+        qCDebug(zirDeviceFrames) << Q_FUNC_INFO << "is first frame but not enough data";
         return Accumulated;
     }
-    qDebug() << Q_FUNC_INFO << "is first frame and have enough data";
+    qCDebug(zirDeviceFrames) << Q_FUNC_INFO << "is first frame and have enough data";
     const QVector<double> completed = s.accData;
     s.accData = bins; // this frame starts the next sequence
-    qDebug() << Q_FUNC_INFO << "get 4417 hist data size:" << completed.size() << "data:" << completed;
+    if (zirDeviceFrames().isDebugEnabled()) {
+        qCDebug(zirDeviceFrames).noquote() << Q_FUNC_INFO << "get 4417 hist data size:" << completed.size()
+                                           << zirValuesPreview(QStringLiteral("data:"), completed);
+    }
     const int binCount = binCountOf(s.spadMode);
     const int begin = binCount * s.zone;
     const int end = begin + binCount - 1;
-    qDebug() << Q_FUNC_INFO << "return data begin order:" << begin << "endOrder:" << end;
+    qCDebug(zirDeviceFrames) << Q_FUNC_INFO << "return data begin order:" << begin << "endOrder:" << end;
     QVector<double> result;
     if (binCount > 0 && end < completed.size())
         result = completed.mid(begin, binCount);
     s.sumData = foldSum(result, s.sumCount);
-    qDebug() << Q_FUNC_INFO << "sum data:" << s.sumData;
+    if (zirDeviceFrames().isDebugEnabled()) {
+        qCDebug(zirDeviceFrames).noquote() << Q_FUNC_INFO << zirValuesPreview(QStringLiteral("sum data:"), s.sumData);
+    }
     if (zoneData)
         *zoneData = result;
     if (sumData)
@@ -467,7 +500,7 @@ Zir587HistData::FrameResult Zir587HistData::init587Data(const QByteArray &payloa
 
 void Zir587HistData::resetFirstFlag()
 {
-    qDebug() << Q_FUNC_INFO << "reset first flag";
+    qCDebug(zirDevice) << Q_FUNC_INFO << "reset first flag";
     QMutexLocker lock(&histMutex());
     hist().firstFlag = false;
     hist().accData.clear();
@@ -511,8 +544,8 @@ int Zir587HistData::getZone()
 
 bool Zir587HistData::setSumCount(int count)
 {
-    if (count < 1) {
-        qDebug() << Q_FUNC_INFO << "sum count refused:" << count;
+    if (count < 1 || count > kMaxSumCount) {
+        qCDebug(zirDevice) << Q_FUNC_INFO << "sum count refused:" << count;
         return false;
     }
     QMutexLocker lock(&histMutex());
@@ -531,7 +564,7 @@ int Zir587HistData::getSumCount()
 
 void ZirKxs1332LineData::setLineDataCfg(Kxs1332LineDataCfg cfg)
 {
-    qDebug() << Q_FUNC_INFO << "set 1332 LineDataCfg: " << int(cfg.spadMode) << ", " << cfg.mask << ", "
+    qCDebug(zirDevice) << Q_FUNC_INFO << "set 1332 LineDataCfg: " << int(cfg.spadMode) << ", " << cfg.mask << ", "
              << int(cfg.zone);
     QMutexLocker lock(&lineMutex());
     lineCfg() = cfg;
@@ -545,7 +578,11 @@ Kxs1332LineDataCfg ZirKxs1332LineData::getLineDataCfg()
 
 bool ZirKxs1332LineData::initLineData(QByteArray payload)
 {
-    const Kxs1332LineDataCfg cfg = getLineDataCfg();
+    return initLineData(payload, getLineDataCfg());
+}
+
+bool ZirKxs1332LineData::initLineData(const QByteArray &payload, const Kxs1332LineDataCfg &cfg)
+{
     if (payload.size() < 4 * int(cfg.count))
         return false;
     const auto *bytes = reinterpret_cast<const uchar *>(payload.constData());
@@ -558,7 +595,7 @@ bool ZirKxs1332LineData::initLineData(QByteArray payload)
             m_data.append(v + ((w & 0x0F00) >> 8) * 0.125);
         } else {
             m_data.append(v);
-            qDebug() << Q_FUNC_INFO << "frag = 0";
+            qCDebug(zirDeviceFrames) << Q_FUNC_INFO << "frag = 0";
         }
     }
     m_zone = cfg.zone;
@@ -573,4 +610,12 @@ QVector<double> ZirKxs1332LineData::getData() const
 double ZirKxs1332LineData::getZoneValue() const
 {
     return m_zone < m_data.size() ? m_data.at(m_zone) : 0.0;
+}
+
+// ======================================================================================================
+// Zir4417StreamConfig
+
+Zir4417StreamConfig Zir4417StreamConfig::current()
+{
+    return {Zir4417HeatData::snapshot(), ZirKxs1332LineData::getLineDataCfg()};
 }

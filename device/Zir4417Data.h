@@ -48,7 +48,7 @@ static_assert(sizeof(Kxm4417HeatRecord) == 16, "Kxm4417HeatRecord is 16 bytes");
 static_assert(sizeof(Kxs1332LineDataCfg) == 6, "Kxs1332LineDataCfg is 6 bytes");
 
 // Heat-map frame of the KXM4417 family: one record of the selected result types per zone, placed in a
-// grid by the zone's position word.
+// grid by the zone's position word. A record keeps the configuration it was parsed with.
 class Zir4417HeatData
 {
 public:
@@ -66,6 +66,10 @@ public:
         bool needCalibration = false;
         int wtIntIndex = 0;
         int wtFraIndex = 1;
+
+        // The state of a configuration and a board block, without touching the process-wide one; false
+        // for a configuration that setCfg refuses.
+        static bool make(Kxm4417HeatDataCfg cfg, const Kxm4417BoardInfo &board, State *state);
     };
 
     // Sets the configuration. One with no result type selected, or whose main type is not among the
@@ -80,12 +84,15 @@ public:
     static bool isNeedCalibration();
     static QSharedPointer<const State> snapshot();
 
-    // Parses one heat frame into the grid; false leaves the record unchanged.
+    // Parses one heat frame into the grid with the given configuration (the process-wide one when none is
+    // given); false leaves the record unchanged.
     bool init4417HeatData(QByteArray payload);
+    bool init4417HeatData(const QByteArray &payload, const QSharedPointer<const State> &state);
     bool checkHeatDataSize() const;
     // Element 0: the main value of every cell; element 1 + i: the values of cell i (calibrated when the
-    // board block matches). Call once per record: the grid takes the calibrated values.
-    QVector<QVector<double>> get4417HeatData();
+    // board block matches; a cell whose k or b is not a finite number is left uncalibrated). A pure read:
+    // every call gives the same matrix.
+    QVector<QVector<double>> get4417HeatData() const;
     QString toString() const;
 
 private:
@@ -154,9 +161,11 @@ public:
     static int getSpadMode();
     static void setZone(int zone);
     static int getZone();
-    // A sum count below 1 is refused (false).
+    // A sum count below 1 or above kMaxSumCount is refused (false).
     static bool setSumCount(int count);
     static int getSumCount();
+    // Largest sum count: the bins of the longest zone histogram (a larger one folds nothing).
+    static constexpr int kMaxSumCount = 6143;
 };
 
 // Line frame of the KXM4417 family: `count` pairs (value, fraction word).
@@ -166,14 +175,26 @@ public:
     static void setLineDataCfg(Kxs1332LineDataCfg cfg);
     static Kxs1332LineDataCfg getLineDataCfg();
 
-    // False for a payload shorter than the configured pairs.
+    // False for a payload shorter than the configured pairs (the process-wide configuration when none is
+    // given).
     bool initLineData(QByteArray payload);
+    bool initLineData(const QByteArray &payload, const Kxs1332LineDataCfg &cfg);
     QVector<double> getData() const;
     double getZoneValue() const; // 0.0 when the frame has no value at the configured zone
 
 private:
     QVector<double> m_data;
     int m_zone = 0;
+};
+
+// The KXM4417-family configuration that the frames of one stream are decoded with: a snapshot of the
+// process-wide settings, taken when the stream starts, so the GUI thread can change those meanwhile.
+struct Zir4417StreamConfig
+{
+    QSharedPointer<const Zir4417HeatData::State> heat;
+    Kxs1332LineDataCfg line;
+
+    static Zir4417StreamConfig current();
 };
 
 Q_DECLARE_METATYPE(Zir4417HeatData)

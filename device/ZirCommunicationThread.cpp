@@ -2,6 +2,8 @@
 
 #include "app/ZirUtils.h"
 #include "device/ZirByteOrder.h"
+#include "device/ZirCrc.h"
+#include "device/ZirDeviceLog.h"
 #include "device/ZirSerialPortComm.h"
 
 #include <QDataStream>
@@ -10,18 +12,11 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <algorithm>
-#include <cstring>
-
-#include <omp.h>
-
 namespace {
 
-constexpr quint8 kHead = 0xA5;
-constexpr int kHeaderSize = 7;
-constexpr int kFrameOverhead = 9; // header and CRC
+constexpr int kHeaderSize = ZirFrameReader::kHeaderSize;
 
-// Created before main, as the start-up order wants; never deleted.
+// Created before main, as the start-up order wants; lives for the whole process (see the header).
 ZirCommunicationThread *const s_instance = new ZirCommunicationThread();
 
 QString errorTime()
@@ -44,46 +39,10 @@ QByteArray crcBytes(quint16 crc)
     return bytes;
 }
 
-// Threads for the CRC check of n frames of frameBytes bytes: one unless the chunk is large enough to pay
-// for a parallel region, then one per kParallelBytesPerThread (at least two), at most the runtime's default.
-int decodeThreads(int n, int frameBytes)
-{
-    if (n < ZirCommunicationThread::kParallelMinFrames || frameBytes < ZirCommunicationThread::kParallelMinBytes)
-        return 1;
-    constexpr int kParallelBytesPerThread = 512 * 1024;
-    return std::min(omp_get_max_threads(), std::max(2, frameBytes / kParallelBytesPerThread));
-}
-
-// Lets the OpenMP threads go once a parallel check is done: left alone they would spin for a while waiting
-// for the next region, burning CPU while the link is idle or between chunks. A later large chunk starts
-// them anew, which costs little next to the work that such a chunk brings.
-void releaseDecodeThreads()
-{
-#if defined(_OPENMP) && (_OPENMP >= 201811 || (defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 9))
-    omp_pause_resource_all(omp_pause_soft);
-#endif
-}
-
-// Start and size of one complete candidate frame inside the receive buffer.
-struct Span
-{
-    int start;
-    int size;
-};
-
 } // namespace
 
 // ======================================================================================================
 // Frame
-
-bool Frame::crcMatches(const char *frame, int size)
-{
-    if (size < 2)
-        return false;
-    const quint16 calc = frameCrc(frame, size - 2);
-    const quint16 recv = zirBe16(reinterpret_cast<const uchar *>(frame) + size - 2);
-    return calc == recv;
-}
 
 void Frame::readFields(const QByteArray &frame)
 {
@@ -104,8 +63,12 @@ void Frame::init(const QByteArray &frame)
     const QByteArray calc = crcBytes(frameCrc(frame.constData(), frame.size() - 2));
     crcOk = calc == crc;
     if (!crcOk) {
-        qCritical() << Q_FUNC_INFO << "CRC ERROR." << "DST CRC: " << crc.toHex() << ", cacl crc: " << calc.toHex()
-                    << ", frameData: " << frame.toHex();
+        // The frame's length comes from the device (up to 64 KiB): the line shows only its first bytes.
+        const QByteArray shown = frame.left(kLoggedBytes).toHex();
+        qCritical().noquote() << Q_FUNC_INFO << "CRC ERROR." << "DST CRC: " << crc.toHex() << ", cacl crc: "
+                              << calc.toHex() << ", frameData: "
+                              << (frame.size() > kLoggedBytes ? shown + "..." : shown) << "(" << frame.size()
+                              << "bytes)";
     }
 }
 
@@ -135,12 +98,29 @@ ZirCommunicationThread::ZirCommunicationThread(QObject *parent)
     qRegisterMetaType<QVector<double>>("QVector<double>");
     qRegisterMetaType<BoardInfo>("BoardInfo");
     qRegisterMetaType<Zir587HistData>("Zir587HistData");
+    qRegisterMetaType<QVector<ZirLineData>>("QVector<ZirLineData>");
+    qRegisterMetaType<QVector<ZirLqr8843LineData>>("QVector<ZirLqr8843LineData>");
+    qRegisterMetaType<QVector<ZirKxs1332LineData>>("QVector<ZirKxs1332LineData>");
+
+    m_streamConfig = Zir4417StreamConfig::current();
+    m_frameSink = [this](const ZirFrameReader::Frame &f) {
+        ++m_frameCount;
+        if (!f.crcOk) {
+            handleFrameData(QByteArray::fromRawData(f.data, f.size));
+            return;
+        }
+        // A view into the received bytes, re-pointed per frame without allocating while nobody holds a
+        // copy; nothing below keeps the payload past this call without a deep copy.
+        m_payloadView.setRawData(f.payload(), uint(f.payloadSize()));
+        decodeCmdData(f.address(), f.cmd(), m_payloadView);
+    };
 }
 
 ZirCommunicationThread::~ZirCommunicationThread()
 {
     if (m_serialThread) {
-        QMetaObject::invokeMethod(m_serialComm, "closeSerial", Qt::BlockingQueuedConnection);
+        ZirSerialPortComm *serial = m_serialComm;
+        QMetaObject::invokeMethod(serial, [serial]() { serial->closeSerial(); }, Qt::BlockingQueuedConnection);
         m_serialThread->quit();
         m_serialThread->wait();
     }
@@ -180,22 +160,36 @@ void ZirCommunicationThread::initConnections()
     connect(m_fpsTimer, &QTimer::timeout, this, [this]() {
         emit sigUpdateFPS(m_frameCount);
         m_frameCount = 0;
+        // Bytes that were no frame are passed over silently, one by one; they are reported here, once a
+        // second at most.
+        const qint64 skipped = m_reader.counters().bytesSkipped;
+        if (skipped != m_reportedSkipped) {
+            qCDebug(zirDevice) << "received bytes that were no frame, dropped in the last second:"
+                               << skipped - m_reportedSkipped;
+            m_reportedSkipped = skipped;
+        }
     });
 }
 
 void ZirCommunicationThread::resetParser()
 {
-    m_rxBuffer.clear();
-    m_damagedEnd = 0;
+    m_reader.reset();
     m_1304Present = 0; // sub-frames of an earlier session are not mixed into the next emission
+}
+
+void ZirCommunicationThread::setStreamConfig(const Zir4417StreamConfig &config)
+{
+    m_streamConfig = config;
 }
 
 bool ZirCommunicationThread::slotOpenSerial(QString name, QString deviceName, int baudRate)
 {
     qDebug() << Q_FUNC_INFO << "open serial: " << name << ", baud rate:" << baudRate;
     bool ok = false;
-    if (!QMetaObject::invokeMethod(m_serialComm, "openSerial", Qt::BlockingQueuedConnection,
-                                   Q_RETURN_ARG(bool, ok), Q_ARG(QString, name), Q_ARG(quint32, quint32(baudRate)))) {
+    ZirSerialPortComm *serial = m_serialComm;
+    if (!QMetaObject::invokeMethod(
+            serial, [serial, name, baudRate]() { return serial->openSerial(name, quint32(baudRate)); },
+            Qt::BlockingQueuedConnection, &ok)) {
         qCritical() << Q_FUNC_INFO << "invokeMethod failed, name: openSerial";
         ok = false;
     }
@@ -204,6 +198,7 @@ bool ZirCommunicationThread::slotOpenSerial(QString name, QString deviceName, in
         m_kxs1304 = m_deviceName == QLatin1String("KXS1304M");
         m_fpsTimer->start();
         resetParser();
+        m_streamConfig = Zir4417StreamConfig::current();
     } else {
         m_fpsTimer->stop();
     }
@@ -217,8 +212,9 @@ bool ZirCommunicationThread::slotCloseSerial()
     m_kxs1304 = false;
     m_fpsTimer->stop();
     bool ok = false;
-    if (!QMetaObject::invokeMethod(m_serialComm, "closeSerial", Qt::BlockingQueuedConnection,
-                                   Q_RETURN_ARG(bool, ok))) {
+    ZirSerialPortComm *serial = m_serialComm;
+    if (!QMetaObject::invokeMethod(serial, [serial]() { return serial->closeSerial(); },
+                                   Qt::BlockingQueuedConnection, &ok)) {
         qCritical() << Q_FUNC_INFO << "invokeMethod failed, name: closeSerial";
         ok = false;
     }
@@ -228,7 +224,8 @@ bool ZirCommunicationThread::slotCloseSerial()
 void ZirCommunicationThread::slotSendCommand(QByteArray byte)
 {
     qDebug() << Q_FUNC_INFO << "send byte:" << byte.toHex();
-    QMetaObject::invokeMethod(m_serialComm, "sendData", Qt::QueuedConnection, Q_ARG(QByteArray, byte));
+    ZirSerialPortComm *serial = m_serialComm;
+    QMetaObject::invokeMethod(serial, [serial, byte]() { serial->sendData(byte); }, Qt::QueuedConnection);
 }
 
 void ZirCommunicationThread::slotSendCommand(ZirAbsCommand *cmd)
@@ -242,11 +239,11 @@ void ZirCommunicationThread::slotSendCommand(ZirAbsCommand *cmd)
 QByteArray ZirCommunicationThread::slotSendCommandSync(QByteArray byte)
 {
     if (byte.size() < 4) {
-        qDebug() << Q_FUNC_INFO << "frame too short:" << byte.toHex();
+        qCDebug(zirDevice) << Q_FUNC_INFO << "frame too short:" << byte.toHex();
         return QByteArray();
     }
     if (m_syncWaiting) {
-        qCritical() << Q_FUNC_INFO << "a request is already waiting, refused:" << byte.toHex();
+        qCCritical(zirDevice) << Q_FUNC_INFO << "a request is already waiting, refused:" << byte.toHex();
         return QByteArray();
     }
     m_syncCmd = quint8(byte.at(3));
@@ -261,7 +258,7 @@ QByteArray ZirCommunicationThread::slotSendCommandSync(ZirAbsCommand *cmd)
     if (!cmd)
         return QByteArray();
     if (m_syncWaiting) {
-        qCritical() << Q_FUNC_INFO << "a request is already waiting, refused:" << cmd->getRemark();
+        qCCritical(zirDevice) << Q_FUNC_INFO << "a request is already waiting, refused:" << cmd->getRemark();
         delete cmd;
         return QByteArray();
     }
@@ -277,9 +274,19 @@ QByteArray ZirCommunicationThread::slotSendCommandSync(ZirAbsCommand *cmd)
 void ZirCommunicationThread::sendCommandFrame(ZirAbsCommand *cmd)
 {
     const QByteArray frame = cmd->getFrame();
+    switch (cmd->getCmd()) {
+    case 0x01: case 0x07: case 0x08: case 0x09:
+        // A stream start (or, at address 2, the exposure): the stream is decoded with the configuration
+        // set before it.
+        m_streamConfig = Zir4417StreamConfig::current();
+        break;
+    default:
+        break;
+    }
     int written = 0;
-    QMetaObject::invokeMethod(m_serialComm, "sendData", Qt::BlockingQueuedConnection, Q_RETURN_ARG(int, written),
-                              Q_ARG(QByteArray, frame));
+    ZirSerialPortComm *serial = m_serialComm;
+    QMetaObject::invokeMethod(serial, [serial, frame]() { return serial->sendData(frame); },
+                              Qt::BlockingQueuedConnection, &written);
     if (written < 1) {
         const QString error = errorTime() + cmd->getRemark() + QStringLiteral(":send error");
         qDebug() << "void ZirCommunicationThread::slotSendCommand(ZirAbsCommand*)" << "cmd error: " << error;
@@ -308,125 +315,29 @@ QByteArray ZirCommunicationThread::waitForReply()
 
 void ZirCommunicationThread::slotRecvSerialData(QByteArray byteArray)
 {
-    const char *in = byteArray.constData();
-    int inSize = byteArray.size();
-    if (!m_rxBuffer.isEmpty()) {
-        // The buffer holds the start of one frame. Complete just that frame from the chunk, so the rest of
-        // the chunk is parsed in place instead of being copied behind it.
-        const int need = bytesToComplete(in, inSize);
-        if (need < 0) {
-            m_rxBuffer.append(in, inSize);
-            return;
-        }
-        m_rxBuffer.append(in, need);
-        const int used = takeFrames(m_rxBuffer.constData(), m_rxBuffer.size());
-        if (used < m_rxBuffer.size()) {
-            // A damaged frame whose search for the next head ran into a frame that the chunk continues:
-            // search on over the whole chunk.
-            m_rxBuffer.remove(0, used);
-            m_rxBuffer.append(in + need, inSize - need);
-            m_rxBuffer.remove(0, takeFrames(m_rxBuffer.constData(), m_rxBuffer.size()));
-            return;
-        }
-        m_rxBuffer.clear();
-        in += need;
-        inSize -= need;
-    }
-    const int used = takeFrames(in, inSize);
-    if (used < inSize)
-        m_rxBuffer = QByteArray(in + used, inSize - used);
+    receive(byteArray);
 }
 
-int ZirCommunicationThread::bytesToComplete(const char *chunk, int chunkSize) const
+void ZirCommunicationThread::receive(const QByteArray &chunk)
 {
-    const int have = m_rxBuffer.size();
-    if (have + chunkSize < kHeaderSize)
-        return -1;
-    auto byteAt = [&](int i) { return quint8(i < have ? m_rxBuffer.at(i) : chunk[i - have]); };
-    const int total = ((byteAt(5) << 8) | byteAt(6)) + kFrameOverhead;
-    const int need = total - have;
-    return need <= chunkSize ? need : -1;
+    m_reader.feed(chunk, m_frameSink);
+    emitLineBatches();
 }
 
-int ZirCommunicationThread::takeFrames(const char *data, int size)
+void ZirCommunicationThread::emitLineBatches()
 {
-    int pos = 0;
-    QVector<Span> spans;
-    QVector<char> crcOk;
-    QByteArray payload;
-    for (;;) {
-        // Split: every complete candidate frame from pos on; scan ends at the head of a partial frame.
-        spans.clear();
-        int scan = pos;
-        int frameBytes = 0;
-        for (;;) {
-            if (scan < size && quint8(data[scan]) != kHead) {
-                const void *head = std::memchr(data + scan, kHead, size_t(size - scan));
-                if (!head) {
-                    scan = size;
-                    break;
-                }
-                scan = int(static_cast<const char *>(head) - data);
-            }
-            if (size - scan < kHeaderSize)
-                break;
-            const int length = zirBe16(reinterpret_cast<const uchar *>(data) + scan + 5);
-            const int total = length + kFrameOverhead;
-            if (size - scan < total)
-                break;
-            spans.append({scan, total});
-            frameBytes += total;
-            scan += total;
-        }
-
-        // Check: the CRCs of a large chunk in parallel; a small one is checked frame by frame below.
-        const int n = spans.size();
-        const int threads = decodeThreads(n, frameBytes);
-        const bool parallel = threads > 1;
-        if (parallel) {
-            crcOk.resize(n);
-            char *okFlags = crcOk.data();
-            const Span *s = spans.constData();
-#pragma omp parallel for schedule(static) num_threads(threads)
-            for (int i = 0; i < n; ++i)
-                okFlags[i] = Frame::crcMatches(data + s[i].start, s[i].size) ? 1 : 0;
-            releaseDecodeThreads();
-        }
-
-        // Dispatch in arrival order. After a CRC failure search again from the byte after its head: its
-        // length field may be corrupt, so the frames behind it are found anew.
-        // Candidates that start inside a damaged frame are not reported: one damaged frame is one error.
-        int restartAt = -1;
-        for (int i = 0; i < n; ++i) {
-            const Span &s = spans.at(i);
-            const bool good = parallel ? crcOk.at(i) != 0 : Frame::crcMatches(data + s.start, s.size);
-            if (good) {
-                ++m_frameCount;
-                // A view into the data, re-pointed per frame without allocating while nobody holds a copy;
-                // nothing below keeps the payload past this call without a deep copy.
-                const auto *b = reinterpret_cast<const uchar *>(data + s.start);
-                payload.setRawData(data + s.start + kHeaderSize, uint(s.size - kFrameOverhead));
-                decodeCmdData(b[1], b[3], payload);
-            } else if (s.start >= m_damagedEnd) {
-                ++m_frameCount;
-                handleFrameData(QByteArray::fromRawData(data + s.start, s.size));
-            }
-            if (good) {
-                m_damagedEnd = 0;
-            } else {
-                m_damagedEnd = std::max(m_damagedEnd, s.start + s.size);
-                restartAt = s.start + 1;
-                break;
-            }
-        }
-        if (restartAt < 0) {
-            pos = scan;
-            break;
-        }
-        pos = restartAt;
+    if (!m_lineBatch.isEmpty()) {
+        emit sigGetLineDataBatch(m_lineBatch);
+        m_lineBatch.clear();
     }
-    m_damagedEnd = std::max(0, m_damagedEnd - pos);
-    return pos;
+    if (!m_8843LineBatch.isEmpty()) {
+        emit sigGet8843LineDataBatch(m_8843LineBatch);
+        m_8843LineBatch.clear();
+    }
+    if (!m_4417LineBatch.isEmpty()) {
+        emit sigGet4417LineDataBatch(m_4417LineBatch);
+        m_4417LineBatch.clear();
+    }
 }
 
 void ZirCommunicationThread::handleFrameData(const QByteArray &frame)
@@ -546,21 +457,23 @@ void ZirCommunicationThread::decodeLineChartData(const QByteArray &payload)
 {
     if (!m_kxs1304) {
         ZirLineData data;
-        if (data.initData(payload))
+        if (data.initData(payload)) {
             emit sigGetLineData(data);
-        else
-            qDebug() << Q_FUNC_INFO << "decode line data error";
+            m_lineBatch.append(data);
+        } else {
+            qCDebug(zirDevice) << Q_FUNC_INFO << "decode line data error";
+        }
         return;
     }
     // KXS1304M: four sub-frames, byte 0 the index, collected by index and emitted at index 3.
     ZirLineData data;
     if (payload.isEmpty() || !data.initData(payload.mid(1))) {
-        qDebug() << Q_FUNC_INFO << "decode line data error";
+        qCDebug(zirDevice) << Q_FUNC_INFO << "decode line data error";
         return;
     }
     const int index = quint8(payload.at(0));
     if (index > 3) {
-        qDebug() << Q_FUNC_INFO << "decode line data error, sub-frame index:" << index;
+        qCDebug(zirDevice) << Q_FUNC_INFO << "decode line data error, sub-frame index:" << index;
         return;
     }
     m_1304LineValues[index] = double(data.getValue(3));
@@ -582,20 +495,20 @@ void ZirCommunicationThread::decodeHistogramData(const QByteArray &payload)
     if (data.initData(payload))
         emit sigGetHistogramData(data);
     else
-        qDebug() << Q_FUNC_INFO << "decode his data error";
+        qCDebug(zirDevice) << Q_FUNC_INFO << "decode his data error";
 }
 
 void ZirCommunicationThread::decodeHeatChartData(const QByteArray &payload)
 {
     ZirHeatChartData data;
     if (!data.initData(payload)) {
-        qDebug() << Q_FUNC_INFO << "decode heat data error";
+        qCDebug(zirDevice) << Q_FUNC_INFO << "decode heat data error";
         return;
     }
-    // The signature, "heat data:" and the record's text (ZirHeatChartData::toString), written as one text
-    // in one pass: this runs for every heat-map frame.
-    static const QString head = QLatin1String(Q_FUNC_INFO) + QLatin1String(" heat data: heat data:");
-    qDebug().noquote() << zirValuesText(head, data.getData());
+    if (zirDeviceFrames().isDebugEnabled()) {
+        static const QString head = QLatin1String(Q_FUNC_INFO) + QLatin1String(" heat data: heat data:");
+        qCDebug(zirDeviceFrames).noquote() << zirValuesPreview(head, data.getData());
+    }
     emit sigGetHeatData(data);
 }
 
@@ -610,10 +523,12 @@ void ZirCommunicationThread::decode2265SetTrimData(const QByteArray &payload)
 void ZirCommunicationThread::decode8843LineData(const QByteArray &payload)
 {
     ZirLqr8843LineData data;
-    if (data.init8843LineData(payload))
+    if (data.init8843LineData(payload)) {
         emit sigGet8843LineData(data);
-    else
-        qDebug() << Q_FUNC_INFO << "decode 8843 line data error";
+        m_8843LineBatch.append(data);
+    } else {
+        qCDebug(zirDevice) << Q_FUNC_INFO << "decode 8843 line data error";
+    }
 }
 
 void ZirCommunicationThread::decode8843HistData(const QByteArray &payload)
@@ -626,10 +541,12 @@ void ZirCommunicationThread::decode8843HistData(const QByteArray &payload)
 void ZirCommunicationThread::decode4417LineData(const QByteArray &payload)
 {
     ZirKxs1332LineData data;
-    if (data.initLineData(payload))
+    if (data.initLineData(payload, m_streamConfig.line)) {
         emit sigGet4417LineData(data);
-    else
-        qDebug() << Q_FUNC_INFO << "decode 4417 line data error";
+        m_4417LineBatch.append(data);
+    } else {
+        qCDebug(zirDevice) << Q_FUNC_INFO << "decode 4417 line data error";
+    }
 }
 
 void ZirCommunicationThread::decode4417HistData(const QByteArray &payload)
@@ -638,7 +555,7 @@ void ZirCommunicationThread::decode4417HistData(const QByteArray &payload)
     QVector<double> sum;
     switch (Zir587HistData::init587Data(payload, &zone, &sum)) {
     case Zir587HistData::Refused:
-        qDebug() << Q_FUNC_INFO << "decode 587 hist data error";
+        qCDebug(zirDevice) << Q_FUNC_INFO << "decode 587 hist data error";
         break;
     case Zir587HistData::Accumulated:
         break;
@@ -653,20 +570,24 @@ void ZirCommunicationThread::decode4417HistHeatChartData(const QByteArray &paylo
 {
     Zir4417HistHeatData data;
     if (!data.initData(payload)) {
-        qDebug() << Q_FUNC_INFO << "decode 4417 hist heat data error";
+        qCDebug(zirDevice) << Q_FUNC_INFO << "decode 4417 hist heat data error";
         return;
     }
-    qDebug() << Q_FUNC_INFO << "4417 hist heat data:" << data.toString();
+    qCDebug(zirDeviceFrames) << Q_FUNC_INFO << "4417 hist heat data:" << data.toString();
     emit sigGet4417HistHeatData(data);
 }
 
 void ZirCommunicationThread::decode4417HeatChartData(const QByteArray &payload)
 {
     Zir4417HeatData data;
-    if (data.init4417HeatData(payload))
+    if (data.init4417HeatData(payload, m_streamConfig.heat)) {
         emit sigGet4417HeatData(data);
-    else
-        qDebug() << Q_FUNC_INFO << "decode 4417 heat data error, data: " << payload.toHex();
+    } else {
+        // Frames of another mode than configured are refused one by one: the line shows a bounded prefix.
+        qCDebug(zirDevice).noquote() << Q_FUNC_INFO << "decode 4417 heat data error, data: "
+                                     << payload.left(Frame::kLoggedBytes).toHex()
+                                     << QStringLiteral("(%1 bytes)").arg(payload.size());
+    }
 }
 
 void startCommunicationThread()

@@ -1,14 +1,19 @@
 #pragma once
 
 // The communication thread: the one object between the business layer and the serial transport. It lives
-// in its own thread, owns the transport (on a second, serial thread), reassembles received bytes into
-// frames, checks their CRC, hands the reply of a waiting request back to it and decodes every other frame
-// into a payload record that it signals. Frames are dispatched and decoded one at a time in arrival order
-// on this thread; only the CRC check of a large chunk's frames runs on several OpenMP threads.
+// in its own thread, owns the transport (on a second, serial thread), hands received bytes to its frame
+// reader (reassembly and CRC check, device/ZirFrameReader.h), gives the reply of a waiting request back to
+// it and decodes every other frame into a payload record that it signals. Frames are dispatched and decoded
+// one at a time in arrival order on this thread.
+//
+// Lifetime: the process-wide object (instance()) is created before main and lives for the whole process;
+// it is never deleted, so calls queued to it from any thread always find it. Objects constructed directly
+// (tests, benchmarks) are ordinary objects that are never started.
 
 #include "device/Zir4417Data.h"
 #include "device/ZirCommands.h"
 #include "device/ZirDeviceRecords.h"
+#include "device/ZirFrameReader.h"
 #include "device/ZirPayloadData.h"
 
 #include <QByteArray>
@@ -23,12 +28,13 @@ class ZirSerialPortComm;
 class Frame
 {
 public:
-    // Reads header, payload and received CRC and checks the CRC; a mismatch is logged.
+    // Reads header, payload and received CRC and checks the CRC; a mismatch is logged (with a bounded
+    // prefix of the frame and its length).
     void init(const QByteArray &frame);
     // The same for a frame whose CRC has already been checked and found good.
     void initVerified(const QByteArray &frame);
-    // CRC-16/MODBUS over all bytes but the last two equals those two bytes (high byte first).
-    static bool crcMatches(const char *frame, int size);
+    // Bytes of a damaged frame shown in its CRC-error line; the line also gives the frame's length.
+    static constexpr int kLoggedBytes = 32;
 
     quint8 head = 0;
     quint8 address = 0;
@@ -51,14 +57,22 @@ public:
     explicit ZirCommunicationThread(QObject *parent = nullptr);
     ~ZirCommunicationThread() override;
 
-    // The one process-wide object, created before main and never deleted.
+    // The one process-wide object (see Lifetime above).
     static ZirCommunicationThread *instance();
 
-    // Chunks holding at least this many frames and bytes have their CRCs checked in parallel.
-    static constexpr int kParallelMinFrames = 8;
-    static constexpr int kParallelMinBytes = 64 * 1024;
+    static constexpr int kParallelMinFrames = ZirFrameReader::kParallelMinFrames;
+    static constexpr int kParallelMinBytes = ZirFrameReader::kParallelMinBytes;
     // Reply wait of a synchronous request.
     static constexpr int kSyncWaitMs = 1000;
+
+    // The receive path for one chunk of received bytes: frames are read, checked and dispatched, line
+    // records are signalled as one batch per chunk. The transport's chunks reach it through
+    // slotRecvSerialData; tests and benchmarks call it directly on an object they own.
+    void receive(const QByteArray &chunk);
+    // The KXM4417-family configuration the decoders use. It is taken from the process-wide settings when
+    // the object is created, when a port opens and when a stream-start command is sent; a test may set it.
+    void setStreamConfig(const Zir4417StreamConfig &config);
+    const ZirFrameReader::Counters &readerCounters() const { return m_reader.counters(); }
 
 signals:
     void sigGetVersion(QString version);
@@ -82,6 +96,11 @@ signals:
     void sigUpdateFPS(int rate);
     void sigGet587HistData(QVector<double> data);
     void sigGet587SumHistData(QVector<double> data);
+    // The line records of one received chunk in arrival order (the per-frame signals above carry the same
+    // records one by one); receivers on another thread take these, one queued call per chunk.
+    void sigGetLineDataBatch(QVector<ZirLineData> data);
+    void sigGet8843LineDataBatch(QVector<ZirLqr8843LineData> data);
+    void sigGet4417LineDataBatch(QVector<ZirKxs1332LineData> data);
 
 public slots:
     bool slotOpenSerial(QString name, QString deviceName, int baudRate);
@@ -104,13 +123,9 @@ private:
     void sendCommandFrame(ZirAbsCommand *cmd);
     QByteArray waitForReply();
     // Frame check: decodes a good frame; logs and signals a CRC error. The receive path decodes the frames
-    // it found good itself and hands only the others here.
+    // the reader found good itself and hands only the others here.
     void handleFrameData(const QByteArray &frame);
-    // Bytes of a chunk that complete the frame begun in m_rxBuffer; -1 when the chunk cannot complete it.
-    int bytesToComplete(const char *chunk, int chunkSize) const;
-    // Checks and dispatches every complete frame of data (which starts where m_damagedEnd counts from);
-    // returns the number of bytes taken, the rest being the start of an incomplete frame.
-    int takeFrames(const char *data, int size);
+    void emitLineBatches();
     void decodeCmdData(quint8 address, quint8 cmd, const QByteArray &payload);
 
     void decode2265CmdData(quint8 cmd, const QByteArray &payload);
@@ -130,11 +145,18 @@ private:
 
     QThread *m_serialThread = nullptr;
     ZirSerialPortComm *m_serialComm = nullptr;
-    QByteArray m_rxBuffer;          // received bytes not yet taken as frames; starts at a candidate head
-    int m_damagedEnd = 0;           // buffer offset where the last damaged frame ended, while searching
+    ZirFrameReader m_reader;
+    ZirFrameReader::Sink m_frameSink;
+    QByteArray m_payloadView;
+    Zir4417StreamConfig m_streamConfig;
+    // Line records of the chunk being received, signalled together when it is done.
+    QVector<ZirLineData> m_lineBatch;
+    QVector<ZirLqr8843LineData> m_8843LineBatch;
+    QVector<ZirKxs1332LineData> m_4417LineBatch;
     double m_1304LineValues[4] = {}; // KXS1304M sub-frame values by index since the last emission
     quint8 m_1304Present = 0;        // bit i: sub-frame i collected
     int m_frameCount = 0;
+    qint64 m_reportedSkipped = 0; // bytes the reader skipped, as far as reported
     QString m_deviceName;
     bool m_kxs1304 = false;          // m_deviceName is "KXS1304M": line frames are sub-frames
     QTimer *m_fpsTimer = nullptr;

@@ -88,6 +88,14 @@ QString zirValuesText(const QString &prefix, const QVector<double> &values)
     return text;
 }
 
+QString zirValuesPreview(const QString &prefix, const QVector<double> &values, int shown)
+{
+    if (values.size() <= shown)
+        return zirValuesText(prefix, values);
+    return zirValuesText(prefix, values.mid(0, shown))
+        + QStringLiteral(" ... (%1 values)").arg(values.size());
+}
+
 bool ZirLineData::initData(const QByteArray &payload)
 {
     if (payload.size() != kLinePayload)

@@ -95,6 +95,9 @@ private:
 
 // "prefix" followed by each value (6 significant digits) and ":".
 QString zirValuesText(const QString &prefix, const QVector<double> &values);
+// The same for at most the first `shown` values, then " ... (N values)" when there are more: what a
+// diagnostic line shows of a data vector, whose length comes from the device.
+QString zirValuesPreview(const QString &prefix, const QVector<double> &values, int shown = 16);
 
 Q_DECLARE_METATYPE(ZirLineData)
 Q_DECLARE_METATYPE(ZirHistogramData)

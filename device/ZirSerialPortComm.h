@@ -8,7 +8,7 @@
 
 class QTimer;
 
-// The serial-port transport; lives on the serial thread and is reached by invoking its slots by name.
+// The serial-port transport; lives on the serial thread and is reached by queued calls of its slots.
 class ZirSerialPortComm : public ZirAbsComm
 {
     Q_OBJECT

@@ -2,7 +2,6 @@
 
 #include "register/RegisterBase.h"
 #include "register/ZirRegisterSuite.h"
-#include "registers/ZirRegisterSuites.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -11,6 +10,23 @@ std::atomic<ZirRegisterFactory *> ZirRegisterFactory::m_instance{nullptr};
 QMutex ZirRegisterFactory::m_mutex;
 QMap<RegisterType, ZirRegisterSuite *> ZirRegisterFactory::m_suites;
 std::atomic<int> ZirRegisterFactory::m_type{RegisterTypeKxm4417};
+
+QMap<RegisterType, ZirRegisterFactory::SuiteBuilder> &ZirRegisterFactory::builders()
+{
+    // Built on first use: the register maps register from static initialisers of their own.
+    static QMap<RegisterType, SuiteBuilder> map;
+    return map;
+}
+
+// Called by static initialisers before main, on one thread: m_mutex may not be constructed yet.
+bool ZirRegisterFactory::addSuiteBuilder(RegisterType type, SuiteBuilder builder)
+{
+    if (type < 0 || type >= RegisterTypeCount || !builder || builders().contains(type)
+        || m_instance.load(std::memory_order_relaxed))
+        return false;
+    builders().insert(type, builder);
+    return true;
+}
 
 // At exit the factory goes, and its suites with it, before the map and the mutex (defined above).
 struct ZirRegisterFactoryAtExit
@@ -39,10 +55,11 @@ ZirRegisterFactory *ZirRegisterFactory::Instance(RegisterType type)
 ZirRegisterFactory::ZirRegisterFactory()
 {
     try {
-        for (int type = 0; type < RegisterTypeCount; ++type) {
-            ZirRegisterSuite *suite = zirCreateRegisterSuite(type);
-            if (suite)
-                m_suites.insert(static_cast<RegisterType>(type), suite);
+        // In type order.
+        const QMap<RegisterType, SuiteBuilder> &all = builders();
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            if (ZirRegisterSuite *suite = it.value()())
+                m_suites.insert(it.key(), suite);
         }
     } catch (...) {
         // No half-built factory remains: drop the suites built so far.

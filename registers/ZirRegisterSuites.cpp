@@ -1,5 +1,6 @@
-#include "registers/ZirRegisterSuites.h"
+// Registers the suite of every register map with the register factory, before main.
 
+#include "register/ZirRegisterFactory.h"
 #include "register/ZirRegisterType.h"
 #include "registers/kxm4417/ZirRegisterKxm4417.h"
 #include "registers/kxm4417g/ZirRegisterKxs4417G.h"
@@ -8,24 +9,26 @@
 #include "registers/lqm6631/ZirRegisterLqm6631.h"
 #include "registers/lqr8843/ZirRegisterLqr8843.h"
 
-ZirRegisterSuite *zirCreateRegisterSuite(int type)
+namespace {
+
+template <typename Suite>
+ZirRegisterSuite *build()
 {
-    // One case per map; a map not built yet leaves its case at break.
-    switch (type) {
-    case RegisterTypeKxm4417:
-        return new ZirRegisterKxm4417;
-    case RegisterTypeKxs2265:
-        return new ZirRegisterKxs2265;
-    case RegisterTypeLqr8843:
-        return new ZirRegisterLqr8843;
-    case RegisterTypeLqm6631:
-        return new ZirRegisterLqm6631;
-    case RegisterTypeKxm4417gDll:
-        return new ZirRegisterKxs4417GDLL;
-    case RegisterTypeKxm4417g:
-        return new ZirRegisterKxs4417G;
-    default:
-        break;
-    }
-    return nullptr;
+    return new Suite;
+}
+
+const bool registered = ZirRegisterFactory::addSuiteBuilder(RegisterTypeKxm4417, &build<ZirRegisterKxm4417>)
+    && ZirRegisterFactory::addSuiteBuilder(RegisterTypeKxs2265, &build<ZirRegisterKxs2265>)
+    && ZirRegisterFactory::addSuiteBuilder(RegisterTypeLqr8843, &build<ZirRegisterLqr8843>)
+    && ZirRegisterFactory::addSuiteBuilder(RegisterTypeLqm6631, &build<ZirRegisterLqm6631>)
+    && ZirRegisterFactory::addSuiteBuilder(RegisterTypeKxm4417gDll, &build<ZirRegisterKxs4417GDLL>)
+    && ZirRegisterFactory::addSuiteBuilder(RegisterTypeKxm4417g, &build<ZirRegisterKxs4417G>);
+
+} // namespace
+
+// Named in the link options of every program that links the register maps (registers/CMakeLists.txt), so
+// the linker keeps this unit, and with it the registration above, although nothing calls into it.
+extern "C" bool zirRegisterSuitesLinked()
+{
+    return registered;
 }

@@ -3,7 +3,6 @@
 
 #include "app/ZirConfig.h"
 #include "app/ZirEdition.h"
-#include "app/ZirUnitTest.h"
 #include "app/ZirUtils.h"
 #include "bll/ZirBll.h"
 #include "charts/ZirAngleChart.h"
@@ -11,7 +10,8 @@
 #include "charts/ZirHistHeatChartWidget.h"
 #include "charts/ZirHistogramChart.h"
 #include "charts/ZirLineChart.h"
-#include "ui/ZirMessageBox.h"
+#include "dialogs/ZirMessageBox.h"
+#include "ui/ZirMainWinTestSuit.h"
 #include "ui/ZirPortWatcher.h"
 
 #include <QCloseEvent>

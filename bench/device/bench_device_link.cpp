@@ -73,10 +73,8 @@ void decodeThroughput()
         qint64 bytes = 0;
         int rounds = 0;
         while (timer.elapsed() < 1500 || rounds < 1) {
-            for (int pos = 0; pos < stream.size(); pos += 4096) {
-                QMetaObject::invokeMethod(&t, "slotRecvSerialData", Qt::DirectConnection,
-                                          Q_ARG(QByteArray, stream.mid(pos, 4096)));
-            }
+            for (int pos = 0; pos < stream.size(); pos += 4096)
+                t.receive(stream.mid(pos, 4096));
             bytes += stream.size();
             ++rounds;
         }
@@ -84,6 +82,47 @@ void decodeThroughput()
         const double wall = timer.nsecsElapsed() / 1e9;
         std::printf("%-20s %14.0f %14.0f %14.0f %12.0f\n", k.name, frames / s, bytes / s, bytes / s / kLineRate,
                     bytes / wall / kLineRate);
+    }
+}
+
+// Bytes that are no frames: the parser must pass over them far faster than the line delivers them, or
+// the queue grows and every synchronous request times out.
+void hostileThroughput()
+{
+    std::printf("\nHostile input on one core, 4096-byte chunks, per CPU second of the decoding thread\n");
+    std::printf("%-28s %14s %14s %10s %10s\n", "input (1 MiB)", "bytes/s", "x line rate", "frames", "errors");
+    constexpr int kSize = 1024 * 1024;
+    QByteArray allHead(kSize, char(0xA5));
+    QByteArray fakeHeader;
+    while (fakeHeader.size() < kSize)
+        fakeHeader += QByteArray::fromHex("a5022007 00ffff");
+    QByteArray random(kSize, Qt::Uninitialized);
+    quint32 x = 2463534242u;
+    for (char &c : random) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x);
+    }
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } inputs[] = {{"all 0xA5", allHead}, {"A5 02 20 07 00 FF FF repeated", fakeHeader}, {"random bytes", random}};
+    for (const auto &in : inputs) {
+        ZirCommunicationThread t;
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu0 = threadCpuSeconds();
+        qint64 bytes = 0;
+        while (timer.elapsed() < 1000 || bytes == 0) {
+            for (int pos = 0; pos < in.bytes.size(); pos += 4096)
+                t.receive(in.bytes.mid(pos, 4096));
+            bytes += in.bytes.size();
+        }
+        const double s = threadCpuSeconds() - cpu0;
+        std::printf("%-28s %14.0f %14.0f %10lld %10lld\n", in.name, bytes / s, bytes / s / kLineRate,
+                    t.readerCounters().frames, t.readerCounters().crcErrors);
     }
 }
 
@@ -101,7 +140,7 @@ void largeChunkThroughput()
     timer.start();
     int rounds = 0;
     while (timer.elapsed() < 1500) {
-        QMetaObject::invokeMethod(&t, "slotRecvSerialData", Qt::DirectConnection, Q_ARG(QByteArray, chunk));
+        t.receive(chunk);
         ++rounds;
     }
     const double s = timer.nsecsElapsed() / 1e9;
@@ -132,16 +171,19 @@ void streamingCpu(int writeIntervalMs)
             return;
         sim.setWriteInterval(writeIntervalMs);
         bool ok = false;
-        QMetaObject::invokeMethod(comm, "slotOpenSerial", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, ok),
-                                  Q_ARG(QString, sim.portName()), Q_ARG(QString, QStringLiteral("KXS1307M")),
-                                  Q_ARG(int, 3000000));
+        const QString port = sim.portName();
+        QMetaObject::invokeMethod(
+            comm, [comm, port]() { return comm->slotOpenSerial(port, QStringLiteral("KXS1307M"), 3000000); },
+            Qt::BlockingQueuedConnection, &ok);
         if (!ok) {
             std::printf("cannot open %s\n", qPrintable(sim.portName()));
             return;
         }
         int frames = 0;
         QObject ctx;
-        QObject::connect(comm, &ZirCommunicationThread::sigGetLineData, &ctx, [&frames](ZirLineData) { ++frames; });
+        // Line frames as the business layer takes them: one queued batch per received chunk.
+        QObject::connect(comm, &ZirCommunicationThread::sigGetLineDataBatch, &ctx,
+                         [&frames](const QVector<ZirLineData> &batch) { frames += batch.size(); });
         QObject::connect(comm, &ZirCommunicationThread::sigGetHeatData, &ctx, [&frames](ZirHeatChartData) { ++frames; });
         QObject::connect(comm, &ZirCommunicationThread::sigGetHistogramData, &ctx,
                          [&frames](ZirHistogramData) { ++frames; });
@@ -164,7 +206,8 @@ void streamingCpu(int writeIntervalMs)
         const double simCpu = sim.threadCpuMs() / 1000.0 - sim0;
         const double mainCpu = threadCpuSeconds() - main0;
         sim.stopStream();
-        QMetaObject::invokeMethod(comm, "slotCloseSerial", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, ok));
+        QMetaObject::invokeMethod(comm, [comm]() { return comm->slotCloseSerial(); }, Qt::BlockingQueuedConnection,
+                                  &ok);
         QCoreApplication::processEvents();
         std::printf("%-20s %12.0f %12.2f %14.2f %16.2f\n", k.name, frames / wall,
                     100.0 * (cpu - simCpu - mainCpu) / wall, 100.0 * mainCpu / wall, 100.0 * cpu / wall);
@@ -179,12 +222,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(discard);
-    // ZIR_BENCH_STREAM_ONLY=1 runs only the streaming part, ZIR_BENCH_KIND=line (or heat, hist) only the
-    // one-core figure of that frame kind (for profiling them alone).
+    // ZIR_BENCH_STREAM_ONLY=1 runs only the streaming part, ZIR_BENCH_KIND=line (or heat, hist, hostile)
+    // only the one-core figure of that input (for profiling them alone).
     if (!qEnvironmentVariableIsSet("ZIR_BENCH_STREAM_ONLY")) {
         const int threads = omp_get_max_threads();
         omp_set_num_threads(1);
         decodeThroughput();
+        if (!qEnvironmentVariableIsSet("ZIR_BENCH_KIND") || qgetenv("ZIR_BENCH_KIND") == "hostile")
+            hostileThroughput();
         if (qEnvironmentVariableIsSet("ZIR_BENCH_KIND"))
             return 0;
         omp_set_num_threads(threads);

@@ -97,8 +97,6 @@ private slots:
     {
         QCOMPARE(crc16Modbus("123456789", 0xFFFF), quint16(0x4B37));
         QCOMPARE(crc16Modbus(QByteArray(), 0x1234), quint16(0x1234));
-        QCOMPARE(crc16ModbusTable(reinterpret_cast<const quint8 *>("123456789"), 9), quint16(0x4B37));
-        QCOMPARE(crc16ModbusTable(nullptr, 0), quint16(0xFFFF));
         // Textbook Modbus requests (read holding registers) with the CRC their frames carry, low byte first.
         QCOMPARE(crc16Modbus(QByteArray::fromHex("010300000001"), 0xFFFF), quint16(0x0A84)); // ... 84 0A
         QCOMPARE(crc16Modbus(QByteArray::fromHex("01030000000a"), 0xFFFF), quint16(0xCDC5)); // ... C5 CD
@@ -106,19 +104,6 @@ private slots:
         QCOMPARE(crc16Modbus(QByteArray::fromHex("01030000000ac5cd"), 0xFFFF), quint16(0));
         // A request frame of the device protocol: A5 01 20 01 00 00 00, its CRC sent high byte first.
         QCOMPARE(crc16Modbus(QByteArray::fromHex("a5012001000000"), 0xFFFF), quint16(0xE06F));
-        QCOMPARE(crc16ModbusTable(reinterpret_cast<const quint8 *>("\xa5\x01\x20\x01\x00\x00\x00"), 7), quint16(0xE06F));
-    }
-
-    void crcTableFormEqualsBitwiseForm()
-    {
-        QRandomGenerator rng(20231);
-        for (int round = 0; round < 200; ++round) {
-            QByteArray data(int(rng.bounded(0, 600)), Qt::Uninitialized);
-            for (char &c : data)
-                c = char(rng.bounded(256));
-            QCOMPARE(crc16ModbusTable(reinterpret_cast<const quint8 *>(data.constData()), quint16(data.size())),
-                     crc16Modbus(data, 0xFFFF));
-        }
     }
 
     void hexToDecimal_data()

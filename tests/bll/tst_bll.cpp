@@ -187,6 +187,7 @@ private slots:
     void histHeatSets();
     void histHeatSetWithMissingCells();
     void kxm4417_587Histograms();
+    void sumCount587Bounded();
     void kxs1304AngleData();
     void boardInformation();
     void exposureAndQueuedSettings();
@@ -916,6 +917,22 @@ void TestBll::kxm4417_587Histograms()
             expected += g * 16 + i;
         QCOMPARE(sum.at(i), expected);
     }
+}
+
+void TestBll::sumCount587Bounded()
+{
+    // [587HistChart] SumCount=2000000000 made every histogram stream start allocate 2 billion doubles.
+    QVERIFY(Zir587HistData::setSumCount(16));
+    set587HistChartSumCount(2000000000);
+    QCOMPARE(m_bll->get587HistSumCount(), 16); // refused where it is read
+    m_bll->set587HistSumCount(m_bll->get587HistSumCount());
+    QCOMPARE(Zir587HistData::getSumCount(), 16);
+    m_bll->set587HistSumCount(32);
+    QCOMPARE(get587HistChartSumCount(), 32);
+    m_bll->set587HistSumCount(Zir587HistData::kMaxSumCount + 1); // refused: neither applied nor stored
+    QCOMPARE(get587HistChartSumCount(), 32);
+    QCOMPARE(Zir587HistData::getSumCount(), 32);
+    m_bll->set587HistSumCount(16);
 }
 
 void TestBll::kxs1304AngleData()

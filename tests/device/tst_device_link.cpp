@@ -41,37 +41,42 @@ ZirCommunicationThread *comm()
 bool openPort(const QString &port, const QString &device)
 {
     bool ok = false;
-    QMetaObject::invokeMethod(comm(), "slotOpenSerial", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, ok),
-                              Q_ARG(QString, port), Q_ARG(QString, device), Q_ARG(int, 921600));
+    ZirCommunicationThread *t = comm();
+    QMetaObject::invokeMethod(t, [=]() { return t->slotOpenSerial(port, device, 921600); },
+                              Qt::BlockingQueuedConnection, &ok);
     return ok;
 }
 
 bool closePort()
 {
     bool ok = false;
-    QMetaObject::invokeMethod(comm(), "slotCloseSerial", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, ok));
+    ZirCommunicationThread *t = comm();
+    QMetaObject::invokeMethod(t, [t]() { return t->slotCloseSerial(); }, Qt::BlockingQueuedConnection, &ok);
     return ok;
 }
 
 QByteArray sendSync(ZirAbsCommand *cmd)
 {
     QByteArray reply;
-    QMetaObject::invokeMethod(comm(), "slotSendCommandSync", Qt::BlockingQueuedConnection,
-                              Q_RETURN_ARG(QByteArray, reply), Q_ARG(ZirAbsCommand *, cmd));
+    ZirCommunicationThread *t = comm();
+    QMetaObject::invokeMethod(t, [t, cmd]() { return t->slotSendCommandSync(cmd); }, Qt::BlockingQueuedConnection,
+                              &reply);
     return reply;
 }
 
 QByteArray sendSyncRaw(const QByteArray &frame)
 {
     QByteArray reply;
-    QMetaObject::invokeMethod(comm(), "slotSendCommandSync", Qt::BlockingQueuedConnection,
-                              Q_RETURN_ARG(QByteArray, reply), Q_ARG(QByteArray, frame));
+    ZirCommunicationThread *t = comm();
+    QMetaObject::invokeMethod(t, [t, frame]() { return t->slotSendCommandSync(frame); },
+                              Qt::BlockingQueuedConnection, &reply);
     return reply;
 }
 
 void sendAsync(ZirAbsCommand *cmd)
 {
-    QMetaObject::invokeMethod(comm(), "slotSendCommand", Qt::QueuedConnection, Q_ARG(ZirAbsCommand *, cmd));
+    ZirCommunicationThread *t = comm();
+    QMetaObject::invokeMethod(t, [t, cmd]() { t->slotSendCommand(cmd); }, Qt::QueuedConnection);
 }
 
 QByteArray lineFrame(quint16 v)
@@ -263,7 +268,13 @@ void TestDeviceLink::duplicateReplyIsTakenOnce()
 
 void TestDeviceLink::dataFramesInArrivalOrder()
 {
-    QVERIFY(Zir4417HeatData::setCfg(Kxm4417HeatDataCfg()));
+    // The heat frames are decoded with this configuration, as after a stream start.
+    const auto heat = QSharedPointer<Zir4417HeatData::State>::create();
+    QVERIFY(Zir4417HeatData::State::make(Kxm4417HeatDataCfg(), Kxm4417BoardInfo(), heat.data()));
+    Zir4417StreamConfig config;
+    config.heat = heat;
+    ZirCommunicationThread *t = comm();
+    QMetaObject::invokeMethod(t, [t, config]() { t->setStreamConfig(config); }, Qt::BlockingQueuedConnection);
     Zir587HistData::resetFirstFlag();
     Zir587HistData::setSpadMode(13);
     Zir587HistData::setZone(0);

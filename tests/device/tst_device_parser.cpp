@@ -1,5 +1,6 @@
-// Receive path of the communication thread without a port: chunks are handed to its receive slot
-// directly, and the signals it emits are recorded in order.
+// Receive path of the communication thread without a port: chunks are handed to its receive path
+// directly, and the signals it emits are recorded in order. (The frame reader's own cases, splits and
+// damages, are in tst_frame_reader.cpp.)
 
 #include "device/ZirCommunicationThread.h"
 #include "tests/support/ZirSimFrames.h"
@@ -15,12 +16,24 @@ QString number(double v)
     return QString::number(v, 'g', 10);
 }
 
-// Every signal of the thread as one text per emission, in emission order.
+// The KXM4417-family configuration the tests decode with: the defaults, whatever the process-wide
+// settings hold.
+Zir4417StreamConfig defaultConfig()
+{
+    const auto heat = QSharedPointer<Zir4417HeatData::State>::create();
+    Zir4417HeatData::State::make(Kxm4417HeatDataCfg(), Kxm4417BoardInfo(), heat.data());
+    Zir4417StreamConfig config;
+    config.heat = heat;
+    return config;
+}
+
+// Every signal of the thread as one text per emission, in emission order; decodes with the defaults.
 class Recorder
 {
 public:
     explicit Recorder(ZirCommunicationThread *t)
     {
+        t->setStreamConfig(defaultConfig());
         using T = ZirCommunicationThread;
         QObject::connect(t, &T::sigGetVersion, [this](QString v) { add("version:" + v); });
         QObject::connect(t, &T::sigGetLineData, [this](ZirLineData d) { add("line:" + number(d.getValue(3))); });
@@ -63,7 +76,7 @@ private:
 
 void feed(ZirCommunicationThread &t, const QByteArray &chunk)
 {
-    QVERIFY(QMetaObject::invokeMethod(&t, "slotRecvSerialData", Qt::DirectConnection, Q_ARG(QByteArray, chunk)));
+    t.receive(chunk);
 }
 
 QByteArray lineFrame(quint16 v)
@@ -127,6 +140,9 @@ private slots:
     void resynchronisesAfterBadFrame();
     void damagedStreamGivesSameEventsWhateverTheSplit();
     void heatFrameIsLogged();
+    void noLinePerDataFrameByDefault();
+    void lineFramesComeAsOneBatchPerChunk();
+    void crcErrorLineIsBounded();
     void largeChunkKeepsArrivalOrder();
     void corruptFrameInsideLargeChunk();
     void payloadTooShortIsRefused_data();
@@ -139,12 +155,7 @@ private slots:
 
 void TestDeviceParser::init()
 {
-    Zir4417HeatData::setBoardInfo(Kxm4417BoardInfo());
-    QVERIFY(Zir4417HeatData::setCfg(Kxm4417HeatDataCfg()));
-    Kxs1332LineDataCfg line;
-    line.count = 1;
-    ZirKxs1332LineData::setLineDataCfg(line);
-    Zir587HistData::resetFirstFlag();
+    Zir587HistData::resetFirstFlag(); // the accumulator is process-wide
 }
 
 void TestDeviceParser::wholeStreamInOneChunk()
@@ -240,10 +251,11 @@ void TestDeviceParser::resynchronisesAfterBadFrame_data()
     QTest::addColumn<QByteArray>("bad");
     QTest::addColumn<int>("goodFrames");
     QTest::addColumn<int>("errors");
-    QTest::newRow("stray head byte") << QByteArray::fromHex("a5") << 3 << 1;
+    // A head byte whose next bytes can not be a header (A5 A5 03: no fixed byte) is skipped at once.
+    QTest::newRow("stray head byte") << QByteArray::fromHex("a5") << 3 << 0;
     QTest::newRow("corrupt length field") << QByteArray::fromHex("a5032001000010") << 3 << 1;
-    // A length of 0xFFFF holds the parser until 65544 bytes are in; the frames inside are found anew.
-    QTest::newRow("length 0xffff") << QByteArray::fromHex("a503200100ffff") << 40 << 1;
+    // A length beyond the longest frame is skipped at once, not held until 65544 bytes are in.
+    QTest::newRow("length 0xffff") << QByteArray::fromHex("a503200100ffff") << 40 << 0;
     QByteArray damaged = lineFrame(77);
     damaged[9] = char(damaged.at(9) ^ 0x01);
     QTest::newRow("damaged payload") << damaged << 3 << 1;
@@ -298,7 +310,8 @@ void TestDeviceParser::damagedStreamGivesSameEventsWhateverTheSplit()
     const QStringList whole = run({stream});
     QCOMPARE(whole.filter("line:"), (QStringList{"line:1", "line:2", "line:4", "line:5", "line:7"}));
     QCOMPARE(whole.filter("hist:"), (QStringList{"hist:3", "hist:6"}));
-    QVERIFY(whole.count("error") >= 4);
+    // The stray head byte is no header (A5 A5 03) and is skipped without an error.
+    QCOMPARE(whole.count("error"), 3);
     for (int cut = 1; cut < stream.size(); ++cut)
         QVERIFY2(run({stream.left(cut), stream.mid(cut)}) == whole, qPrintable(QString::number(cut)));
     QRandomGenerator rng(7);
@@ -327,6 +340,7 @@ void keepDebugMessage(QtMsgType type, const QMessageLogContext &, const QString 
 
 void TestDeviceParser::heatFrameIsLogged()
 {
+    // The per-frame line is off by default; switched on, it shows the record's text up to 16 values.
     ZirCommunicationThread t;
     Recorder r(&t);
     QByteArray payload = zirsim::heatPayload(60000);
@@ -334,15 +348,96 @@ void TestDeviceParser::heatFrameIsLogged()
     payload[11] = char(0xFF);
     ZirHeatChartData record;
     QVERIFY(record.initData(payload));
+    const QString line = QStringLiteral("void ZirCommunicationThread::decodeHeatChartData(const QByteArray&) heat data: ")
+        + zirValuesPreview(QStringLiteral("heat data:"), record.getData());
+    QVERIFY(line.endsWith(":60015: ... (128 values)"));
+
     s_debugMessages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(keepDebugMessage);
     feed(t, zirsim::frame(3, 0x09, payload));
+    QLoggingCategory::setFilterRules(QStringLiteral("zir.device.frames.debug=true"));
+    feed(t, zirsim::frame(3, 0x09, payload));
+    QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previous);
-    QCOMPARE(r.events, (QStringList{"heat:60000"}));
-    QCOMPARE(s_debugMessages,
-             (QStringList{"void ZirCommunicationThread::decodeHeatChartData(const QByteArray&) heat data: "
-                          + record.toString()}));
+    QCOMPARE(r.events, (QStringList{"heat:60000", "heat:60000"}));
+    QCOMPARE(s_debugMessages, QStringList{line});
     QVERIFY(record.toString().startsWith("heat data:60000:60001:60002:60003:60004:0:60006:"));
+}
+
+void TestDeviceParser::noLinePerDataFrameByDefault()
+{
+    // Every kind of data frame, many times: no diagnostic line at all unless a category is switched on.
+    ZirCommunicationThread t;
+    Recorder r(&t);
+    Zir587HistData::setSpadMode(13);
+    Zir587HistData::setZone(0);
+    QByteArray bytes;
+    for (int round = 0; round < 5; ++round) {
+        bytes += lineFrame(quint16(round)) + histFrame(1) + zirsim::frame(3, 0x09, zirsim::heatPayload(3))
+            + zirsim::frame(2, 0x01, zirsim::lqr8843LinePayload(5)) + zirsim::frame(2, 0x07, zirsim::lqr8843HistPayload(9))
+            + zirsim::frame(4, 0x01, zirsim::kxm4417LinePayload({1000}, 4))
+            + zirsim::frame(6, 0x09, zirsim::kxm4417HeatPayload(9, 4, 16, 2, 50))
+            + zirsim::frame(7, 0x08, zirsim::kxm4417HistHeatPayload(true))
+            + zirsim::frame(7, 0x08, zirsim::kxm4417HistHeatPayload(false));
+        for (const QByteArray &p : zirsim::hist587Sequence(2, 383))
+            bytes += zirsim::frame(4, 0x07, p);
+    }
+    s_debugMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepDebugMessage);
+    feed(t, bytes);
+    qInstallMessageHandler(previous);
+    QCOMPARE(s_debugMessages, QStringList());
+    QVERIFY(r.events.size() >= 45);
+}
+
+void TestDeviceParser::lineFramesComeAsOneBatchPerChunk()
+{
+    ZirCommunicationThread t;
+    QList<QVector<quint16>> batches;
+    QObject::connect(&t, &ZirCommunicationThread::sigGetLineDataBatch, [&batches](QVector<ZirLineData> b) {
+        QVector<quint16> v;
+        for (const ZirLineData &d : b)
+            v << d.getValue(3);
+        batches << v;
+    });
+    int kxm = 0;
+    int lqr = 0;
+    QObject::connect(&t, &ZirCommunicationThread::sigGet4417LineDataBatch,
+                     [&kxm](QVector<ZirKxs1332LineData> b) { kxm += b.size(); });
+    QObject::connect(&t, &ZirCommunicationThread::sigGet8843LineDataBatch,
+                     [&lqr](QVector<ZirLqr8843LineData> b) { lqr += b.size(); });
+    const QByteArray third = lineFrame(3);
+    feed(t, lineFrame(1) + histFrame(0) + lineFrame(2) + third.left(5));
+    feed(t, third.mid(5) + zirsim::frame(4, 0x01, zirsim::kxm4417LinePayload({1000}, 4))
+                + zirsim::frame(2, 0x01, zirsim::lqr8843LinePayload(5)) + lineFrame(4));
+    feed(t, histFrame(1)); // no line frame: no batch
+    QCOMPARE(batches, (QList<QVector<quint16>>{{1, 2}, {3, 4}}));
+    QCOMPARE(kxm, 1);
+    QCOMPARE(lqr, 1);
+}
+
+void TestDeviceParser::crcErrorLineIsBounded()
+{
+    // A damaged frame of 12 KiB: its CRC-error line shows a prefix and the length, not the whole frame.
+    QByteArray f = zirsim::frame(3, 0x07, QByteArray(12000, char(0x5A)));
+    f[100] = char(f.at(100) ^ 1);
+    ZirCommunicationThread t;
+    Recorder r(&t);
+    QStringList criticals;
+    static QStringList *sink = nullptr;
+    sink = &criticals;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &m) {
+        if (type == QtCriticalMsg)
+            *sink << m;
+    });
+    feed(t, f + lineFrame(1));
+    qInstallMessageHandler(previous);
+    QCOMPARE(r.events.size(), 2);
+    QCOMPARE(criticals.size(), 1);
+    QVERIFY2(criticals.at(0).size() < 400, qPrintable(QString::number(criticals.at(0).size())));
+    QVERIFY(criticals.at(0).contains(QStringLiteral("CRC ERROR.")));
+    QVERIFY(criticals.at(0).contains(QStringLiteral("a5032007002ee05a5a")));
+    QVERIFY(criticals.at(0).contains(QStringLiteral("12009")));
 }
 
 void TestDeviceParser::largeChunkKeepsArrivalOrder()
@@ -374,7 +469,7 @@ void TestDeviceParser::corruptFrameInsideLargeChunk()
     for (int i = 0; i < 60; ++i) {
         QByteArray f = histFrame(quint16(i));
         if (i == 20) {
-            f[5] = char(0x7F); // corrupt length field: swallows the frames behind it until rescanned
+            f[5] = char(0x2F); // corrupt length field: swallows the frames behind it until rescanned
         } else {
             expected << QStringLiteral("hist:%1").arg(i);
         }

@@ -448,31 +448,48 @@ void TestDeviceRecords::heatRecordBeforeParse()
 void TestDeviceRecords::heatCalibration_data()
 {
     QTest::addColumn<float>("k");
+    QTest::addColumn<float>("b");
     QTest::addColumn<double>("expected");
-    QTest::newRow("k 2") << 2.0f << 49.75;
-    QTest::newRow("k near zero") << 0.0005f << 99.5;
+    QTest::newRow("k 2") << 2.0f << 1.0f << 49.75;
+    QTest::newRow("k near zero") << 0.0005f << 1.0f << 99.5;
+    // Not a finite number from the board: the cell is not calibrated, it keeps the weighted integer.
+    QTest::newRow("k NaN") << std::numeric_limits<float>::quiet_NaN() << 1.0f << 100.0;
+    QTest::newRow("k infinite") << std::numeric_limits<float>::infinity() << 1.0f << 100.0;
+    QTest::newRow("b infinite") << 2.0f << -std::numeric_limits<float>::infinity() << 100.0;
 }
 
 void TestDeviceRecords::heatCalibration()
 {
     QFETCH(float, k);
+    QFETCH(float, b);
     QFETCH(double, expected);
     Kxm4417BoardInfo board;
     board.spadMode = 9;
     board.kb[0] = k;
-    board.kb[1] = 1.0f;
+    board.kb[1] = b;
+    // The process-wide board block takes effect at the next configuration.
     Zir4417HeatData::setBoardInfo(board);
-    QVERIFY(!Zir4417HeatData::isNeedCalibration()); // takes effect at the next configuration
+    QVERIFY(!Zir4417HeatData::isNeedCalibration());
     QVERIFY(Zir4417HeatData::setCfg(Kxm4417HeatDataCfg()));
     QVERIFY(Zir4417HeatData::isNeedCalibration());
 
+    // Parsed with an explicit configuration, as the communication thread does.
+    const auto state = QSharedPointer<Zir4417HeatData::State>::create();
+    QVERIFY(Zir4417HeatData::State::make(Kxm4417HeatDataCfg(), board, state.data()));
+    QVERIFY(state->needCalibration);
     QByteArray payload(1, char(9));
     payload += le16s({100, quint16(0x0800)}); // cell 0: weighted integer 100, fraction nibble 8
-    Zir4417HeatData d;
-    QVERIFY(d.init4417HeatData(payload));
-    const QVector<QVector<double>> m = d.get4417HeatData();
-    QCOMPARE(m[0][0], expected);
-    QCOMPARE(m[1][0], expected);
+    for (const bool explicitState : {true, false}) {
+        Zir4417HeatData d;
+        QVERIFY(explicitState ? d.init4417HeatData(payload, state) : d.init4417HeatData(payload));
+        const QVector<QVector<double>> m = d.get4417HeatData();
+        QCOMPARE(m[0][0], expected);
+        QCOMPARE(m[1][0], expected);
+        // A pure read: a second call (another chart tick, a copy of the record) gives the same matrix.
+        QCOMPARE(d.get4417HeatData(), m);
+        const Zir4417HeatData copy = d;
+        QCOMPARE(copy.get4417HeatData(), m);
+    }
 }
 
 void TestDeviceRecords::histHeat()
@@ -589,7 +606,13 @@ void TestDeviceRecords::hist587RefusesBadInput()
     QVector<double> zone, sum;
     QCOMPARE(Zir587HistData::init587Data(hex("00"), &zone, &sum), Zir587HistData::Refused);
     QVERIFY(!Zir587HistData::setSumCount(0));
+    // A sum count beyond the longest zone histogram folds nothing; 2,000,000,000 from config.ini aborted
+    // the stream start with std::bad_alloc.
+    QVERIFY(!Zir587HistData::setSumCount(Zir587HistData::kMaxSumCount + 1));
+    QVERIFY(!Zir587HistData::setSumCount(2000000000));
     QCOMPARE(Zir587HistData::getSumCount(), 16);
+    QVERIFY(Zir587HistData::setSumCount(Zir587HistData::kMaxSumCount));
+    QVERIFY(Zir587HistData::setSumCount(16));
     Zir587HistData::setSpadMode(200); // no zone layout: a closed sequence yields an empty zone
     Zir587HistData::init587Data(hex("00000100"), &zone, &sum);
     QCOMPARE(Zir587HistData::init587Data(hex("00000100"), &zone, &sum), Zir587HistData::Completed);
@@ -624,11 +647,15 @@ void TestDeviceRecords::kxm4417Line()
     cfg.mask = quint16(mask);
     cfg.count = quint8(count);
     cfg.zone = 1;
-    ZirKxs1332LineData::setLineDataCfg(cfg);
+    // With the configuration given, as the communication thread parses, and with the process-wide one.
     ZirKxs1332LineData d;
-    QCOMPARE(d.initLineData(payload), ok);
+    QCOMPARE(d.initLineData(payload, cfg), ok);
     QCOMPARE(d.getData(), values);
     QCOMPARE(d.getZoneValue(), zoneValue);
+    ZirKxs1332LineData::setLineDataCfg(cfg);
+    ZirKxs1332LineData e;
+    QCOMPARE(e.initLineData(payload), ok);
+    QCOMPARE(e.getData(), values);
 }
 
 // ---- packed records ------------------------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-#include "ui/ZirMessageBox.h"
+#include "dialogs/ZirMessageBox.h"
 
 int zirMessageBox(QWidget *parent, const QString &text, const QString &title, QMessageBox::Icon icon)
 {

@@ -19,7 +19,7 @@ int main(int argc, char **argv)
     ZirUnitTestInstance::instance();
     configIni();
     prepareLogQueue();
-    ZirCommunicationThread::instance(); // registers the record types that cross threads
+    ZirCommunicationThread::instance(); // registers the record types that cross threads; never destroyed
 
 #ifdef Q_OS_LINUX
     // Qt's own event dispatcher wakes a thread once per batch of queued signals instead of once per

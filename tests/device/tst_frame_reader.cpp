@@ -1,0 +1,256 @@
+// The frame reader on its own: bytes in, checked frames and counters out, for every way a stream can be
+// split into chunks and damaged on the line.
+
+#include "app/ZirUtils.h"
+#include "device/ZirCrc.h"
+#include "device/ZirFrameReader.h"
+#include "tests/support/ZirSimFrames.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace {
+
+// What the reader handed over: "cmd:first payload byte" per good frame, "bad" per damaged frame, and the
+// number of bytes fed when each came out.
+struct Output
+{
+    QStringList frames;
+    QVector<qint64> at;
+};
+
+QString describe(const ZirFrameReader::Frame &f)
+{
+    if (!f.crcOk)
+        return QStringLiteral("bad");
+    const int first = f.payloadSize() > 0 ? quint8(f.payload()[0]) : -1;
+    return QStringLiteral("%1:%2").arg(f.cmd()).arg(first);
+}
+
+Output readAll(ZirFrameReader &reader, const QList<QByteArray> &chunks)
+{
+    Output out;
+    qint64 fed = 0;
+    for (const QByteArray &c : chunks) {
+        fed += c.size();
+        reader.feed(c, [&](const ZirFrameReader::Frame &f) {
+            out.frames << describe(f);
+            out.at << fed;
+        });
+    }
+    return out;
+}
+
+QList<QByteArray> cut(const QByteArray &bytes, const QVector<int> &sizes)
+{
+    QList<QByteArray> chunks;
+    int pos = 0;
+    for (int i = 0; pos < bytes.size(); ++i) {
+        const int n = sizes.isEmpty() ? bytes.size() : sizes.at(i % sizes.size());
+        chunks << bytes.mid(pos, n);
+        pos += n;
+    }
+    return chunks;
+}
+
+QByteArray frame(quint8 cmd, quint8 first, int payloadSize = 14)
+{
+    QByteArray payload(payloadSize, char(0x11));
+    if (payloadSize > 0)
+        payload[0] = char(first);
+    return zirsim::frame(3, cmd, payload);
+}
+
+QByteArray flipped(QByteArray bytes, int index)
+{
+    bytes[index] = char(bytes.at(index) ^ 0x01);
+    return bytes;
+}
+
+} // namespace
+
+class TestFrameReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void crcTableFormEqualsBitwiseForm();
+    void splitsAndDamages_data();
+    void splitsAndDamages();
+    void countersOfAStream();
+    void impossibleHeadersAreSkippedAtOnce_data();
+    void impossibleHeadersAreSkippedAtOnce();
+    void goodFramesBehindDamageWaitAtMostOneLongestFrame_data();
+    void goodFramesBehindDamageWaitAtMostOneLongestFrame();
+    void resetDropsAPartialFrame();
+};
+
+void TestFrameReader::crcTableFormEqualsBitwiseForm()
+{
+    QCOMPARE(crc16ModbusTable(reinterpret_cast<const quint8 *>("123456789"), 9), quint16(0x4B37));
+    QCOMPARE(crc16ModbusTable(nullptr, 0), quint16(0xFFFF));
+    QRandomGenerator rng(20231);
+    for (int round = 0; round < 200; ++round) {
+        QByteArray data(int(rng.bounded(0, 600)), Qt::Uninitialized);
+        for (char &c : data)
+            c = char(rng.bounded(256));
+        QCOMPARE(crc16ModbusTable(reinterpret_cast<const quint8 *>(data.constData()), quint16(data.size())),
+                 crc16Modbus(data, 0xFFFF));
+    }
+    // The sender's CRC (the simulated module's own codec) is what the reader accepts.
+    const QByteArray f = zirsim::frame(3, 0x0A, QByteArray("V1"));
+    QVERIFY(ZirFrameReader::crcMatches(f.constData(), f.size()));
+    QVERIFY(!ZirFrameReader::crcMatches(flipped(f, 8).constData(), f.size()));
+}
+
+void TestFrameReader::splitsAndDamages_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QStringList>("expected");
+
+    const QByteArray a = frame(1, 10);
+    const QByteArray b = frame(7, 20, 2048);
+    const QByteArray c = frame(9, 30, 0);
+    QTest::newRow("clean") << a + b + c << QStringList{"1:10", "7:20", "9:-1"};
+    QTest::newRow("garbage before and between") << QByteArray::fromHex("00010220ff") + a + QByteArray("xyz") + b
+                                                << QStringList{"1:10", "7:20"};
+    QTest::newRow("stray head byte") << a + QByteArray::fromHex("a5") + b << QStringList{"1:10", "7:20"};
+    // A5 03 20 before a frame's head reads as a header of length 0x2007: it is held until that has
+    // arrived, then fails, and the frame behind is found anew.
+    QTest::newRow("stray head and fixed byte") << a + QByteArray::fromHex("a50320") + b + QByteArray(9000, '\0')
+                                               << QStringList{"1:10", "bad", "7:20"};
+    QTest::newRow("damaged payload") << a + flipped(b, 100) + c << QStringList{"1:10", "bad", "9:-1"};
+    QTest::newRow("damaged crc") << a + flipped(a, a.size() - 1) + c << QStringList{"1:10", "bad", "9:-1"};
+    // A corrupt length swallows the frames behind it until the CRC fails; they are then found anew.
+    QTest::newRow("length too long") << flipped(a, 5) + b + c << QStringList{"bad", "7:20", "9:-1"};
+    QTest::newRow("length too short") << flipped(b, 6) + a + c << QStringList{"bad", "1:10", "9:-1"};
+    // Damaged bytes holding a frame header of their own: one damaged frame is one error.
+    QByteArray inner = frame(1, 0xA5, 40);
+    inner.replace(8, 7, QByteArray::fromHex("a5032001000005"));
+    QTest::newRow("header inside damage") << flipped(inner, 30) + a << QStringList{"bad", "1:10"};
+    QTest::newRow("wrong fixed byte") << QByteArray(a).replace(2, 1, "\x21") + b << QStringList{"7:20"};
+    QByteArray tooLong = QByteArray::fromHex("a5032001003100"); // 12544 bytes: longer than any frame
+    QTest::newRow("impossible length") << tooLong + a + b << QStringList{"1:10", "7:20"};
+    QTest::newRow("only garbage") << QByteArray(3000, char(0xA5)) << QStringList{};
+}
+
+void TestFrameReader::splitsAndDamages()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QStringList, expected);
+    const QVector<QVector<int>> splits = {{}, {1}, {2}, {3}, {6}, {7}, {8}, {9}, {23}, {64}, {1000}, {5, 1, 300}};
+    for (const QVector<int> &sizes : splits) {
+        ZirFrameReader reader;
+        const Output out = readAll(reader, cut(stream, sizes));
+        QVERIFY2(out.frames == expected,
+                 qPrintable(QStringLiteral("chunks of %1: %2").arg(sizes.value(0)).arg(out.frames.join(' '))));
+    }
+    // Every cut into two chunks.
+    for (int at = 1; at < stream.size(); ++at) {
+        ZirFrameReader reader;
+        QVERIFY2(readAll(reader, {stream.left(at), stream.mid(at)}).frames == expected, qPrintable(QString::number(at)));
+    }
+}
+
+void TestFrameReader::countersOfAStream()
+{
+    const QByteArray a = frame(1, 10);
+    const QByteArray garbage = QByteArray::fromHex("000102a5a5ff");
+    const QByteArray stream = garbage + a + flipped(a, 9) + a;
+    ZirFrameReader reader;
+    readAll(reader, cut(stream, {5}));
+    QCOMPARE(reader.counters().frames, 2);
+    QCOMPARE(reader.counters().crcErrors, 1);
+    QCOMPARE(reader.counters().bytesSkipped, garbage.size() + a.size());
+    QCOMPARE(reader.pendingBytes(), 0);
+}
+
+void TestFrameReader::impossibleHeadersAreSkippedAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("unit");
+    QTest::newRow("all 0xA5") << QByteArray(1, char(0xA5));
+    QTest::newRow("fake header, length 0xFFFF") << QByteArray::fromHex("a5022007 00ffff");
+    QTest::newRow("fake header, length beyond the longest frame") << QByteArray::fromHex("a5032007 003001");
+}
+
+void TestFrameReader::impossibleHeadersAreSkippedAtOnce()
+{
+    // Before, each head byte of such input was held until its claimed length had arrived, and checked:
+    // the cost grew with the square of the damaged bytes and a good frame behind waited up to 64 KiB.
+    QFETCH(QByteArray, unit);
+    QByteArray hostile;
+    while (hostile.size() < 200 * 1024)
+        hostile += unit;
+    const QByteArray good = frame(1, 42);
+    ZirFrameReader reader;
+    int frames = 0;
+    int bad = 0;
+    for (int pos = 0; pos < hostile.size(); pos += 4096) {
+        reader.feed(hostile.mid(pos, 4096), [&](const ZirFrameReader::Frame &f) { f.crcOk ? ++frames : ++bad; });
+        QVERIFY(reader.pendingBytes() < ZirFrameReader::kHeaderSize); // nothing is held for such a header
+    }
+    QCOMPARE(bad, 0);
+    reader.feed(good, [&](const ZirFrameReader::Frame &f) { f.crcOk ? ++frames : ++bad; });
+    QCOMPARE(frames, 1); // the good frame comes out with its own last byte
+    QCOMPARE(reader.counters().bytesSkipped, hostile.size());
+}
+
+void TestFrameReader::goodFramesBehindDamageWaitAtMostOneLongestFrame_data()
+{
+    QTest::addColumn<QByteArray>("innerHeader");
+    QTest::addColumn<bool>("held");
+    // Found on the line: the header's fixed byte is wrong, its length (61,440) beyond any frame. Before, the
+    // frames behind waited for all of it (61,701 bytes, 669 ms at 921,600 baud).
+    QTest::newRow("wrong fixed byte, long length") << QByteArray::fromHex("a5000000 00f000") << false;
+    QTest::newRow("length beyond the longest frame") << QByteArray::fromHex("a5002000 00f000") << false;
+    // A header that could be real (a 12,041-byte frame) is held until its length has arrived.
+    QTest::newRow("plausible header") << QByteArray::fromHex("a5002000 002f00") << true;
+}
+
+void TestFrameReader::goodFramesBehindDamageWaitAtMostOneLongestFrame()
+{
+    // An ordinary frame whose payload holds a frame header, its CRC damaged. The frames behind it come out
+    // no later than the longest frame a module sends takes on the line, and at once when the header can
+    // not be a frame.
+    QFETCH(QByteArray, innerHeader);
+    QFETCH(bool, held);
+    QByteArray payload(64, char(0x33));
+    payload.replace(10, innerHeader.size(), innerHeader);
+    const QByteArray damaged = flipped(zirsim::frame(3, 0x07, payload), 40);
+    QByteArray behind;
+    for (int i = 0; i < 700; ++i)
+        behind += frame(1, quint8(i));
+    const QByteArray stream = damaged + behind;
+    for (int chunk : {1, 23, 256, 4096}) {
+        ZirFrameReader reader;
+        const Output out = readAll(reader, cut(stream, {chunk}));
+        QCOMPARE(out.frames.size(), 701);
+        QCOMPARE(out.frames.first(), QStringLiteral("bad"));
+        QCOMPARE(reader.counters().crcErrors, 1);
+        // Frame i ends at damaged.size() + i * 23 bytes; how many bytes later it came out.
+        qint64 worst = 0;
+        for (int i = 1; i < out.at.size(); ++i) {
+            const qint64 end = damaged.size() + qint64(i) * 23;
+            worst = std::max(worst, out.at.at(i) - end);
+        }
+        const qint64 bound = (held ? ZirFrameReader::kMaxFrameSize : 0) + chunk;
+        QVERIFY2(worst < bound, qPrintable(QStringLiteral("chunk %1: %2 bytes late").arg(chunk).arg(worst)));
+    }
+}
+
+void TestFrameReader::resetDropsAPartialFrame()
+{
+    const QByteArray a = frame(1, 10);
+    ZirFrameReader reader;
+    QStringList frames;
+    auto sink = [&](const ZirFrameReader::Frame &f) { frames << describe(f); };
+    reader.feed(a.left(10), sink);
+    QCOMPARE(reader.pendingBytes(), 10);
+    reader.reset();
+    QCOMPARE(reader.pendingBytes(), 0);
+    reader.feed(a.mid(10) + a, sink);
+    QCOMPARE(frames, QStringList{"1:10"});
+}
+
+QTEST_GUILESS_MAIN(TestFrameReader)
+#include "tst_frame_reader.moc"
