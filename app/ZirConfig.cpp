@@ -1,6 +1,7 @@
 #include "app/ZirConfig.h"
 
 #include "app/ZirCLocale.h"
+#include "app/ZirUtils.h"
 
 #include <QDebug>
 #include <QFile>
@@ -114,6 +115,13 @@ void IniFile::setValue(const QByteArray &section, const QByteArray &key, const Q
     s.insert(key, value);
 }
 
+void IniFile::remove(const QByteArray &section, const QByteArray &key)
+{
+    const auto it = m_sections.find(section);
+    if (it != m_sections.end())
+        it->remove(key);
+}
+
 bool IniFile::save()
 {
     const QString fileName = QString::fromUtf8(m_path);
@@ -214,6 +222,17 @@ void writeText(const char *section, const char *key, const QString &v)
 
 bool getGeneralShowMenuBar() { return readBool("General", "ShowMenuBar", false); }
 void setGeneralShowMenuBar(bool v) { writeBool("General", "ShowMenuBar", v); }
+bool getGeneralPersistMarker(quint32 *marker)
+{
+    return parseHexNumber(readText("General", "PersistMarker", ""), marker);
+}
+void setGeneralPersistMarker(const QString &hexText)
+{
+    if (hexText.isEmpty())
+        configIni().remove("General", "PersistMarker");
+    else
+        writeText("General", "PersistMarker", hexText);
+}
 QString getRegistersFields() { return readText("Registers", "fields", ""); }
 
 int getLineChartFPS() { return readInt("LineChart", "FPS", 10); }

@@ -19,6 +19,7 @@ public:
     // Splits one line; true when it yields a key. Section lines update the carried current section.
     bool parseLine(const QByteArray &line, QByteArray &section, QByteArray &key, QByteArray &value);
     void setValue(const QByteArray &section, const QByteArray &key, const QByteArray &value);
+    void remove(const QByteArray &section, const QByteArray &key);
 
     QByteArray getString(const QByteArray &section, const QByteArray &key, const QByteArray &def) const;
     int getInt(const QByteArray &section, const QByteArray &key, int def) const;
@@ -57,6 +58,11 @@ bool saveConfig();
 // Typed accessors: get/set, the section, the key.
 bool getGeneralShowMenuBar();
 void setGeneralShowMenuBar(bool v);
+// The config_boot value with which a KXM4417-family module keeps its settings permanently, as hexadecimal
+// text ("0x" optional). False while the key is not set or holds no 32-bit hexadecimal number. An empty
+// text removes the key.
+bool getGeneralPersistMarker(quint32 *marker);
+void setGeneralPersistMarker(const QString &hexText);
 QString getRegistersFields();
 
 int getLineChartFPS();

@@ -36,6 +36,28 @@ QString hexToDecimalString(const QString &hex)
     return QString::number(qint32(v), 10);
 }
 
+bool parseHexNumber(const QString &text, quint32 *value)
+{
+    QString digits = text.trimmed();
+    if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        digits.remove(0, 2);
+    if (digits.isEmpty())
+        return false;
+    quint64 v = 0;
+    for (const QChar c : digits) {
+        const ushort code = c.unicode();
+        const bool isHex = (code >= '0' && code <= '9') || (code >= 'a' && code <= 'f') || (code >= 'A' && code <= 'F');
+        if (!isHex)
+            return false;
+        v = v * 16 + quint64(hexCharValue(code));
+        if (v > 0xFFFFFFFFull)
+            return false;
+    }
+    if (value)
+        *value = quint32(v);
+    return true;
+}
+
 QString spaceHexPairs(QString text)
 {
     int k = text.size();

@@ -12,6 +12,9 @@
 int hexCharValue(unsigned ch);
 QString hexToDecimalString(const QString &hex);
 QString spaceHexPairs(QString text);
+// Strict reading of a hexadecimal number typed by a user or kept in a setting: blanks around it and a "0x"
+// prefix allowed; false for no digits, any other character, or a value above 0xFFFFFFFF.
+bool parseHexNumber(const QString &text, quint32 *value);
 
 // CRC-16/MODBUS, bit by bit (initial value 0xFFFF for frames); the receive path's table-driven form of the
 // same sum is crc16ModbusTable in device/ZirCrc.h.

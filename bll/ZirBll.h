@@ -98,11 +98,26 @@ public:
     void initHeatSettings();
     void resetLineDataCfg();
     void initHeatDataCfg();
-    void set4417LineDataCfg(quint8 spadMode, quint16 mask, quint8 zone);
-    void set4417HeatDataCfg(int spadMode, int mask, int mainValue);
-    void set587HistSpadMode(int mode);
-    void set587HistZone(int zone);
-    void set587HistSumCount(int count);
+    // Zones a frame of a KXM4417 SPAD mode carries (the values of a line frame); 1 for an unknown mode.
+    static int zoneCount(int spadMode);
+    // Largest KXM4417-587 sum count: what the accumulator can hold.
+    static constexpr int Max587HistSumCount = Zir587HistData::kMaxSumCount;
+
+    // The stream-configuration setters return whether the value was accepted; only an accepted value is
+    // applied and stored in the configuration.
+    // Refused: a zone not below the SPAD mode's zone count.
+    bool set4417LineDataCfg(quint8 spadMode, quint16 mask, quint8 zone);
+    // Refused: values wider than their fields (8-bit mode, 16-bit mask and main value), no result type
+    // selected, or a main type that is not selected.
+    bool set4417HeatDataCfg(int spadMode, int mask, int mainValue);
+    // Refused: a mode that is not a KXM4417 SPAD mode.
+    bool set587HistSpadMode(int mode);
+    // Refused: a zone not in 0 .. zone count of the current KXM4417-587 SPAD mode - 1.
+    bool set587HistZone(int zone);
+    // Refused: a count outside 1 .. Max587HistSumCount.
+    bool set587HistSumCount(int count);
+    // The three together: checked as one, applied all or none.
+    bool set587HistCfg(int spadMode, int zone, int sumCount);
     int get587HistSpadMode() const;
     int get587HistZone() const;
     int get587HistSumCount() const;
@@ -116,7 +131,8 @@ public:
 
     // ---- device operations ----
     void getBoardInfo();
-    BoardInfo587 get587BoardInfo();
+    // K and B of the KXM4417-587 module; *ok is false (and the values 0) when no full reply came.
+    BoardInfo587 get587BoardInfo(bool *ok = nullptr);
     Kxm4417BoardInfo getKxm4417BoardInfo();
     bool setBoardInfo(float k, float b);
     bool setExposureTime(int us);

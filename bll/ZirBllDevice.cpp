@@ -69,8 +69,10 @@ void ZirBll::getBoardInfo()
     emit sigGetSettingParam(m_boardInfo.k, m_boardInfo.b);
 }
 
-BoardInfo587 ZirBll::get587BoardInfo()
+BoardInfo587 ZirBll::get587BoardInfo(bool *ok)
 {
+    if (ok)
+        *ok = false;
     const QByteArray reply = sendCommandSync(new ZirGetBoardInfoCommand(m_address, BoardInfo587Length));
     BoardInfo587 info;
     if (reply.size() < BoardInfo587Length) {
@@ -86,6 +88,8 @@ BoardInfo587 ZirBll::get587BoardInfo()
     qCDebug(zirBll) << Q_FUNC_INFO << "getBoardInfo success, SN: " << m_boardInfo.serialNumber() << ", param K: " << info.k
              << ", param B: " << info.b;
     emit sigGetBoardInfo(m_boardInfo);
+    if (ok)
+        *ok = true;
     return info;
 }
 

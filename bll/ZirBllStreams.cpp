@@ -7,8 +7,10 @@
 #include "bll/ZirBllLog.h"
 #include "bll/ZirDataSaveWorker.h"
 #include "device/ZirCommands.h"
+#include "registers/kxm4417/Kxm4417EnumType.h"
 
 #include <QDebug>
+#include <QMetaEnum>
 
 #include <cmath>
 
@@ -426,24 +428,64 @@ void ZirBll::resetLineDataCfg()
     ZirKxs1332LineData::setLineDataCfg(cfg);
 }
 
-namespace {
-
-quint8 lineCountForSpadMode(quint8 mode)
+int ZirBll::zoneCount(int spadMode)
 {
-    if (mode == 0)
+    if (spadMode == 0)
         return 1;
-    if (mode <= 2)
+    if (spadMode >= 1 && spadMode <= 2)
         return 4;
-    if (mode <= 5)
+    if (spadMode >= 3 && spadMode <= 5)
         return 16;
-    if (mode <= 8)
+    if (spadMode >= 6 && spadMode <= 8)
         return 8;
-    if (mode <= 10)
+    if (spadMode >= 9 && spadMode <= 10)
         return 64;
-    if (mode <= 13)
+    if (spadMode >= 11 && spadMode <= 13)
         return 16;
     return 1;
 }
+
+namespace {
+
+bool isKxm4417SpadMode(int mode)
+{
+    return QMetaEnum::fromType<Kxm4417EnumType::HeatMapSpadMode>().valueToKey(mode) != nullptr;
+}
+
+bool isZoneOf(int spadMode, int zone)
+{
+    return zone >= 0 && zone < ZirBll::zoneCount(spadMode);
+}
+
+bool isSumCount(int count)
+{
+    return count >= 1 && count <= ZirBll::Max587HistSumCount;
+}
+
+} // namespace
+
+bool ZirBll::set4417LineDataCfg(quint8 spadMode, quint16 mask, quint8 zone)
+{
+    if (!isZoneOf(spadMode, zone)) {
+        qCDebug(zirBll) << Q_FUNC_INFO << "refused line stream configuration, spad mode:" << spadMode
+                        << "zone:" << zone;
+        return false;
+    }
+    Kxs1332LineDataCfg cfg;
+    cfg.spadMode = spadMode;
+    cfg.mask = mask;
+    cfg.zone = zone;
+    cfg.count = quint8(zoneCount(spadMode));
+    ZirKxs1332LineData::setLineDataCfg(cfg);
+    set4417LineChartSpadMode(spadMode);
+    set4417LineChartMask(mask);
+    set4417LineChartZone(zone);
+    qCDebug(zirBll) << Q_FUNC_INFO << "cfg 4417 lineStream: "
+                    << QStringLiteral("%1, %2, %3").arg(spadMode).arg(mask).arg(zone);
+    return true;
+}
+
+namespace {
 
 Kxm4417HeatDataCfg heatCfg(int spadMode, int mask, int mainValue)
 {
@@ -457,29 +499,22 @@ Kxm4417HeatDataCfg heatCfg(int spadMode, int mask, int mainValue)
 
 } // namespace
 
-void ZirBll::set4417LineDataCfg(quint8 spadMode, quint16 mask, quint8 zone)
+bool ZirBll::set4417HeatDataCfg(int spadMode, int mask, int mainValue)
 {
-    Kxs1332LineDataCfg cfg;
-    cfg.spadMode = spadMode;
-    cfg.mask = mask;
-    cfg.zone = zone;
-    cfg.count = lineCountForSpadMode(spadMode);
-    ZirKxs1332LineData::setLineDataCfg(cfg);
-    set4417LineChartSpadMode(spadMode);
-    set4417LineChartMask(mask);
-    set4417LineChartZone(zone);
-    qCDebug(zirBll) << Q_FUNC_INFO << "cfg 4417 lineStream: " << QStringLiteral("%1, %2, %3").arg(spadMode).arg(mask).arg(zone);
-}
-
-void ZirBll::set4417HeatDataCfg(int spadMode, int mask, int mainValue)
-{
-    if (!Zir4417HeatData::setCfg(heatCfg(spadMode, mask, mainValue)))
-        qCDebug(zirBll) << Q_FUNC_INFO << "heat stream configuration refused";
+    // A value wider than its field would be applied cut while the configuration kept it whole.
+    const bool fits = spadMode >= 0 && spadMode <= 0xFF && mask >= 0 && mask <= 0xFFFF && mainValue >= 0
+                      && mainValue <= 0xFFFF;
+    if (!fits || !Zir4417HeatData::setCfg(heatCfg(spadMode, mask, mainValue))) {
+        qCDebug(zirBll) << Q_FUNC_INFO << "heat stream configuration refused: "
+                        << QStringLiteral("%1, %2, %3").arg(spadMode).arg(mask).arg(mainValue);
+        return false;
+    }
     set4417HeatChartSpadMode(spadMode);
     set4417HeatChartMask(mask);
     set4417HeatChartMainValue(mainValue);
     qCDebug(zirBll) << Q_FUNC_INFO << "cfg 4417 heatStream: "
-             << QStringLiteral("%1, %2, %3").arg(spadMode).arg(mask).arg(mainValue);
+                    << QStringLiteral("%1, %2, %3").arg(spadMode).arg(mask).arg(mainValue);
+    return true;
 }
 
 void ZirBll::initHeatDataCfg()
@@ -489,29 +524,48 @@ void ZirBll::initHeatDataCfg()
         qCDebug(zirBll) << Q_FUNC_INFO << "stored heat stream configuration refused, the default stays";
 }
 
-void ZirBll::set587HistSpadMode(int mode)
+bool ZirBll::set587HistSpadMode(int mode)
 {
     qCDebug(zirBll) << Q_FUNC_INFO << "set 587 hist spad mode " << mode;
+    if (!isKxm4417SpadMode(mode)) {
+        qCDebug(zirBll) << Q_FUNC_INFO << "refused 587 hist spad mode " << mode;
+        return false;
+    }
     Zir587HistData::setSpadMode(mode);
     set587HistChartSpadMode(mode);
+    return true;
 }
 
-void ZirBll::set587HistZone(int zone)
+bool ZirBll::set587HistZone(int zone)
 {
     qCDebug(zirBll) << Q_FUNC_INFO << "set 587 hist zone " << zone;
+    if (!isZoneOf(Zir587HistData::getSpadMode(), zone)) {
+        qCDebug(zirBll) << Q_FUNC_INFO << "refused 587 hist zone " << zone;
+        return false;
+    }
     Zir587HistData::setZone(zone);
     set587HistChartZone(zone);
+    return true;
 }
 
-void ZirBll::set587HistSumCount(int count)
+bool ZirBll::set587HistSumCount(int count)
 {
-    // Bounded by what the accumulator can fold; a refused count is neither applied nor stored.
-    if (!Zir587HistData::setSumCount(count)) {
-        qCDebug(zirBll) << Q_FUNC_INFO << "sum count refused:" << count << "(1 to" << Zir587HistData::kMaxSumCount
-                        << ")";
-        return;
+    if (!isSumCount(count) || !Zir587HistData::setSumCount(count)) {
+        qCDebug(zirBll) << Q_FUNC_INFO << "sum count refused:" << count;
+        return false;
     }
     set587HistChartSumCount(count);
+    return true;
+}
+
+bool ZirBll::set587HistCfg(int spadMode, int zone, int sumCount)
+{
+    if (!isKxm4417SpadMode(spadMode) || !isZoneOf(spadMode, zone) || !isSumCount(sumCount)) {
+        qCDebug(zirBll) << Q_FUNC_INFO << "refused 587 hist configuration, spad mode:" << spadMode
+                        << "zone:" << zone << "sum count:" << sumCount;
+        return false;
+    }
+    return set587HistSpadMode(spadMode) && set587HistZone(zone) && set587HistSumCount(sumCount);
 }
 
 int ZirBll::get587HistSpadMode() const

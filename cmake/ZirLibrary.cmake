@@ -14,6 +14,8 @@ function(zir_library name)
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${globs})
   add_library(${name} STATIC ${srcs})
+  # A source added by a merge must rerun moc/uic even when the old dependency list does not name it.
+  set_property(TARGET ${name} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ZL_LIBS})
 endfunction()

@@ -4,6 +4,7 @@
 
 #include "dialogs/ZirKxs1307SystemSettingDlg.h"
 #include "dialogs/ZirKxs1312SystemSettingDlg.h"
+#include "dialogs/ZirKxs1332SystemSettingDlg.h"
 #include "dialogs/ZirMessageBox.h"
 
 void MainWindow::on_actionRegisterConf_triggered() {}
@@ -34,8 +35,8 @@ void MainWindow::on_actionSystemCfg_triggered()
             ZirKxs1312SystemSettingDlg dialog(this);
             dialog.exec();
         } else if (product == QLatin1String("KXS1332M") || product == QLatin1String("KXM4417-587")) {
-            // Place of ZirKxs1332SystemSettingDlg (KXS1332M and KXM4417-587); refused until it is built.
-            zirMessageBox(this, refusal);
+            ZirKxs1332SystemSettingDlg dialog(this);
+            dialog.exec();
         } else {
             zirMessageBox(this, refusal);
         }
