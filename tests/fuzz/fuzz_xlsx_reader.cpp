@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (auto it = sheet.cells.cbegin(); it != sheet.cells.cend(); ++it) {
             const int row = int(it.key() >> 16);
             const int column = int(it.key() & 0xFFFF);
-            if (row < 1 || row > ZirWorkbook::MaxRows || column < 1 || column > ZirWorkbook::MaxColumns)
+            if (row < 1 || row > ZirSheetMaxRows || column < 1 || column > ZirSheetMaxColumns)
                 std::abort();
             ++cells;
         }
