@@ -1,25 +1,17 @@
 #include "app/ZirConfig.h"
 
+#include "app/ZirCLocale.h"
 #include "app/ZirUtils.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QSaveFile>
 
-#include <charconv>
 #include <climits>
 
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-// Skips C isspace() blanks and returns the start of the numeric text.
-const char *skipSpace(const char *p, const char *end)
-{
-    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
-        ++p;
-    return p;
-}
 
 } // namespace
 
@@ -47,40 +39,14 @@ void trim(QByteArray &s)
 
 int iniToInt(const QByteArray &text)
 {
-    const char *end = text.constData() + text.size();
-    const char *p = skipSpace(text.constData(), end);
-    if (p < end && *p == '+') {
-        ++p;
-        if (p < end && *p == '-') // one sign only: "+-5" holds no number
-            return 0;
-    }
-    long long v = 0;
-    const auto res = std::from_chars(p, end, v);
-    if (res.ec == std::errc::result_out_of_range)
-        return (p < end && *p == '-') ? INT_MIN : INT_MAX;
-    if (res.ec != std::errc())
-        return 0;
-    if (v > INT_MAX)
-        return INT_MAX;
-    if (v < INT_MIN)
-        return INT_MIN;
-    return int(v);
+    // atoi reads as strtol does; a value beyond int keeps to the nearest int.
+    const long v = zirStrtolC(text);
+    return int(qBound<long>(INT_MIN, v, INT_MAX));
 }
 
 double iniToDouble(const QByteArray &text)
 {
-    const char *end = text.constData() + text.size();
-    const char *p = skipSpace(text.constData(), end);
-    if (p < end && *p == '+') {
-        ++p;
-        if (p < end && *p == '-')
-            return 0;
-    }
-    double v = 0;
-    const auto res = std::from_chars(p, end, v, std::chars_format::general);
-    if (res.ec != std::errc())
-        return 0;
-    return v;
+    return zirStrtodC(text);
 }
 
 void IniFile::clear()

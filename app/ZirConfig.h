@@ -43,8 +43,9 @@ void ltrim(QByteArray &s);
 void rtrim(QByteArray &s);
 void trim(QByteArray &s);
 
-// C-library style number reading in the C locale whatever the user's locale: leading blanks skipped,
-// the longest numeric prefix taken, no number gives 0.
+// Numbers read as C's atoi (strtol, clamped to int) and atof (strtod) read them in the C locale,
+// whatever the user's locale: leading white space skipped, the longest numeric prefix taken (atof
+// also takes hexadecimal, "inf" and "nan"; an overflow reads as an infinity), no number gives 0.
 int iniToInt(const QByteArray &text);
 double iniToDouble(const QByteArray &text);
 

@@ -1,11 +1,13 @@
 #include "app/ZirUtils.h"
 
+#include "app/ZirZipReader.h"
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
-#include <private/qzipreader_p.h>
 #include <private/qzipwriter_p.h>
 
 #include <algorithm>
@@ -210,21 +212,75 @@ void zipFiles(const QString &zipPath, const QFileInfoList &files)
     writer.close();
 }
 
-bool unzipToDir(const QString &zipPath, const QString &dir)
+namespace {
+
+// The path inside root that an archive entry names, or an empty text when the name would leave
+// root, is absolute or names no file. Backslashes count as separators, as they do on Windows.
+QString extractionTarget(const QString &root, QString name)
 {
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.isEmpty() || name.contains(QChar(0)) || QDir::isAbsolutePath(name) || name.startsWith(QLatin1Char('/'))
+        || (name.size() >= 2 && name.at(1) == QLatin1Char(':')))
+        return QString();
+    const QString target = QDir::cleanPath(root + QLatin1Char('/') + name);
+    if (!target.startsWith(root + QLatin1Char('/')))
+        return QString();
+    return target;
+}
+
+} // namespace
+
+bool unzipToDir(const QString &zipPath, const QString &dir, const ZirZipLimits &limits)
+{
+    QByteArray archive;
+    QString error;
+    if (!zirReadFileBounded(zipPath, limits.maxArchiveSize, &archive, &error))
+        return false;
+    ZirZipReader reader(archive, limits);
+    if (!reader.open(&error))
+        return false;
     if (!QDir().mkpath(dir))
         return false;
-    QZipReader reader(zipPath);
-    if (!reader.isReadable())
-        return false;
-    const QString root = QDir(dir).canonicalPath();
-    const QString rootPrefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
-    const QVector<QZipReader::FileInfo> entries = reader.fileInfoList();
-    // Refuse the whole archive when any entry would land outside the target folder.
-    for (const QZipReader::FileInfo &e : entries) {
-        const QString target = QDir::cleanPath(root + QLatin1Char('/') + e.filePath);
-        if (QDir::isAbsolutePath(e.filePath) || e.isSymLink || (target != root && !target.startsWith(rootPrefix)))
+    QString root = QDir(dir).canonicalPath();
+    while (root.endsWith(QLatin1Char('/')))
+        root.chop(1); // the file-system root itself
+
+    // The whole archive is checked before anything is written: every entry stays inside the
+    // folder, is no link, and the declared sizes keep within the limits.
+    QStringList targets;
+    qint64 declared = 0;
+    for (const ZirZipReader::Entry &e : reader.entries()) {
+        const QString target = extractionTarget(root, e.name);
+        if (target.isEmpty() || e.symLink || e.size > limits.maxEntrySize)
             return false;
+        declared += e.size;
+        if (declared > limits.maxTotalSize)
+            return false;
+        targets.append(target);
     }
-    return reader.extractAll(dir);
+
+    QStringList written;
+    const auto undo = [&written] {
+        for (const QString &f : qAsConst(written))
+            QFile::remove(f);
+        return false;
+    };
+    for (int i = 0; i < targets.size(); ++i) {
+        const ZirZipReader::Entry &e = reader.entries().at(i);
+        if (e.isDir()) {
+            if (!QDir().mkpath(targets.at(i)))
+                return undo();
+            continue;
+        }
+        QByteArray data;
+        if (!reader.read(e, &data, &error) || !QDir().mkpath(QFileInfo(targets.at(i)).path()))
+            return undo();
+        QFile out(targets.at(i));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return undo();
+        written.append(targets.at(i));
+        if (out.write(data) != data.size() || !out.flush())
+            return undo();
+    }
+    return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ZirZipReader.h"
+
 #include <QByteArray>
 #include <QFileInfoList>
 #include <QPoint>
@@ -33,6 +35,8 @@ bool calcPitchYawDistance(float fovYaw, float fovPitch, float z0, float z1, floa
 void delayMs(int ms);
 void sleepMs(int ms);
 
-// Zip archives
+// Zip archives. unzipToDir extracts into dir (created when missing) and refuses, before it writes
+// anything, an archive with an entry that leaves dir or is a link, or whose declared sizes pass the
+// limits; a damaged entry found while extracting removes the files written so far. false on failure.
 void zipFiles(const QString &zipPath, const QFileInfoList &files);
-bool unzipToDir(const QString &zipPath, const QString &dir);
+bool unzipToDir(const QString &zipPath, const QString &dir, const ZirZipLimits &limits = ZirZipLimits());

@@ -1,5 +1,6 @@
 #include "app/ZirWorkbook.h"
 
+#include "app/ZirCLocale.h"
 #include "app/ZirXlsxReader.h"
 #include "app/ZirXlsxStreamWriter.h"
 
@@ -9,12 +10,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include <xlsxwriter.h>
 
-#ifdef Q_OS_UNIX
-#include <locale.h>
-#endif
 
 namespace {
 
@@ -69,28 +68,6 @@ QString lxwError(lxw_error error)
 {
     return QString::fromUtf8(lxw_strerror(error));
 }
-
-// libxlsxwriter formats numbers with the C library, whose decimal point follows the locale that
-// QCoreApplication installs on Unix; numbers in the file need a point. This thread uses the C
-// locale while the guard lives.
-class CNumericLocale
-{
-public:
-#ifdef Q_OS_UNIX
-    CNumericLocale() : m_c(newlocale(LC_ALL_MASK, "C", locale_t(nullptr))), m_old(m_c ? uselocale(m_c) : locale_t(nullptr)) {}
-    ~CNumericLocale()
-    {
-        if (m_c) {
-            uselocale(m_old);
-            freelocale(m_c);
-        }
-    }
-
-private:
-    locale_t m_c;
-    locale_t m_old;
-#endif
-};
 
 // Moves the finished temporary file over the target.
 bool replaceFile(const QString &from, const QString &to, QString *error)
@@ -184,7 +161,7 @@ public:
             rc = worksheet_write_boolean(ws, r, c, value.toBool() ? 1 : 0, nullptr);
             break;
         case ValueKind::Text:
-            rc = worksheet_write_string(ws, r, c, zirProtectEscapeLookalikes(value.toString()).toUtf8().constData(), nullptr);
+            rc = worksheet_write_string(ws, r, c, zirEscapeForXlsx(value.toString()).toUtf8().constData(), nullptr);
             break;
         }
         if (rc != LXW_NO_ERROR)
@@ -194,7 +171,8 @@ public:
 
     bool saveOrdinary()
     {
-        const CNumericLocale cLocale;
+        // libxlsxwriter formats numbers with the C library: they need the C locale's decimal point.
+        const ZirCLocaleScope cLocale;
         const QByteArray temp = QFile::encodeName(tempName());
         lxw_workbook *wb = workbook_new(temp.constData());
         if (!wb)
@@ -225,7 +203,51 @@ public:
             QFile::remove(tempName());
             return fail(QStringLiteral("cannot save %1: %2").arg(fileName, lxwError(rc)));
         }
+        // libxlsxwriter does not notice every failed write of its temporary files (a full disk gives
+        // a cut sheet and success): the file counts as saved only once it reads back whole.
+        QString readError;
+        if (!readsBack(&readError)) {
+            QFile::remove(tempName());
+            return fail(QStringLiteral("cannot save %1: the written file does not read back (%2)").arg(fileName, readError));
+        }
         return replaceFile(tempName(), fileName, &error);
+    }
+
+    static qint64 valueCount(const ZirCellMap &cells)
+    {
+        qint64 n = 0;
+        for (const QVariant &v : cells) {
+            const ValueKind kind = kindOf(v);
+            // libxlsxwriter writes an empty text as a blank cell
+            n += kind != ValueKind::Empty && !(kind == ValueKind::Text && v.toString().isEmpty());
+        }
+        return n;
+    }
+
+    // The temporary file holds every sheet and every value written.
+    bool readsBack(QString *why) const
+    {
+        qint64 expected = 0;
+        for (const auto &sheet : sheets)
+            expected += valueCount(sheet.cells);
+        ZirWorkbookLimits limits;
+        limits.maxFileSize = std::numeric_limits<int>::max() - 2;
+        limits.maxPartSize = limits.maxFileSize;
+        limits.maxTotalSize = std::numeric_limits<qint64>::max() / 2;
+        limits.maxCells = qMax(limits.maxCells, expected);
+        limits.maxSharedStrings = qMax(limits.maxSharedStrings, expected);
+        ZirXlsxContent content;
+        if (!zirReadXlsx(tempName(), limits, &content, why))
+            return false;
+        qint64 found = 0;
+        for (const auto &sheet : qAsConst(content.sheets))
+            found += valueCount(sheet.cells);
+        if (content.sheets.size() != sheets.size() || found != expected) {
+            *why = QStringLiteral("%1 sheets and %2 values instead of %3 and %4")
+                       .arg(content.sheets.size()).arg(found).arg(sheets.size()).arg(expected);
+            return false;
+        }
+        return true;
     }
 
     bool saveStream()

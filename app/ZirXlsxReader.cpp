@@ -1,172 +1,13 @@
 #include "app/ZirXlsxReader.h"
 
+#include "app/ZirZipReader.h"
+
 #include <QDir>
-#include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QXmlStreamReader>
 
-#include <zlib.h>
-
 namespace {
-
-// ---- zip container -------------------------------------------------------------------------
-
-struct ZipEntry
-{
-    QString name;
-    quint16 flags = 0;
-    quint16 method = 0;
-    quint32 crc = 0;
-    quint32 compressedSize = 0;
-    quint32 size = 0;
-    quint32 localOffset = 0;
-};
-
-quint16 le16(const QByteArray &b, qint64 p)
-{
-    const auto *u = reinterpret_cast<const uchar *>(b.constData()) + p;
-    return quint16(u[0] | (u[1] << 8));
-}
-
-quint32 le32(const QByteArray &b, qint64 p)
-{
-    const auto *u = reinterpret_cast<const uchar *>(b.constData()) + p;
-    return quint32(u[0]) | (quint32(u[1]) << 8) | (quint32(u[2]) << 16) | (quint32(u[3]) << 24);
-}
-
-// Walks the central directory itself and inflates with an output bound: every entry is checked
-// against its declared size and the limits before memory is given to it, and an entry that holds
-// more than it declares fails instead of growing.
-class ZipArchive
-{
-public:
-    ZipArchive(const QByteArray &data, const ZirWorkbookLimits &limits) : m_data(data), m_limits(limits) {}
-
-    bool open(QString *error)
-    {
-        const qint64 size = m_data.size();
-        const qint64 eocdMin = 22;
-        if (size < eocdMin)
-            return fail(error, QStringLiteral("not a zip file (too short)"));
-        qint64 eocd = -1;
-        for (qint64 p = size - eocdMin; p >= 0 && p >= size - eocdMin - 0xFFFF; --p) {
-            if (le32(m_data, p) == 0x06054b50u) {
-                eocd = p;
-                break;
-            }
-        }
-        if (eocd < 0)
-            return fail(error, QStringLiteral("not a zip file or truncated (no end of central directory)"));
-        const quint32 count = le16(m_data, eocd + 10);
-        const quint32 cdSize = le32(m_data, eocd + 12);
-        const quint32 cdOffset = le32(m_data, eocd + 16);
-        if (count == 0xFFFF || cdSize == 0xFFFFFFFFu || cdOffset == 0xFFFFFFFFu)
-            return fail(error, QStringLiteral("ZIP64 archives are not supported"));
-        if (qint64(cdOffset) + cdSize > eocd)
-            return fail(error, QStringLiteral("damaged zip file (central directory out of bounds)"));
-        if (int(count) > m_limits.maxZipEntries)
-            return fail(error, QStringLiteral("too many zip entries (%1)").arg(count));
-
-        qint64 p = cdOffset;
-        const qint64 end = qint64(cdOffset) + cdSize;
-        for (quint32 i = 0; i < count; ++i) {
-            if (p + 46 > end || le32(m_data, p) != 0x02014b50u)
-                return fail(error, QStringLiteral("damaged zip file (central directory entry %1)").arg(i));
-            ZipEntry e;
-            e.flags = le16(m_data, p + 8);
-            e.method = le16(m_data, p + 10);
-            e.crc = le32(m_data, p + 16);
-            e.compressedSize = le32(m_data, p + 20);
-            e.size = le32(m_data, p + 24);
-            const int nameLength = le16(m_data, p + 28);
-            const int extraLength = le16(m_data, p + 30);
-            const int commentLength = le16(m_data, p + 32);
-            e.localOffset = le32(m_data, p + 42);
-            const qint64 next = p + 46 + nameLength + extraLength + commentLength;
-            if (next > end)
-                return fail(error, QStringLiteral("damaged zip file (central directory entry %1)").arg(i));
-            e.name = QString::fromUtf8(m_data.constData() + p + 46, nameLength);
-            if (e.name.startsWith(QLatin1Char('/')))
-                e.name.remove(0, 1);
-            m_entries.insert(e.name.toLower(), e);
-            p = next;
-        }
-        return true;
-    }
-
-    bool contains(const QString &name) const { return m_entries.contains(name.toLower()); }
-
-    bool read(const QString &name, QByteArray *out, QString *error)
-    {
-        const auto it = m_entries.constFind(name.toLower());
-        if (it == m_entries.constEnd())
-            return fail(error, QStringLiteral("missing part %1").arg(name));
-        const ZipEntry &e = *it;
-        if (e.flags & 1)
-            return fail(error, QStringLiteral("part %1 is encrypted").arg(name));
-        if (e.size > m_limits.maxPartSize)
-            return fail(error, QStringLiteral("part %1 declares %2 bytes, more than the limit of %3")
-                                   .arg(name).arg(e.size).arg(m_limits.maxPartSize));
-        if (m_total + e.size > m_limits.maxTotalSize)
-            return fail(error, QStringLiteral("the parts exceed the limit of %1 bytes").arg(m_limits.maxTotalSize));
-
-        const qint64 local = e.localOffset;
-        if (local + 30 > m_data.size() || le32(m_data, local) != 0x04034b50u)
-            return fail(error, QStringLiteral("damaged zip file (local header of %1)").arg(name));
-        const qint64 start = local + 30 + le16(m_data, local + 26) + le16(m_data, local + 28);
-        if (start + qint64(e.compressedSize) > m_data.size())
-            return fail(error, QStringLiteral("damaged or truncated zip file (data of %1)").arg(name));
-        const auto *in = reinterpret_cast<const Bytef *>(m_data.constData() + start);
-
-        QByteArray data;
-        if (e.method == 0) {
-            if (e.compressedSize != e.size)
-                return fail(error, QStringLiteral("damaged zip file (sizes of %1)").arg(name));
-            data = QByteArray(reinterpret_cast<const char *>(in), int(e.size));
-        } else if (e.method == 8) {
-            // One byte more than declared: filling it means the entry holds more than it says.
-            data.resize(int(e.size) + 1);
-            z_stream zs{};
-            if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
-                return fail(error, QStringLiteral("cannot start decompression"));
-            zs.next_in = const_cast<Bytef *>(in);
-            zs.avail_in = e.compressedSize;
-            zs.next_out = reinterpret_cast<Bytef *>(data.data());
-            zs.avail_out = e.size + 1;
-            const int rc = inflate(&zs, Z_FINISH);
-            const uLong produced = zs.total_out;
-            inflateEnd(&zs);
-            if (rc != Z_STREAM_END) {
-                if (produced > e.size)
-                    return fail(error, QStringLiteral("part %1 holds more data than it declares").arg(name));
-                return fail(error, QStringLiteral("damaged compressed data in %1").arg(name));
-            }
-            if (produced != e.size)
-                return fail(error, QStringLiteral("damaged zip file (size of %1)").arg(name));
-            data.resize(int(e.size));
-        } else {
-            return fail(error, QStringLiteral("part %1 uses unsupported compression method %2").arg(name).arg(e.method));
-        }
-        const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size()));
-        if (crc != e.crc)
-            return fail(error, QStringLiteral("checksum mismatch in %1").arg(name));
-        m_total += e.size;
-        *out = data;
-        return true;
-    }
-
-private:
-    static bool fail(QString *error, const QString &text)
-    {
-        *error = text;
-        return false;
-    }
-
-    const QByteArray &m_data;
-    const ZirWorkbookLimits &m_limits;
-    QHash<QString, ZipEntry> m_entries;
-    qint64 m_total = 0;
-};
 
 // ---- XML parts -----------------------------------------------------------------------------
 
@@ -250,7 +91,7 @@ QString relsPathOf(const QString &part)
     return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
 }
 
-bool readRelationships(ZipArchive &zip, const QString &sourcePart, QHash<QString, Relationship> *rels, QString *error)
+bool readRelationships(ZirZipReader &zip, const QString &sourcePart, QHash<QString, Relationship> *rels, QString *error)
 {
     const QString path = relsPathOf(sourcePart);
     QByteArray data;
@@ -381,6 +222,7 @@ bool parseSheet(const QByteArray &data, const QString &part, const QVector<QStri
         QString inlineText;
         bool hasValue = false;
         bool hasInline = false;
+        bool hasFormula = false;
         while (true) {
             const auto t = xml.readNext();
             if (xmlFailed(xml, part, error))
@@ -401,6 +243,7 @@ bool parseSheet(const QByteArray &data, const QString &part, const QVector<QStri
                     return false;
                 hasInline = true;
             } else {
+                hasFormula = hasFormula || xml.name() == QLatin1String("f");
                 xml.skipCurrentElement();
             }
             if (xmlFailed(xml, part, error))
@@ -413,8 +256,8 @@ bool parseSheet(const QByteArray &data, const QString &part, const QVector<QStri
                 value = inlineText;
             else if (hasValue)
                 value = decodeEscapes(valueText);
-        } else if (!hasValue) {
-            // a cell without a value (formatting only)
+        } else if (!hasValue || (hasFormula && valueText.trimmed().isEmpty())) {
+            // a cell without a value (formatting only, or a formula whose result was never computed)
         } else if (type == QLatin1String("s")) {
             bool ok = false;
             const int index = valueText.trimmed().toInt(&ok);
@@ -447,7 +290,7 @@ bool parseSheet(const QByteArray &data, const QString &part, const QVector<QStri
     return true;
 }
 
-bool readContent(ZipArchive &zip, const ZirWorkbookLimits &limits, ZirXlsxContent *content, QString *error)
+bool readContent(ZirZipReader &zip, const ZirWorkbookLimits &limits, ZirXlsxContent *content, QString *error)
 {
     QHash<QString, Relationship> packageRels;
     if (!readRelationships(zip, QStringLiteral(""), &packageRels, error))
@@ -467,8 +310,10 @@ bool readContent(ZipArchive &zip, const ZirWorkbookLimits &limits, ZirXlsxConten
         return false;
 
     QVector<QString> shared;
+    QSet<QString> sharedParts;
     for (const auto &rel : qAsConst(workbookRels)) {
-        if (rel.type.endsWith(QLatin1String("/sharedStrings"))) {
+        if (rel.type.endsWith(QLatin1String("/sharedStrings")) && !sharedParts.contains(rel.target.toLower())) {
+            sharedParts.insert(rel.target.toLower());
             QByteArray data;
             if (!zip.read(rel.target, &data, error) || !parseSharedStrings(data, rel.target, limits, &shared, error))
                 return false;
@@ -510,18 +355,32 @@ bool readContent(ZipArchive &zip, const ZirWorkbookLimits &limits, ZirXlsxConten
         }
     }
 
+    // Each part is inflated and parsed once: sheets that name the same part share its cells.
+    QHash<QString, ZirCellMap> parsed;
     qint64 cellCount = 0;
     for (int i = 0; i < sheetRefs.size(); ++i) {
         const auto rel = workbookRels.value(sheetRefs.at(i).relId);
         if (!rel.type.endsWith(QLatin1String("/worksheet")))
             continue;  // chart sheets and other kinds hold no cells
-        QByteArray data;
-        if (!zip.read(rel.target, &data, error))
-            return false;
         ZirXlsxSheet sheet;
         sheet.name = sheetRefs.at(i).name;
-        if (!parseSheet(data, rel.target, shared, limits, &cellCount, &sheet.cells, error))
-            return false;
+        const QString key = rel.target.toLower();
+        const auto known = parsed.constFind(key);
+        if (known != parsed.constEnd()) {
+            sheet.cells = *known;
+            cellCount += sheet.cells.size();
+            if (cellCount > limits.maxCells) {
+                *error = QStringLiteral("more than %1 cells").arg(limits.maxCells);
+                return false;
+            }
+        } else {
+            QByteArray data;
+            if (!zip.read(rel.target, &data, error))
+                return false;
+            if (!parseSheet(data, rel.target, shared, limits, &cellCount, &sheet.cells, error))
+                return false;
+            parsed.insert(key, sheet.cells);
+        }
         if (i == activeTab)
             content->activeSheet = content->sheets.size();
         content->sheets.append(sheet);
@@ -531,27 +390,27 @@ bool readContent(ZipArchive &zip, const ZirWorkbookLimits &limits, ZirXlsxConten
 
 }  // namespace
 
-bool zirReadXlsx(const QString &path, const ZirWorkbookLimits &limits, ZirXlsxContent *content, QString *error)
+bool zirReadXlsxData(const QByteArray &data, const ZirWorkbookLimits &limits, ZirXlsxContent *content, QString *error)
 {
     *content = ZirXlsxContent();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    if (file.size() > limits.maxFileSize) {
-        *error = QStringLiteral("%1 is larger than the limit of %2 bytes").arg(path).arg(limits.maxFileSize);
-        return false;
-    }
-    const QByteArray data = file.read(file.size() + 1);  // the size may change while it is read
-    if (data.size() > limits.maxFileSize) {
-        *error = QStringLiteral("%1 is larger than the limit of %2 bytes").arg(path).arg(limits.maxFileSize);
-        return false;
-    }
-    ZipArchive zip(data, limits);
+    ZirZipLimits zipLimits;
+    zipLimits.maxArchiveSize = limits.maxFileSize;
+    zipLimits.maxEntrySize = limits.maxPartSize;
+    zipLimits.maxTotalSize = limits.maxTotalSize;
+    zipLimits.maxEntries = limits.maxZipEntries;
+    ZirZipReader zip(data, zipLimits);
     if (!zip.open(error) || !readContent(zip, limits, content, error)) {
         *content = ZirXlsxContent();
         return false;
     }
     return true;
+}
+
+bool zirReadXlsx(const QString &path, const ZirWorkbookLimits &limits, ZirXlsxContent *content, QString *error)
+{
+    *content = ZirXlsxContent();
+    QByteArray data;
+    if (!zirReadFileBounded(path, limits.maxFileSize, &data, error))
+        return false;
+    return zirReadXlsxData(data, limits, content, error);
 }

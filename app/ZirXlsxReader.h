@@ -32,3 +32,6 @@ struct ZirXlsxContent
 // readable reason in *error.
 bool zirReadXlsx(const QString &path, const ZirWorkbookLimits &limits, ZirXlsxContent *content,
                  QString *error);
+// The same for the bytes of an .xlsx file held in memory.
+bool zirReadXlsxData(const QByteArray &data, const ZirWorkbookLimits &limits, ZirXlsxContent *content,
+                     QString *error);

@@ -33,7 +33,8 @@ void appendCellRef(QByteArray &out, int row, int column)
 }
 
 // Text content of an element: markup characters as entities, CR as a character reference (XML
-// would turn it into LF), other control characters as the format's _xHHHH_ escapes.
+// would turn it into LF), other control characters and the non-characters U+FFFE and U+FFFF as the
+// format's _xHHHH_ escapes. (QString::toUtf8 has already replaced unpaired surrogates.)
 void appendEscaped(QByteArray &out, const QByteArray &utf8)
 {
     const int n = utf8.size();
@@ -49,12 +50,20 @@ void appendEscaped(QByteArray &out, const QByteArray &utf8)
         case '\n': out.append(char(c)); continue;
         default: break;
         }
+        static const char hex[] = "0123456789ABCDEF";
         if (c < 0x20) {
-            static const char hex[] = "0123456789ABCDEF";
             out.append("_x00");
             out.append(hex[c >> 4]);
             out.append(hex[c & 15]);
             out.append('_');
+            continue;
+        }
+        // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are no XML characters either.
+        if (c == 0xEF && i + 2 < n && uchar(utf8.at(i + 1)) == 0xBF && (uchar(utf8.at(i + 2)) & 0xFE) == 0xBE) {
+            out.append("_xFFF");
+            out.append(hex[uchar(utf8.at(i + 2)) == 0xBE ? 14 : 15]);
+            out.append('_');
+            i += 2;
             continue;
         }
         out.append(char(c));
@@ -96,6 +105,14 @@ QString zirProtectEscapeLookalikes(const QString &text)
             && text.at(i + 6) == QLatin1Char('_') && std::all_of(text.constData() + i + 2, text.constData() + i + 6, isHexDigit))
             out.append(QLatin1String("x005F_"));
     }
+    return out;
+}
+
+QString zirEscapeForXlsx(const QString &text)
+{
+    QString out = zirProtectEscapeLookalikes(text);
+    out.replace(QChar(0xFFFE), QLatin1String("_xFFFE_"));
+    out.replace(QChar(0xFFFF), QLatin1String("_xFFFF_"));
     return out;
 }
 

@@ -9,6 +9,9 @@
 // Text that looks like one of the format's escapes (_xHHHH_) would read back as the escaped
 // character; this escapes its underscore (_x005F_) so the text survives as it is.
 QString zirProtectEscapeLookalikes(const QString &text);
+// The lookalikes protected, then U+FFFE and U+FFFF, which XML forbids, written as the escapes
+// _xFFFE_ and _xFFFF_: for writers that escape control characters themselves but not these.
+QString zirEscapeForXlsx(const QString &text);
 
 // Streams the sheets of an .xlsx workbook to disk as they are written: each sheet's XML is
 // compressed on the fly into a temporary file next to the target, and finish() assembles the

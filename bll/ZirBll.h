@@ -70,6 +70,9 @@ public:
     quint8 getDeviceAddress() const { return m_address; }
     // The product-table row of the current product; null when no product is chosen.
     const ZirProduct *currentProduct() const { return m_product; }
+    // Why the line calibration table was not loaded at start-up though it is switched on; empty
+    // otherwise.
+    QString lineCalibrationError() const { return m_lineCalibration.errorString(); }
 
     QStringList getDeviceList() const;
     static QStringList getBaudRateList();

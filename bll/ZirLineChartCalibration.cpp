@@ -13,7 +13,10 @@ bool ZirLineChartCalibration::Init(QString path)
 {
     if (!getLineChartCalibration())
         return m_loaded;
+    m_error.clear();
     if (m_loaded || !QFileInfo::exists(path)) {
+        if (!m_loaded)
+            m_error = QStringLiteral("%1: no such file").arg(path);
         m_loaded = false;
         qCDebug(zirBll) << Q_FUNC_INFO << "LineChartCalibration Init failed.";
         return false;
@@ -21,7 +24,8 @@ bool ZirLineChartCalibration::Init(QString path)
     m_workbook.reset(new ZirWorkbook(path));
     m_segments.clear();
     if (!m_workbook->load()) {
-        qCDebug(zirBll) << Q_FUNC_INFO << m_workbook->errorString();
+        m_error = m_workbook->errorString();
+        qCDebug(zirBll) << Q_FUNC_INFO << m_error;
         qCDebug(zirBll) << Q_FUNC_INFO << "LineChartCalibration Init failed.";
         return false;
     }

@@ -31,9 +31,13 @@ public:
     bool calibrate(double &x) const;
 
     QVector<CalibrationSegment> segments() const { return m_segments; }
+    // Why the last Init found no table (a missing file, or the reader's reason for refusing it);
+    // empty after a load and when the calibration is switched off.
+    QString errorString() const { return m_error; }
 
 private:
     QVector<CalibrationSegment> m_segments;
     QSharedPointer<ZirWorkbook> m_workbook;
     bool m_loaded = false;
+    QString m_error;
 };

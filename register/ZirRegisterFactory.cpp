@@ -28,6 +28,13 @@ bool ZirRegisterFactory::addSuiteBuilder(RegisterType type, SuiteBuilder builder
     return true;
 }
 
+// At exit the factory goes, and its suites with it, before the map and the mutex (defined above).
+struct ZirRegisterFactoryAtExit
+{
+    ~ZirRegisterFactoryAtExit() { delete ZirRegisterFactory::m_instance.exchange(nullptr); }
+};
+static ZirRegisterFactoryAtExit factoryAtExit;
+
 ZirRegisterFactory *ZirRegisterFactory::Instance(RegisterType type)
 {
     ZirRegisterFactory *instance = m_instance.load(std::memory_order_acquire);

@@ -45,6 +45,7 @@ private:
     ZirRegisterSuite *currentSuite() const;
     static QMap<RegisterType, SuiteBuilder> &builders();
 
+    friend struct ZirRegisterFactoryAtExit;
     static std::atomic<ZirRegisterFactory *> m_instance;
     static QMutex m_mutex;
     static QMap<RegisterType, ZirRegisterSuite *> m_suites;

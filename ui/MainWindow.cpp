@@ -107,6 +107,14 @@ void MainWindow::initUi()
     m_ui->menuSDK->removeAction(m_ui->actionTrim);
 
     fillBaudRates();
+
+    // A calibration table that was switched on but refused: the user sees why.
+    const QString calibrationError = bll->lineCalibrationError();
+    if (!calibrationError.isEmpty()) {
+        const QString text = QStringLiteral("线性校准表未加载：") + calibrationError;
+        m_sysLogDialog.slotGetCmdError(text);
+        m_ui->statusBar->showMessage(text);
+    }
 }
 
 void MainWindow::initConnections()

@@ -1,10 +1,14 @@
 #include "app/ZirConfig.h"
+#include "tests/support/ZirCommaLocale.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <climits>
 #include <clocale>
+#include <cmath>
+#include <limits>
 
 class TestConfig : public QObject
 {
@@ -119,16 +123,59 @@ private slots:
 
     void numbersUseDecimalPointInAnyLocale()
     {
-        // A user locale with a decimal comma must not change how the file is read.
-        const char *old = std::setlocale(LC_NUMERIC, nullptr);
-        const QByteArray saved = old ? QByteArray(old) : QByteArray("C");
-        if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-            qInfo("no decimal-comma locale installed; checking the C locale only");
-        QVERIFY(loadConfig(writeFile("locale.ini", "[HistChart]\nMinValue=0.5\n")));
-        QCOMPARE(getHistChartMinValue(), 0.5);
+        // A user locale with a decimal comma must not change how the file is read or written.
+        QString why;
+        if (!zirUseCommaLocale(&why))
+            QSKIP(qPrintable(why));
+        const bool loaded = loadConfig(writeFile("locale.ini", "[HistChart]\nMinValue=0.5\n[LineChart]\nMaxValue=0x1p3\n"));
+        const double min = getHistChartMinValue();
+        const double max = getLineChartMaxValue();
         setHistChartMaxValue(1.25);
+        std::setlocale(LC_NUMERIC, "C");
+        QVERIFY(loaded);
+        QCOMPARE(min, 0.5);
+        QCOMPARE(max, 8.0);
         QCOMPARE(configIni().getString("HistChart", "MaxValue", ""), QByteArray("1.25"));
-        std::setlocale(LC_NUMERIC, saved.constData());
+    }
+
+    // Numbers read as the C library's strtod and strtol read them in the C locale.
+    void numbersReadAsTheCLibrary_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<double>("asDouble");
+        QTest::addColumn<int>("asInt");
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("hexadecimal") << QByteArray("0x10") << 16.0 << 0;
+        QTest::newRow("hexadecimal exponent") << QByteArray("0x1.8p1") << 3.0 << 0;
+        QTest::newRow("overflow") << QByteArray("1e999") << inf << 1;
+        QTest::newRow("negative overflow") << QByteArray("-1e999") << -inf << -1;
+        QTest::newRow("underflow") << QByteArray("1e-999") << 0.0 << 1;
+        QTest::newRow("int beyond range") << QByteArray("99999999999") << 99999999999.0 << INT_MAX;
+        QTest::newRow("int below range") << QByteArray("-99999999999") << -99999999999.0 << INT_MIN;
+        QTest::newRow("infinity word") << QByteArray("infinity") << inf << 0;
+        QTest::newRow("leading white space") << QByteArray("\v12.5x") << 12.5 << 12;
+        QTest::newRow("comma ends the number") << QByteArray("1,5") << 1.0 << 1;
+        QTest::newRow("plus sign") << QByteArray("+7.5") << 7.5 << 7;
+        QTest::newRow("two signs") << QByteArray("+-7") << 0.0 << 0;
+        QTest::newRow("no number") << QByteArray("x1") << 0.0 << 0;
+    }
+    void numbersReadAsTheCLibrary()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(double, asDouble);
+        QFETCH(int, asInt);
+        QCOMPARE(iniToDouble(text), asDouble);
+        QCOMPARE(iniToInt(text), asInt);
+    }
+
+    void nonFiniteNumbers()
+    {
+        QVERIFY(std::isnan(iniToDouble("nan")));
+        // The heat-chart FPS is truncated to int: a value no int holds reads as 0, refused later.
+        QVERIFY(loadConfig(writeFile("fps.ini", "[HeatChart]\nFPS=1e999\n")));
+        QCOMPARE(getHeatChartFPS(), 0);
+        QVERIFY(loadConfig(writeFile("fps.ini", "[HeatChart]\nFPS=nan\n")));
+        QCOMPARE(getHeatChartFPS(), 0);
     }
 
     void settersWriteTheirTextForms()

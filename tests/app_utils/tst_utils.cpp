@@ -10,6 +10,84 @@
 #include <cmath>
 #include <limits>
 
+#include <zlib.h>
+
+namespace {
+
+void putLe16(QByteArray &b, quint16 v)
+{
+    b.append(char(v & 0xFF)).append(char(v >> 8));
+}
+
+void putLe32(QByteArray &b, quint32 v)
+{
+    putLe16(b, quint16(v & 0xFFFF));
+    putLe16(b, quint16(v >> 16));
+}
+
+// A zip archive of stored entries with the names exactly as given; the entry at symLinkIndex is
+// marked as a Unix symbolic link.
+QByteArray storedZip(const QList<QPair<QString, QByteArray>> &entries, int symLinkIndex = -1)
+{
+    QByteArray local, central;
+    for (int i = 0; i < entries.size(); ++i) {
+        const QByteArray name = entries.at(i).first.toUtf8();
+        const QByteArray &data = entries.at(i).second;
+        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+        const quint32 offset = quint32(local.size());
+        putLe32(local, 0x04034b50u);
+        putLe16(local, 20);
+        putLe16(local, 0);
+        putLe16(local, 0); // stored
+        putLe32(local, 0); // time and date
+        putLe32(local, crc);
+        putLe32(local, quint32(data.size()));
+        putLe32(local, quint32(data.size()));
+        putLe16(local, quint16(name.size()));
+        putLe16(local, 0);
+        local += name + data;
+
+        putLe32(central, 0x02014b50u);
+        putLe16(central, quint16((3 << 8) | 20)); // made on Unix
+        putLe16(central, 20);
+        putLe16(central, 0);
+        putLe16(central, 0);
+        putLe32(central, 0);
+        putLe32(central, crc);
+        putLe32(central, quint32(data.size()));
+        putLe32(central, quint32(data.size()));
+        putLe16(central, quint16(name.size()));
+        putLe32(central, 0); // extra and comment lengths
+        putLe32(central, 0); // disk, internal attributes
+        putLe32(central, i == symLinkIndex ? 0xA1FF0000u : 0x81A40000u);
+        putLe32(central, offset);
+        central += name;
+    }
+    QByteArray zip = local + central;
+    putLe32(zip, 0x06054b50u);
+    putLe32(zip, 0);
+    putLe16(zip, quint16(entries.size()));
+    putLe16(zip, quint16(entries.size()));
+    putLe32(zip, quint32(central.size()));
+    putLe32(zip, quint32(local.size()));
+    putLe16(zip, 0);
+    return zip;
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
 class TestUtils : public QObject
 {
     Q_OBJECT
@@ -19,9 +97,13 @@ private slots:
     {
         QCOMPARE(crc16Modbus("123456789", 0xFFFF), quint16(0x4B37));
         QCOMPARE(crc16Modbus(QByteArray(), 0x1234), quint16(0x1234));
-        // A request frame of the device protocol: A5 01 20 01 00 00 00 and its CRC, high byte first.
-        const QByteArray frame = QByteArray::fromHex("a501200100000000");
-        QCOMPARE(crc16Modbus(frame, 0xFFFF), crc16Modbus(frame, 0xFFFF)); // deterministic
+        // Textbook Modbus requests (read holding registers) with the CRC their frames carry, low byte first.
+        QCOMPARE(crc16Modbus(QByteArray::fromHex("010300000001"), 0xFFFF), quint16(0x0A84)); // ... 84 0A
+        QCOMPARE(crc16Modbus(QByteArray::fromHex("01030000000a"), 0xFFFF), quint16(0xCDC5)); // ... C5 CD
+        // A message followed by its CRC, low byte first, sums to 0.
+        QCOMPARE(crc16Modbus(QByteArray::fromHex("01030000000ac5cd"), 0xFFFF), quint16(0));
+        // A request frame of the device protocol: A5 01 20 01 00 00 00, its CRC sent high byte first.
+        QCOMPARE(crc16Modbus(QByteArray::fromHex("a5012001000000"), 0xFFFF), quint16(0xE06F));
     }
 
     void hexToDecimal_data()
@@ -189,20 +271,87 @@ private slots:
         QCOMPARE(empty.count(), 0);
     }
 
+    // Archives built by hand: Qt's own writer strips "../", so it cannot make the entries that matter.
+    void unzipRefusesEntriesLeavingTarget_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("symLink");
+        QTest::newRow("parent") << "../escaped.txt" << false;
+        QTest::newRow("parent inside") << "sub/../../escaped.txt" << false;
+        QTest::newRow("backslash parent") << "..\\escaped.txt" << false;
+        QTest::newRow("absolute") << QDir::tempPath() + "/zir-escaped.txt" << false;
+        QTest::newRow("drive letter") << "C:/escaped.txt" << false;
+        QTest::newRow("symbolic link") << "link" << true;
+    }
     void unzipRefusesEntriesLeavingTarget()
     {
+        QFETCH(QString, name);
+        QFETCH(bool, symLink);
         QTemporaryDir dir;
         const QString zip = dir.filePath("evil.zip");
-        {
-            QZipWriter w(zip);
-            w.addFile("ok.txt", "fine");
-            w.addFile("../escaped.txt", "bad");
-            w.close();
-        }
-        // Whether the entry is refused or renamed into the folder, nothing lands outside it.
-        unzipToDir(zip, dir.filePath("target"));
+        QVERIFY(writeFile(zip, storedZip({{"ok.txt", "fine"}, {name, symLink ? QByteArray("/etc/passwd") : "bad"}},
+                                         symLink ? 1 : -1)));
+        QVERIFY(!unzipToDir(zip, dir.filePath("target")));
+        // Refused before anything is written.
+        QCOMPARE(QDir(dir.filePath("target")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                 QStringList());
         QVERIFY(!QFile::exists(dir.filePath("escaped.txt")));
-        QVERIFY(!QFile::exists(dir.filePath("../escaped.txt")));
+        QVERIFY(!QFile::exists(QDir::tempPath() + "/zir-escaped.txt"));
+    }
+
+    void unzipKeepsFoldersOfTheArchive()
+    {
+        QTemporaryDir dir;
+        const QString zip = dir.filePath("tree.zip");
+        QVERIFY(writeFile(zip, storedZip({{"a/", ""}, {"a/b/c.txt", "deep"}, {"./d.txt", "dot"}})));
+        QVERIFY(unzipToDir(zip, dir.filePath("t")));
+        QCOMPARE(readFile(dir.filePath("t/a/b/c.txt")), QByteArray("deep"));
+        QCOMPARE(readFile(dir.filePath("t/d.txt")), QByteArray("dot"));
+    }
+
+    // Archives that made Qt's reader abort or fill the disk: refused within the limits, nothing
+    // written. The second one really holds 200 MB.
+    void unzipRefusesHostileSizes_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("declares 2 GiB") << "unzip_declared_2GiB.zip";
+        QTest::newRow("200 MB bomb") << "unzip_bomb_real.zip";
+    }
+    void unzipRefusesHostileSizes()
+    {
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        QVERIFY(!unzipToDir(QFINDTESTDATA("data/" + file), dir.filePath("t")));
+        QCOMPARE(QDir(dir.filePath("t")).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    void unzipLimitsTheTotal()
+    {
+        QTemporaryDir dir;
+        const QString zip = dir.filePath("three.zip");
+        QVERIFY(writeFile(zip, storedZip({{"1", QByteArray(400, 'x')}, {"2", QByteArray(400, 'y')}, {"3", QByteArray(400, 'z')}})));
+        ZirZipLimits limits;
+        limits.maxEntrySize = 400;
+        limits.maxTotalSize = 1000;
+        QVERIFY(!unzipToDir(zip, dir.filePath("t"), limits));
+        QCOMPARE(QDir(dir.filePath("t")).entryList(QDir::Files), QStringList());
+        limits.maxTotalSize = 1200;
+        QVERIFY(unzipToDir(zip, dir.filePath("t"), limits));
+        QCOMPARE(QDir(dir.filePath("t")).entryList(QDir::Files), (QStringList{"1", "2", "3"}));
+        limits.maxEntrySize = 399;
+        QVERIFY(!unzipToDir(zip, dir.filePath("u"), limits));
+    }
+
+    // A damaged entry found while extracting takes back what was written before it.
+    void unzipDamagedEntryWritesNothing()
+    {
+        QTemporaryDir dir;
+        QByteArray archive = storedZip({{"first.txt", "one"}, {"second.txt", "two"}});
+        archive.replace("two", "TWO"); // the CRC no longer fits
+        const QString zip = dir.filePath("damaged.zip");
+        QVERIFY(writeFile(zip, archive));
+        QVERIFY(!unzipToDir(zip, dir.filePath("t")));
+        QCOMPARE(QDir(dir.filePath("t")).entryList(QDir::Files), QStringList());
     }
 };
 

@@ -185,6 +185,7 @@ private slots:
     void heatMapFirstOfInterval();
     void kxm4417HeatMapCalibrated();
     void histHeatSets();
+    void histHeatSetWithMissingCells();
     void kxm4417_587Histograms();
     void sumCount587Bounded();
     void kxs1304AngleData();
@@ -857,6 +858,30 @@ void TestBll::histHeatSets()
         QCOMPARE(values.at(i), double((i / 16) * 1000 + (i % 16) * 8 + 3));
     QCOMPARE(heat.at(1).at(1).toInt(), 8);
     QCOMPARE(heat.at(1).at(2).toInt(), 8);
+}
+
+// Only three frames of the set bring zone records: the cells no frame brought read 0, as does a
+// cell that reports 0xFFFF (no measurement).
+void TestBll::histHeatSetWithMissingCells()
+{
+    QVERIFY(connectProduct(QStringLiteral("KXS1332M"), HistHeat));
+    QVector<QByteArray> payloads;
+    const auto base = [](int f) { return quint16(f == 0 ? 0xFFFF - 3 : f * 1000); };
+    for (int f = 0; f < 64; ++f)
+        payloads.append(zirsim::kxm4417HistHeatPayload(f < 3, f < 3 ? 2 * f : 0, 0, base(f)));
+    m_sim->scriptStream(4, 0x08, frames(4, 0x08, payloads), 400);
+    QSignalSpy heat(m_bll, &ZirBll::sigGetHeatData);
+    QVERIFY(m_bll->startStream());
+    QTRY_VERIFY_WITH_TIMEOUT(heat.count() >= 2, StreamWaitMs);
+    m_bll->stopStream();
+
+    const QVector<double> values = heat.at(1).at(0).value<QVector<double>>();
+    QCOMPARE(values.size(), 64);
+    QCOMPARE(values.at(0), 0.0);
+    for (int i = 1; i < 48; ++i)
+        QCOMPARE(values.at(i), double(quint16(base(i / 16) + (i % 16) * 8 + 3)));
+    for (int i = 48; i < 64; ++i)
+        QCOMPARE(values.at(i), 0.0);
 }
 
 void TestBll::kxm4417_587Histograms()

@@ -96,13 +96,15 @@ private slots:
     void failures_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("missing") << QByteArray();
-        QTest::newRow("damaged") << QByteArray("PK\x03\x04 not really a workbook");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << QByteArray() << "no such file";
+        QTest::newRow("damaged") << QByteArray("PK\x03\x04 not really a workbook") << "not a zip file";
     }
 
     void failures()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
         const QString file = m_dir.filePath(QStringLiteral("failure.xlsx"));
         QFile::remove(file);
         if (!content.isNull())
@@ -111,9 +113,25 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("LineChartCalibration Init failed\\.")));
         QVERIFY(!calibration.Init(file));
         QVERIFY(!calibration.isEnabled());
+        // The reason names the file, for the user to see.
+        QVERIFY2(calibration.errorString().contains(file) && calibration.errorString().contains(reason),
+                 qPrintable(calibration.errorString()));
         double x = 150;
         QVERIFY(!calibration.calibrate(x));
         QCOMPARE(x, 150.0);
+    }
+
+    // Tables written by other producers: openpyxl leaves formula results uncomputed (<v></v>).
+    void openpyxlTableWithFormula()
+    {
+        ZirLineChartCalibration calibration;
+        QVERIFY2(calibration.Init(QFINDTESTDATA("data/openpyxl_formula_calibration.xlsx")),
+                 qPrintable(calibration.errorString()));
+        QVERIFY(calibration.errorString().isEmpty());
+        QCOMPARE(calibration.segments().size(), 2);
+        double x = 150;
+        QVERIFY(calibration.calibrate(x));
+        QCOMPARE(x, (150 - 2) / 1.1);
     }
 
     void secondInitUnloads()

@@ -1,6 +1,7 @@
 #include "SheetsTestSupport.h"
 
 #include "app/ZirWorkbook.h"
+#include "tests/support/ZirCommaLocale.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,10 +11,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <limits>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 Q_DECLARE_METATYPE(ZirWorkbook::Mode)
 
@@ -152,35 +157,102 @@ private slots:
     void commaLocale()
     {
         QFETCH(ZirWorkbook::Mode, mode);
-        static QTemporaryDir localeDir;
-        static const bool built = [] {
-            const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
-            if (localedef.isEmpty() || !localeDir.isValid())
-                return false;
-            QProcess p;
-            p.start(localedef, {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
-                                localeDir.filePath(QStringLiteral("de_DE.utf8"))});
-            return p.waitForFinished(60000) && p.exitCode() == 0;
-        }();
-        if (!built)
-            QSKIP("cannot build a de_DE locale here");
-        qputenv("LOCPATH", QFile::encodeName(localeDir.path()));
-        if (!setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-            QSKIP("the de_DE locale does not load");
-        char probe[16];
-        std::snprintf(probe, sizeof probe, "%.1f", 0.5);
-        const bool comma = QByteArray(probe) == "0,5";
-
+        QString why;
+        if (!zirUseCommaLocale(&why))
+            QSKIP(qPrintable(why));
         const QString file = path(QStringLiteral("comma_%1.xlsx").arg(int(mode)));
         ZirWorkbook book(file, mode);
         const bool written = book.write(1, 1, 0.5) && book.write(1, 2, -1234.25) && book.save();
         setlocale(LC_NUMERIC, "C");
-        QVERIFY(comma);
         QVERIFY2(written, qPrintable(book.errorString()));
         ZirWorkbook back(file);
         QVERIFY2(back.load(), qPrintable(back.errorString()));
         QCOMPARE(back.read(1, 1), QVariant(0.5));
         QCOMPARE(back.read(1, 2), QVariant(-1234.25));
+    }
+
+    // A save whose writes start to fail half way (the file-size limit is reached) reports it and
+    // leaves nothing under the target name, nor any temporary file.
+    void saveFailingHalfWay_data() { roundTrip_data(); }
+
+    void saveFailingHalfWay()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("needs a file-size limit");
+#else
+        QFETCH(ZirWorkbook::Mode, mode);
+        const QString folder = path(QStringLiteral("halfway_%1").arg(int(mode)));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/out.xlsx");
+        const auto fill = [](ZirWorkbook &book) {
+            QRandomGenerator random(7);
+            bool ok = true;
+            for (const QString &sheet : {QStringLiteral("A"), QStringLiteral("B")}) {
+                ok = ok && book.addSheet(sheet);
+                for (int r = 1; r <= 2000; ++r) {
+                    for (int c = 1; c <= 10; ++c)
+                        ok = ok && book.write(r, c, random.generateDouble() * 1e6);
+                }
+            }
+            return ok;
+        };
+        // The same workbook saved without a limit gives its size; the limit then lets the save
+        // write about half of it (a streamed workbook's sheets, already in temporary files, fit).
+        const QString reference = path(QStringLiteral("halfway_reference_%1.xlsx").arg(int(mode)));
+        {
+            ZirWorkbook book(reference, mode);
+            QVERIFY(fill(book) && book.save());
+        }
+        const qint64 size = QFileInfo(reference).size();
+        QVERIFY(size > 100000);
+        bool saved = true;
+        QString error;
+        {
+            ZirWorkbook book(file, mode);
+            QVERIFY(fill(book));
+            rlimit old{};
+            QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+            rlimit small = old;
+            small.rlim_cur = rlim_t(size * 3 / 4);
+            const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            saved = book.save();
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, previous);
+            error = book.errorString();
+        }
+        QVERIFY(!saved);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+#endif
+    }
+
+    // Characters XML forbids (U+FFFE, U+FFFF, control characters) are written as the format's
+    // escapes and read back as they were.
+    void textXmlForbids_data() { roundTrip_data(); }
+
+    void textXmlForbids()
+    {
+        QFETCH(ZirWorkbook::Mode, mode);
+        const QString file = path(QStringLiteral("forbidden_%1.xlsx").arg(int(mode)));
+        const QString text = QStringLiteral("a") + QChar(0xFFFE) + QStringLiteral("b") + QChar(0xFFFF)
+                             + QStringLiteral("c") + QChar(0x01) + QStringLiteral("d\te\nf") + QChar(0x1F);
+        QString lone = QStringLiteral("x");
+        lone += QChar(0xD800);
+        lone += QStringLiteral("y");
+        ZirWorkbook book(file, mode);
+        QVERIFY(book.write(1, 1, text));
+        QVERIFY(book.write(1, 2, lone));
+        QVERIFY2(book.save(), qPrintable(book.errorString()));
+        ZirWorkbook back(file);
+        QVERIFY2(back.load(), qPrintable(back.errorString()));
+        QCOMPARE(back.read(1, 1).toString(), text);
+        QCOMPARE(back.read(1, 2).toString().left(1), QStringLiteral("x"));
+        if (openpyxlPython().isEmpty())
+            QSKIP("python3 with openpyxl is not installed: independent check skipped");
+        WorkbookDump theirs;
+        QString error;
+        QVERIFY2(dumpWithOpenpyxl(file, &theirs, &error), qPrintable(error));
     }
 
     void firstWriteAddsSheet1()
@@ -477,6 +549,70 @@ private slots:
         QVERIFY(book.load());  // within the default limits
         QVERIFY(!book.load(limits));
         QVERIFY2(book.errorString().contains(reason), qPrintable(book.errorString()));
+    }
+
+    // Sheets that name one part: it is inflated and parsed once, so the parts read stay within a
+    // total that holds each part once.
+    void sheetsSharingOnePart()
+    {
+        QByteArray rows;
+        for (int r = 1; r <= 50; ++r)
+            rows += QStringLiteral("<row r=\"%1\"><c r=\"A%1\"><v>%1</v></c></row>").arg(r).toUtf8();
+        const QStringList names{"A", "B", "C", "D", "E", "F", "G", "H"};
+        auto parts = xlsxParts(names, {rows});
+        qint64 total = 0;
+        for (int i = 0; i < parts.size(); ++i) {
+            if (parts.at(i).first.startsWith(QLatin1String("xl/worksheets/sheet"))
+                && parts.at(i).first != QLatin1String("xl/worksheets/sheet1.xml")) {
+                parts.removeAt(i--);
+                continue;
+            }
+            if (parts.at(i).first == QLatin1String("xl/_rels/workbook.xml.rels"))
+                parts[i].second = QString::fromUtf8(parts.at(i).second)
+                                      .replace(QRegularExpression(QStringLiteral("sheet[2-8]\\.xml")), QStringLiteral("sheet1.xml"))
+                                      .toUtf8();
+            total += parts.at(i).second.size();
+        }
+        QCOMPARE(parts.at(2).second.count("sheet1.xml"), 8);
+        const QString file = path(QStringLiteral("shared_part.xlsx"));
+        QVERIFY(writeFile(file, makeZip(parts)));
+        ZirWorkbookLimits limits;
+        limits.maxTotalSize = total;
+        ZirWorkbook book(file);
+        QVERIFY2(book.load(limits), qPrintable(book.errorString()));
+        QCOMPARE(book.sheetNames(), names);
+        QVERIFY(book.selectSheet(QStringLiteral("H")));
+        QCOMPARE(book.read(50, 1), QVariant(50.0));
+    }
+
+    // The file that took seconds: 256 sheets that all name one 1 MB part.
+    void hostile256SheetsOnePart()
+    {
+        ZirWorkbookLimits limits;
+        limits.maxTotalSize = 4 << 20;
+        ZirWorkbook book(QFINDTESTDATA("data/xlsx_256sheets_same_part.xlsx"));
+        QVERIFY2(book.load(limits), qPrintable(book.errorString()));
+        QCOMPARE(book.sheetNames().size(), 256);
+    }
+
+    // A formula whose result was never computed (openpyxl writes <v></v>) is an empty cell.
+    void formulaWithoutCachedValue()
+    {
+        const QString file = path(QStringLiteral("formula.xlsx"));
+        QVERIFY(writeFile(file, makeZip(xlsxParts(
+                                    {QStringLiteral("S")},
+                                    {"<row r=\"1\"><c r=\"A1\"><f>B1*2</f><v></v></c><c r=\"B1\"><v>3</v></c>"
+                                     "<c r=\"C1\" t=\"s\"><f>D1</f><v/></c><c r=\"D1\" t=\"b\"><f>1=1</f><v> </v></c>"
+                                     "<c r=\"E1\"><f>B1</f><v>3</v></c></row>"},
+                                    "<si><t>x</t></si>"))));
+        ZirWorkbook book(file);
+        QVERIFY2(book.load(), qPrintable(book.errorString()));
+        for (int column : {1, 3, 4}) {
+            QVERIFY(book.hasCell(1, column));
+            QVERIFY(!book.read(1, column).isValid());
+        }
+        QCOMPARE(book.read(1, 2), QVariant(3.0));
+        QCOMPARE(book.read(1, 5), QVariant(3.0));
     }
 
     void missingFile()

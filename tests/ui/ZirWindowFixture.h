@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // Shared set-up of the main-window tests: a temporary working folder, the communication thread started as
 // main starts it, ZirBll, and a simulated KXS1307M module on a pseudo-terminal offered through
 // ZIR_EXTRA_PORTS. Widgets of the window are reached by their object names.
@@ -56,13 +58,16 @@ inline void scriptModule(ZirSimModule &sim, const QByteArray &version, double fr
 // The start of every window test case: work in `dir` (the previous working folder goes to oldDir),
 // every configuration default (no file yet: the window's destructor writes it), the simulated module
 // started and offered as an extra port, the communication thread running, result files under `dir`.
-inline bool startWindowTestCase(const QTemporaryDir &dir, QString *oldDir, ZirSimModule &sim)
+inline bool startWindowTestCase(const QTemporaryDir &dir, QString *oldDir, ZirSimModule &sim,
+                                const std::function<bool()> &beforeStart = {})
 {
     if (!dir.isValid())
         return false;
     *oldDir = QDir::currentPath();
     QDir::setCurrent(dir.path());
     loadConfig("./config.ini");
+    if (beforeStart && !beforeStart())
+        return false;
     if (!sim.start())
         return false;
     qputenv("ZIR_EXTRA_PORTS", sim.portName().toLocal8Bit());

@@ -14,6 +14,7 @@
 #include "ui/ZirPortWatcher.h"
 
 #include <QGroupBox>
+#include <QStatusBar>
 #include <QMenuBar>
 #include <QtTest>
 
@@ -37,6 +38,7 @@ private slots:
     void cleanupTestCase();
 
     void formAndStartUp();
+    void refusedCalibrationIsShown();
     void connectStateMachine_data();
     void connectStateMachine();
     void silentVersionQueryCloses();
@@ -78,7 +80,18 @@ private:
 
 void TstMainWindow::initTestCase()
 {
-    QVERIFY(startWindowTestCase(m_dir, &m_oldDir, m_sim));
+    // The business layer starts with the calibration switched on and a table it refuses.
+    QVERIFY(startWindowTestCase(m_dir, &m_oldDir, m_sim, [] {
+        QFile table("./calibration.xlsx");
+        if (!table.open(QIODevice::WriteOnly))
+            return false;
+        table.write("PK\x03\x04 not a workbook");
+        table.close();
+        setLineChartCalibration(true);
+        const bool refused = !ZirBll::instance()->lineCalibrationError().isEmpty();
+        setLineChartCalibration(false);
+        return refused;
+    }));
 }
 
 void TstMainWindow::cleanupTestCase()
@@ -108,6 +121,21 @@ void TstMainWindow::cleanup()
     m_boxes = nullptr;
     dropWindow(m_window);
     m_sim.setReplyDelay(0);
+}
+
+// The reason a calibration table was refused at start-up reaches the user.
+void TstMainWindow::refusedCalibrationIsShown()
+{
+    const QString expected = QStringLiteral("线性校准表未加载：./calibration.xlsx: not a zip file");
+    QVERIFY2(child<QStatusBar>(m_window, "statusBar")->currentMessage().startsWith(expected),
+             qPrintable(child<QStatusBar>(m_window, "statusBar")->currentMessage()));
+    ZirSysLogDialog *log = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *d = qobject_cast<ZirSysLogDialog *>(w))
+            log = d;
+    }
+    QVERIFY(log);
+    QVERIFY2(log->logText().startsWith(expected), qPrintable(log->logText()));
 }
 
 void TstMainWindow::connectWith(const QByteArray &version)
