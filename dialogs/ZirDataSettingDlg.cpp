@@ -3,6 +3,7 @@
 
 #include "app/ZirConfig.h"
 #include "bll/ZirBll.h"
+#include "bll/ZirChartPacer.h"
 #include "dialogs/ZirMessageBox.h"
 
 #include <QCheckBox>
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr int RangeLimit = 70000;
-constexpr int MaxFps = 300;
 constexpr int MaxPrecision = 10;
 constexpr int MaxDataIdx = 6;
 constexpr int LineSaveChoices = 3;
@@ -111,7 +111,8 @@ ZirDataSettingDlg::NumberField ZirDataSettingDlg::addNumberRow(QFormLayout *form
 ZirDataSettingDlg::NumberField ZirDataSettingDlg::addFpsRow(QFormLayout *form, const char *name, int loaded)
 {
     // An FPS of 0 stops no timer and is shown, and written back, as 1.
-    return addNumberRow(form, QStringLiteral("显示帧率:"), name, 1, MaxFps, loaded == 0 ? 1 : loaded);
+    return addNumberRow(form, QStringLiteral("显示帧率:"), name, 1, ZirChartPacer::MaxFps,
+                        loaded == 0 ? 1 : loaded);
 }
 
 ZirDataSettingDlg::ColorField ZirDataSettingDlg::addColorRow(QFormLayout *form, const QString &label,
