@@ -271,7 +271,7 @@ bool ZirBll::openSerial(QString port, int baud)
     if (!m_portOpen)
         return false;
     sendCommandSync(new ZirStopStreamCommand(m_address));
-    QMetaObject::invokeMethod(m_saveWorker, "slotSetModuleName", Qt::QueuedConnection, Q_ARG(QString, port));
+    invokeSaveWorker([port](ZirDataSaveWorker *w) { w->slotSetModuleName(port); });
     m_currentSerial = port;
     return true;
 }
@@ -288,9 +288,9 @@ bool ZirBll::closeSerial()
     if (closed)
         m_portOpen = false;
     if (m_currentChart == ChartHistogram && m_hisDataSave)
-        invokeSaveWorker("slotSaveXlsxFile");
+        invokeSaveWorker(&ZirDataSaveWorker::slotSaveXlsxFile);
     else if (m_currentChart == ChartLine && m_lineSaveStrategy != 0)
-        invokeSaveWorker("slotSaveCsvFile");
+        invokeSaveWorker(&ZirDataSaveWorker::slotSaveCsvFile);
     m_firmwareVersion.clear();
     m_versionPending = false;
     return closed;
@@ -375,11 +375,12 @@ void ZirBll::firmwareUpdate(QString binPath)
     m_firmwareUpdateAction.startBinFile(m_address, binPath);
 }
 
-void ZirBll::invokeSaveWorker(const char *slot, Qt::ConnectionType type)
+void ZirBll::invokeSaveWorker(const std::function<void(ZirDataSaveWorker *)> &call, Qt::ConnectionType type)
 {
     if (type == Qt::BlockingQueuedConnection && QThread::currentThread() == m_saveWorker->thread())
         type = Qt::DirectConnection;
-    QMetaObject::invokeMethod(m_saveWorker, slot, type);
+    ZirDataSaveWorker *worker = m_saveWorker;
+    QMetaObject::invokeMethod(worker, [worker, call] { call(worker); }, type);
 }
 
 // Compiled here rather than with the folder's other meta-object code, so that users of the save worker

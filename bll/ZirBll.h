@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QVector>
 
+#include <functional>
+
 class QSettings;
 class QThread;
 class ZirAbsCommand;
@@ -229,7 +231,9 @@ private:
     bool lineRowWanted() const { return m_lineSaveStrategy != 0 && m_lineRows.wantsMore(); }
     template <typename Record>
     void appendLineRecord(double value, const Record &record);
-    void invokeSaveWorker(const char *slot, Qt::ConnectionType type = Qt::QueuedConnection);
+    // Runs `call` on the save worker's thread, in order with the other calls queued there.
+    void invokeSaveWorker(const std::function<void(ZirDataSaveWorker *)> &call,
+                          Qt::ConnectionType type = Qt::QueuedConnection);
     void saveOpenWorkbookBlocking();
 
     // Device operations

@@ -13,6 +13,7 @@
 #include <QDebug>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -31,6 +32,14 @@ qint32 bigEndianInt32(const QByteArray &reply)
     return in.status() == QDataStream::Ok ? value : 0;
 }
 
+// A configured K or B outside the float range cannot be converted (undefined): NaN, which leaves the
+// values uncalibrated like any other K or B that is not a finite number.
+float configuredFloat(double value)
+{
+    return std::fabs(value) <= std::numeric_limits<float>::max() ? float(value)
+                                                                 : std::numeric_limits<float>::quiet_NaN();
+}
+
 } // namespace
 
 quint8 ZirBll::firstReplyByte(const QByteArray &reply) const
@@ -40,8 +49,8 @@ quint8 ZirBll::firstReplyByte(const QByteArray &reply) const
 
 void ZirBll::applyConfiguredKB()
 {
-    m_boardInfo.k = float(getSampleParamK());
-    m_boardInfo.b = float(getSampleParamB());
+    m_boardInfo.k = configuredFloat(getSampleParamK());
+    m_boardInfo.b = configuredFloat(getSampleParamB());
 }
 
 void ZirBll::getBoardInfo()

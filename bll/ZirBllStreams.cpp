@@ -45,8 +45,7 @@ void ZirBll::startLineStream()
     // while no line recording ran.
     initLineSettings();
     if (m_lineSaveStrategy != 0) {
-        QMetaObject::invokeMethod(m_saveWorker, "slotCreateCsvFile", Qt::QueuedConnection,
-                                  Q_ARG(bool, m_lineSaveStrategy == 1));
+        invokeSaveWorker([raw = m_lineSaveStrategy == 1](ZirDataSaveWorker *w) { w->slotCreateCsvFile(raw); });
     }
     ZirAbsCommand *cmd = nullptr;
     const ZirLineKind kind = m_product ? m_product->lineKind : ZirLineKind::Plain;
@@ -67,7 +66,7 @@ void ZirBll::startHistStream()
 {
     initHisSettings();
     if (m_hisDataSave)
-        invokeSaveWorker("slotCreateXlsxFile");
+        invokeSaveWorker(&ZirDataSaveWorker::slotCreateXlsxFile);
     ZirAbsCommand *cmd = nullptr;
     if (usesKxm4417Streams()) {
         set587HistSpadMode(get587HistSpadMode());
@@ -139,9 +138,9 @@ void ZirBll::stopChartTimers(bool blocking)
 
     const Qt::ConnectionType type = blocking ? Qt::BlockingQueuedConnection : Qt::QueuedConnection;
     if (m_currentChart == ChartLine && m_lineSaveStrategy != 0)
-        invokeSaveWorker("slotSaveCsvFile", type);
+        invokeSaveWorker(&ZirDataSaveWorker::slotSaveCsvFile, type);
     else if (m_currentChart == ChartHistogram && m_hisDataSave)
-        invokeSaveWorker("slotSaveXlsxFile", type);
+        invokeSaveWorker(&ZirDataSaveWorker::slotSaveXlsxFile, type);
 }
 
 void ZirBll::initHisSettings()
@@ -155,7 +154,7 @@ void ZirBll::initHisSettings()
     const bool recording = m_portOpen && m_hisPacer.isActive() && m_currentChart == ChartHistogram;
     if (recording && save != m_hisDataSave) {
         m_hisDataSave = save;
-        invokeSaveWorker(save ? "slotCreateXlsxFile" : "slotSaveXlsxFile");
+        invokeSaveWorker(save ? &ZirDataSaveWorker::slotCreateXlsxFile : &ZirDataSaveWorker::slotSaveXlsxFile);
     } else {
         m_hisDataSave = save;
     }
@@ -170,10 +169,9 @@ void ZirBll::initLineSettings()
     if (recording && strategy != m_lineSaveStrategy) {
         m_lineSaveStrategy = strategy;
         if (strategy == 1 || strategy == 2) {
-            QMetaObject::invokeMethod(m_saveWorker, "slotCreateCsvFile", Qt::QueuedConnection,
-                                      Q_ARG(bool, strategy == 1));
+            invokeSaveWorker([raw = strategy == 1](ZirDataSaveWorker *w) { w->slotCreateCsvFile(raw); });
         } else if (strategy == 0) {
-            invokeSaveWorker("slotSaveCsvFile");
+            invokeSaveWorker(&ZirDataSaveWorker::slotSaveCsvFile);
         }
     } else {
         m_lineSaveStrategy = strategy;
@@ -338,8 +336,7 @@ void ZirBll::slotHisChartTimeout()
 
 void ZirBll::addHistogramRowToXlsx(const QVector<double> &bins)
 {
-    QMetaObject::invokeMethod(m_saveWorker, "slotAddDataToXlsxFile", Qt::QueuedConnection,
-                              Q_ARG(QVector<double>, bins));
+    invokeSaveWorker([bins](ZirDataSaveWorker *w) { w->slotAddDataToXlsxFile(bins); });
 }
 
 void ZirBll::slotLineChartTimeout()
@@ -388,9 +385,10 @@ void ZirBll::emitLineChartValue(bool calibrate)
     }
 
     if (m_lineSaveStrategy == 1 || m_lineSaveStrategy == 2) {
-        QMetaObject::invokeMethod(m_saveWorker, "slotAddDataToCsvFile", Qt::QueuedConnection,
-                                  Q_ARG(double, m_lineSaveStrategy == 1 ? raw : value),
-                                  Q_ARG(QVector<QVector<double>>, m_lineRows.takeAll()));
+        const double distance = m_lineSaveStrategy == 1 ? raw : value;
+        invokeSaveWorker([distance, rows = m_lineRows.takeAll()](ZirDataSaveWorker *w) {
+            w->slotAddDataToCsvFile(distance, rows);
+        });
     }
     m_lineRows.clear();
     emit sigGetLineData(value);

@@ -51,7 +51,7 @@ void ZirDataSaveWorker::saveOpenWorkbookBlocking()
         slotSaveOpenWorkbook();
         return;
     }
-    if (!QMetaObject::invokeMethod(this, "slotSaveOpenWorkbook", Qt::BlockingQueuedConnection))
+    if (!QMetaObject::invokeMethod(this, [this] { slotSaveOpenWorkbook(); }, Qt::BlockingQueuedConnection))
         qCCritical(zirBll) << Q_FUNC_INFO << "invokeMethod failed, name: slotSaveOpenWorkbook";
 }
 

@@ -1033,6 +1033,14 @@ void TestBll::boardInformation()
     QCOMPARE(params.at(0).at(0).toFloat(), 1.0f);
     QCOMPARE(params.at(0).at(1).toFloat(), 0.0f);
 
+    // A configured K beyond the float range is no calibration: NaN, never a converted out-of-range value.
+    configIni().setValue("Sample", "ParamK", "1e300");
+    m_bll->getBoardInfo();
+    configIni().setValue("Sample", "ParamK", "1");
+    QCOMPARE(params.count(), 2);
+    QVERIFY(std::isnan(params.at(1).at(0).toFloat()));
+    QCOMPARE(params.at(1).at(1).toFloat(), 0.0f);
+
     // Setting: the payload is K and B, big-endian.
     m_sim->setReply(3, 0x05, QByteArray(1, '\0'));
     QVERIFY(m_bll->setBoardInfo(1.0f, 0.0f));
