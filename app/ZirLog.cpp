@@ -16,7 +16,12 @@
 #include <cstdlib>
 #include <thread>
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <stdio.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -204,7 +209,11 @@ QString logTimeText(qint64 msecsSinceEpoch, int offsetFromUtcSeconds)
 
 bool logEchoesToStdout()
 {
+#ifdef Q_OS_WIN
+    static const bool terminal = _isatty(_fileno(stdout)) != 0;
+#else
     static const bool terminal = isatty(STDOUT_FILENO) == 1;
+#endif
     return terminal;
 }
 

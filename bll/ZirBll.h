@@ -52,8 +52,6 @@ public:
     static const QString ChartHistHeat;  // "直方热力图"
 
     static constexpr quint16 NoValidSample = 65535;
-    static constexpr int DefaultChartFps = ZirChartPacer::DefaultFps;
-    static constexpr int MaxChartFps = ZirChartPacer::MaxFps;
     static constexpr int VersionWaitMs = 2000;
 
     // Timer interval for a chart FPS, (1 / fps) x 1000 in extended precision, truncated; -1 for an FPS

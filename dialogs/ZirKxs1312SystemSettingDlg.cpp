@@ -1,13 +1,14 @@
 #include "dialogs/ZirKxs1312SystemSettingDlg.h"
 #include "ui_ZirKxs1312SystemSettingDlg.h"
 
+#include "app/ZirUtils.h"
+
 #include "bll/ZirBll.h"
 #include "device/ZirCommands.h"
 #include "dialogs/ZirMessageBox.h"
 
 #include <QDebug>
 #include <QPushButton>
-#include <QRegularExpression>
 
 #include <cstring>
 #include <limits>
@@ -34,12 +35,8 @@ void setDefaults(kxs1312_par_config &r)
 // The I2C address text ("0x" optional, hexadecimal digits) as a 7-bit address, or -1.
 int parseI2cAddress(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(?:0[xX])?([0-9a-fA-F]{1,8})$"));
-    const QRegularExpressionMatch match = pattern.match(text.trimmed());
-    if (!match.hasMatch())
-        return -1;
-    const uint value = match.captured(1).toUInt(nullptr, 16);
-    return value <= 127 ? int(value) : -1;
+    quint32 value = 0;
+    return parseHexNumber(text, &value) && value <= 127 ? int(value) : -1;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "dialogs/ZirRegisterConfDlg.h"
 
+#include "app/ZirUtils.h"
 #include "app/ZirWorkbook.h"
 #include "bll/ZirBll.h"
 #include "dialogs/ZirDialogSupport.h"
@@ -29,26 +30,6 @@ QString hex(quint32 v, int digits)
     return QStringLiteral("%1").arg(v, digits, 16, QLatin1Char('0'));
 }
 
-// An unsigned hexadecimal number of at most 32 bits, "0x" prefix optional; no sign, no blanks inside.
-bool parseHex32(QString text, quint32 *value)
-{
-    text = text.trimmed();
-    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        text = text.mid(2);
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-              || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
-            return false;
-    }
-    bool ok = false;
-    const qulonglong v = text.toULongLong(&ok, 16);
-    if (!ok || v > 0xFFFFFFFFull)
-        return false;
-    *value = quint32(v);
-    return true;
-}
 
 } // namespace
 
@@ -135,7 +116,7 @@ bool ZirRegisterConfDlg::parseImportValue(const QVariant &cell, quint32 *value, 
         *reason = QStringLiteral("empty value");
         return false;
     }
-    if (!parseHex32(text, value)) {
+    if (!parseHexNumber(text, value)) {
         *reason = QStringLiteral("not an unsigned 32-bit hexadecimal number");
         return false;
     }
@@ -207,7 +188,7 @@ void ZirRegisterConfDlg::on_btnRgConf_clicked()
     QVector<quint32> parsed;
     for (int i = 0; i < parts.size(); ++i) {
         quint32 v = 0;
-        if (!parseHex32(parts[i], &v)) {
+        if (!parseHexNumber(parts[i], &v)) {
             zirMessageBox(nullptr, QStringLiteral("参数输入有误，请输入16进制数值。"));
             return;
         }

@@ -4,6 +4,8 @@
 // per display frame takes its data faster than it draws: the replots are counted, and the CPU time per
 // drawn frame (all the time spent, over the replots) is printed as well.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/charts/bench_charts [frames [name filter]]
+#include "bench/support/ZirBenchProcess.h"
+
 #include "app/ZirConfig.h"
 #include "charts/Zir4417ChartDialog.h"
 #include "charts/ZirColorMapChart.h"
@@ -24,12 +26,7 @@
 
 namespace {
 
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
+using zirbench::threadCpuMs;
 
 QVector<double> histogram(int bins, QRandomGenerator &rng)
 {

@@ -2,6 +2,7 @@
 // (3,000,000 baud = 300,000 bytes/s), and the CPU the link spends while the simulated module streams at
 // that rate. Diagnostics are discarded, so the figures are the link's own cost without the log writer.
 
+#include "bench/support/ZirBenchProcess.h"
 #include "device/ZirCommunicationThread.h"
 #include "tests/support/ZirSimModule.h"
 
@@ -21,19 +22,9 @@ constexpr double kLineRate = 300000.0;
 
 void discard(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-double threadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
+double threadCpuSeconds() { return zirbench::threadCpuMs() / 1e3; }
 
-double processCpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+double processCpuSeconds() { return zirbench::processCpuMs() / 1e3; }
 
 struct Kind
 {

@@ -86,7 +86,6 @@ void ZirPortWatcherLinux::setDeviceFolder(const QString &folder)
 {
     delete m_deviceWatcher;
     m_deviceWatcher = nullptr;
-    m_deviceFolder = folder;
     if (usesUdev() || folder.isEmpty())
         return;
     m_deviceWatcher = new QFileSystemWatcher(this);

@@ -58,7 +58,6 @@ private:
     QFileSystemWatcher *m_extraWatcher = nullptr;
     QTimer *m_systemSettle = nullptr;
     QTimer *m_extraSettle = nullptr;
-    QString m_deviceFolder;
     QStringList m_system;
     QStringList m_known;
     int m_systemScans = 0;
