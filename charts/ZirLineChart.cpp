@@ -10,24 +10,62 @@
 
 namespace {
 
-// A graph that stamps one pre-drawn scatter instead of stroking every circle again on each replot: the same
-// picture, placed to the nearest pixel. Vector output (PDF), scaled painters and pixmap scatters are drawn
-// by QCPGraph itself.
-class ZirStampScatterGraph : public QCPGraph
+// A graph drawn for the screen at the cost of its picture, not of its points:
+// - the line goes to the painter in one batch of segments; a segment that stays within one pixel column (the
+//   dense, noisy line of a fast timer is made of them) is filled without antialiasing on the pixels the
+//   antialiased stroke covers fully, which looks the same on a 3-pixel line and costs a third;
+// - one pre-drawn scatter is stamped instead of stroking every circle again: the same picture, placed to the
+//   nearest pixel.
+// Vector output (PDF), scaled painters and pixmap scatters are drawn by QCPGraph itself.
+class ZirLineGraph : public QCPGraph
 {
 public:
-    ZirStampScatterGraph(QCPAxis *keyAxis, QCPAxis *valueAxis)
+    ZirLineGraph(QCPAxis *keyAxis, QCPAxis *valueAxis)
         : QCPGraph(keyAxis, valueAxis)
     {
     }
 
 protected:
+    void drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const override
+    {
+        const QPen pen = painter->pen();
+        if (!onScreen(painter) || pen.style() != Qt::SolidLine || pen.color().alpha() == 0) {
+            QCPGraph::drawLinePlot(painter, lines);
+            return;
+        }
+        applyDefaultAntialiasingHint(painter);
+        // QCustomPlot's paint buffer sets the (deprecated) high-quality hint, which antialiases by itself.
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        const QPainter::RenderHints smooth = QPainter::Antialiasing | QPainter::HighQualityAntialiasing;
+        QT_WARNING_POP
+        const bool antialiased = painter->renderHints() & smooth;
+        m_sloped.clear();
+        m_upright.clear();
+        for (int i = 1; i < lines.size(); ++i) {
+            const QPointF &a = lines.at(i - 1);
+            const QPointF &b = lines.at(i);
+            // A point that is not a number leaves a gap, as in QCPGraph.
+            if (!qIsFinite(a.x()) || !qIsFinite(a.y()) || !qIsFinite(b.x()) || !qIsFinite(b.y()))
+                continue;
+            (antialiased && qAbs(a.x() - b.x()) < 1.0 ? m_upright : m_sloped).append(QLineF(a, b));
+        }
+        painter->drawLines(m_sloped);
+        if (!m_upright.isEmpty()) {
+            // The painter keeps the half-pixel shift of antialiased drawing: the pixels filled are the ones
+            // whose centres the stroke covers.
+            const QPainter::RenderHints hints = painter->renderHints();
+            painter->setRenderHints(smooth, false);
+            painter->drawLines(m_upright);
+            painter->setRenderHints(hints);
+        }
+    }
+
     void drawScatterPlot(QCPPainter *painter, const QVector<QPointF> &scatters,
                          const QCPScatterStyle &style) const override
     {
         const bool stampable = style.shape() != QCPScatterStyle::ssPixmap
-            && style.shape() != QCPScatterStyle::ssCustom && !painter->modes().testFlag(QCPPainter::pmVectorized)
-            && painter->transform().type() <= QTransform::TxTranslate;
+            && style.shape() != QCPScatterStyle::ssCustom && onScreen(painter);
         if (!stampable) {
             QCPGraph::drawScatterPlot(painter, scatters, style);
             return;
@@ -41,6 +79,13 @@ protected:
     }
 
 private:
+    // A raster painter without scaling, as on the screen.
+    static bool onScreen(const QCPPainter *painter)
+    {
+        return !painter->modes().testFlag(QCPPainter::pmVectorized)
+            && painter->transform().type() <= QTransform::TxTranslate;
+    }
+
     const QImage &stampFor(const QCPScatterStyle &style) const
     {
         const QPen pen = style.isPenDefined() ? style.pen() : mPen;
@@ -68,6 +113,42 @@ private:
     mutable QPen m_stampPen;
     mutable QBrush m_brush;
     mutable bool m_antialiased = false;
+    // Segments of the last replot, kept to reuse their memory.
+    mutable QVector<QLineF> m_sloped;
+    mutable QVector<QLineF> m_upright;
+};
+
+// The plot's single paint buffer, filled with the background instead of transparency: the finished picture is
+// copied to the screen rather than blended over a background filled first, the same pixels for less work.
+class ZirOpaquePaintBuffer : public QCPPaintBufferPixmap
+{
+public:
+    ZirOpaquePaintBuffer(const QSize &size, double devicePixelRatio, const QColor &background)
+        : QCPPaintBufferPixmap(size, devicePixelRatio), m_background(background)
+    {
+    }
+
+    void clear(const QColor &color) override
+    {
+        Q_UNUSED(color)
+        mBuffer.fill(m_background);
+    }
+
+private:
+    QColor m_background;
+};
+
+class ZirOpaquePlot : public QCustomPlot
+{
+public:
+    ZirOpaquePlot()
+    {
+        const QColor background = mBackgroundBrush.color();
+        setBackground(Qt::NoBrush);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(
+            new ZirOpaquePaintBuffer(viewport().size(), bufferDevicePixelRatio(), background)));
+    }
 };
 
 } // namespace
@@ -81,7 +162,7 @@ ZirLineChart::ZirLineChart(QWidget *parent)
 void ZirLineChart::initChart()
 {
     auto *layout = new QVBoxLayout(this);
-    m_plot = new QCustomPlot();
+    m_plot = new ZirOpaquePlot();
     m_pacer = new ZirReplotPacer(m_plot);
     layout->addWidget(m_plot);
     m_plot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -89,7 +170,7 @@ void ZirLineChart::initChart()
     // Lines drawn segment by segment: the wide antialiased polyline of 1024 noisy points costs tens of
     // milliseconds per replot, far beyond the fastest chart timer.
     m_plot->setPlottingHint(QCP::phFastPolylines, true);
-    new ZirStampScatterGraph(m_plot->xAxis, m_plot->yAxis);
+    new ZirLineGraph(m_plot->xAxis, m_plot->yAxis);
 
     const QCPLineEnding arrow(QCPLineEnding::esSpikeArrow, 8, 10);
     m_plot->yAxis->setRange(getLineChartMinValue(), getLineChartMaxValue());
