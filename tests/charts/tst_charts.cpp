@@ -134,6 +134,8 @@ private slots:
     void lineChart_clearKeepsStamps();
     void lineChart_followsConfiguredRange();
     void lineChart_drawsAtMostOncePerFrame();
+    void lineChart_drawsAsQCustomPlot_data();
+    void lineChart_drawsAsQCustomPlot();
     void lineChart_picture();
 
     void histogram_firstVectorFixesX_data();
@@ -314,6 +316,84 @@ void TestCharts::lineChart_drawsAtMostOncePerFrame()
     // Clearing shows at once.
     chart.clearChart();
     QCOMPARE(replots, 2);
+}
+
+void TestCharts::lineChart_drawsAsQCustomPlot_data()
+{
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    QTest::addColumn<double>("noise");
+    QTest::addColumn<double>("pointsPerSecond");
+    // Dense noise: nearly every segment stays within one pixel column.
+    QTest::newRow("narrow range, noisy, 300 per s") << 900.0 << 1100.0 << 30.0 << 300.0;
+    QTest::newRow("wide range, noisy, 300 per s") << 0.0 << 2000.0 << 30.0 << 300.0;
+    // Sloped segments, a few pixels apart.
+    QTest::newRow("slow wave, 30 per s") << 0.0 << 1500.0 << 0.0 << 30.0;
+}
+
+// The line as the chart draws it against the same line drawn by QCustomPlot's own graph: the same pixels
+// inked, up to the antialiased fringe.
+void TestCharts::lineChart_drawsAsQCustomPlot()
+{
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    QFETCH(double, noise);
+    QFETCH(double, pointsPerSecond);
+    setLineChartMinValue(lower);
+    setLineChartMaxValue(upper);
+    ZirLineChart chart;
+    showExposed(&chart, QSize(1000, 600));
+    QCustomPlot *plot = plotOf(&chart);
+    QCPGraph *graph = plot->graph(0);
+    graph->setScatterStyle(QCPScatterStyle()); // the line alone
+
+    const double start = 1.7e9;
+    for (int i = 0; i < ZirLineChart::kMaxPoints; ++i) {
+        const double wave = 1000 + 300 * std::sin(i / 20.0) * (noise > 0 ? 0 : 1);
+        const double jitter = noise * (((i * 7919) % 61) / 30.0 - 1.0);
+        graph->addData(start + i / pointsPerSecond, qBound(lower, wave + jitter, upper));
+    }
+    plot->xAxis->setRange(start + (ZirLineChart::kMaxPoints - 1) / pointsPerSecond - 10, 11, Qt::AlignLeft);
+
+    QCustomPlot reference;
+    reference.setPlottingHint(QCP::phFastPolylines, true);
+    reference.resize(plot->size());
+    reference.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&reference));
+    QCPGraph *plain = reference.addGraph();
+    plain->setData(graph->data());
+    plain->setPen(graph->pen());
+    plain->setScatterStyle(QCPScatterStyle());
+    reference.xAxis->setTicker(plot->xAxis->ticker());
+    reference.xAxis->setRange(plot->xAxis->range());
+    reference.yAxis->setRange(plot->yAxis->range());
+    reference.xAxis->setUpperEnding(plot->xAxis->upperEnding());
+    reference.yAxis->setUpperEnding(plot->yAxis->upperEnding());
+
+    plot->replot();
+    reference.replot();
+    const QImage drawn = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage expected = reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(plot->axisRect()->rect(), reference.axisRect()->rect());
+    QCOMPARE(drawn.pixel(2, 2), expected.pixel(2, 2)); // the background
+
+    // Where the reference covers a pixel partly, the chart may fill it or not; a pixel that one inks and the
+    // other leaves (nearly) white differs. Red tells the line's green (0, 166, 133) from white and grey.
+    const QRect area = plot->axisRect()->rect().adjusted(2, 2, -2, -2);
+    int ink = 0;
+    int differ = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int a = qRed(drawn.pixel(x, y));
+            const int b = qRed(expected.pixel(x, y));
+            ink += b < 128 ? 1 : 0;
+            differ += qAbs(a - b) > 160 ? 1 : 0;
+        }
+    }
+    saveArtefact(drawn, QStringLiteral("line_chart_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
+    QVERIFY(ink > 1000);
+    // A line shifted by half a pixel differs on 1.5 % of its pixels and more.
+    QVERIFY2(differ * 80 <= ink, qPrintable(QStringLiteral("%1 of %2 pixels differ").arg(differ).arg(ink)));
 }
 
 void TestCharts::lineChart_picture()
