@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
+#include <limits>
+
 namespace {
 
 // A graph drawn for the screen at the cost of its picture, not of its points:
@@ -138,6 +140,32 @@ private:
     QColor m_background;
 };
 
+// Local-time tick labels without a time-zone lookup per label: the offset from UTC is taken once per quarter
+// hour of UTC, within which no zone changes it (offsets and their changes fall on quarter hours). A change of
+// the machine's zone shows from the next quarter hour.
+class ZirLocalTimeTicker : public QCPAxisTickerDateTime
+{
+protected:
+    QString getTickLabel(double tick, const QLocale &locale, QChar formatChar, int precision) override
+    {
+        if (mDateTimeSpec != Qt::LocalTime || mDateTimeFormat.contains(QLatin1Char('t')))
+            return QCPAxisTickerDateTime::getTickLabel(tick, locale, formatChar, precision);
+        const qint64 ms = qint64(tick * 1000.0);
+        constexpr qint64 kQuarterHourMs = 15 * 60 * 1000;
+        const qint64 quarter = ms >= 0 ? ms / kQuarterHourMs : (ms + 1) / kQuarterHourMs - 1;
+        if (quarter != m_quarter) {
+            m_quarter = quarter;
+            m_offsetSeconds = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
+        }
+        return locale.toString(QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, m_offsetSeconds),
+                               mDateTimeFormat);
+    }
+
+private:
+    qint64 m_quarter = std::numeric_limits<qint64>::min();
+    int m_offsetSeconds = 0;
+};
+
 class ZirOpaquePlot : public QCustomPlot
 {
 public:
@@ -176,7 +204,7 @@ void ZirLineChart::initChart()
     m_plot->yAxis->setRange(getLineChartMinValue(), getLineChartMaxValue());
     m_plot->yAxis->setUpperEnding(arrow);
 
-    QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
+    QSharedPointer<QCPAxisTickerDateTime> ticker(new ZirLocalTimeTicker);
     ticker->setDateTimeFormat(QStringLiteral("mm:ss.z"));
     ticker->setTickCount(5);
     m_plot->xAxis->setTicker(ticker);

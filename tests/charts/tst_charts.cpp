@@ -13,6 +13,7 @@
 #include <qcustomplot.h>
 
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 namespace {
@@ -136,6 +137,8 @@ private slots:
     void lineChart_drawsAtMostOncePerFrame();
     void lineChart_drawsAsQCustomPlot_data();
     void lineChart_drawsAsQCustomPlot();
+    void lineChart_tickLabelsInLocalTime_data();
+    void lineChart_tickLabelsInLocalTime();
     void lineChart_picture();
 
     void histogram_firstVectorFixesX_data();
@@ -394,6 +397,60 @@ void TestCharts::lineChart_drawsAsQCustomPlot()
     QVERIFY(ink > 1000);
     // A line shifted by half a pixel differs on 1.5 % of its pixels and more.
     QVERIFY2(differ * 80 <= ink, qPrintable(QStringLiteral("%1 of %2 pixels differ").arg(differ).arg(ink)));
+}
+
+void TestCharts::lineChart_tickLabelsInLocalTime_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDateTime>("around");
+    QTest::addColumn<double>("span");
+    const QDateTime spring(QDate(2026, 3, 29), QTime(1, 0), Qt::UTC);
+    const QDateTime autumn(QDate(2026, 10, 25), QTime(1, 0), Qt::UTC);
+    QTest::newRow("Berlin, clocks forward") << QByteArray("Europe/Berlin") << spring << 11.0;
+    QTest::newRow("Berlin, clocks back") << QByteArray("Europe/Berlin") << autumn << 11.0;
+    QTest::newRow("Berlin, two hours across the change") << QByteArray("Europe/Berlin") << autumn << 7200.0;
+    QTest::newRow("Kathmandu, +5:45") << QByteArray("Asia/Kathmandu") << spring << 11.0;
+    QTest::newRow("St. John's, -2:30, clocks back")
+        << QByteArray("America/St_Johns") << QDateTime(QDate(2026, 11, 1), QTime(3, 30), Qt::UTC) << 11.0;
+    QTest::newRow("St. John's, two hours across the change")
+        << QByteArray("America/St_Johns") << QDateTime(QDate(2026, 11, 1), QTime(3, 30), Qt::UTC) << 7200.0;
+}
+
+// The chart's tick labels are the local times QCustomPlot's own ticker writes, also where the clocks change.
+void TestCharts::lineChart_tickLabelsInLocalTime()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDateTime, around);
+    QFETCH(double, span);
+    const QByteArray oldZone = qgetenv("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    ZirLineChart chart;
+    auto ticker = qSharedPointerDynamicCast<QCPAxisTickerDateTime>(plotOf(&chart)->xAxis->ticker());
+    QVERIFY(ticker);
+    QCPAxisTickerDateTime reference;
+    const QString withHours = QStringLiteral("hh:mm:ss.z");
+    for (const QString &format : {ticker->dateTimeFormat(), withHours}) {
+        ticker->setDateTimeFormat(format);
+        reference.setDateTimeFormat(format);
+        reference.setTickCount(ticker->tickCount());
+        const double key = around.toMSecsSinceEpoch() / 1000.0;
+        for (double start = key - span; start <= key + span; start += span / 4) {
+            QVector<double> ticks;
+            QVector<QString> labels;
+            QVector<QString> expected;
+            ticker->generate(QCPRange(start, start + span), QLocale(), QLatin1Char('g'), 6, ticks, nullptr, &labels);
+            reference.generate(QCPRange(start, start + span), QLocale(), QLatin1Char('g'), 6, ticks, nullptr,
+                               &expected);
+            QVERIFY(!labels.isEmpty());
+            QCOMPARE(labels, expected);
+        }
+    }
+    if (oldZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldZone);
+    tzset();
 }
 
 void TestCharts::lineChart_picture()
