@@ -31,7 +31,8 @@ protected:
     void drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const override
     {
         const QPen pen = painter->pen();
-        if (!onScreen(painter) || pen.style() != Qt::SolidLine || pen.color().alpha() == 0) {
+        if (!onScreen(painter) || !mParentPlot->plottingHints().testFlag(QCP::phFastPolylines)
+            || pen.style() != Qt::SolidLine || pen.color().alpha() == 0) {
             QCPGraph::drawLinePlot(painter, lines);
             return;
         }

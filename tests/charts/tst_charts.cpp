@@ -393,7 +393,9 @@ void TestCharts::lineChart_drawsAsQCustomPlot()
             differ += qAbs(a - b) > 160 ? 1 : 0;
         }
     }
-    saveArtefact(drawn, QStringLiteral("line_chart_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    saveArtefact(drawn, QStringLiteral("line_chart_%1.png").arg(tag.split(QRegularExpression(QStringLiteral("\\W+")),
+                                                                              Qt::SkipEmptyParts).join('_')));
     QVERIFY(ink > 1000);
     // A line shifted by half a pixel differs on 1.5 % of its pixels and more.
     QVERIFY2(differ * 80 <= ink, qPrintable(QStringLiteral("%1 of %2 pixels differ").arg(differ).arg(ink)));
