@@ -383,7 +383,7 @@ void TstMainWindow::failedCloseKeepsTheButton()
     QCOMPARE(m_window->linkState(), MainWindow::LinkState::Connected);
     QCOMPARE(controls(m_window), QString("断开设备|enabled|off"));
     QVERIFY(ZirBll::instance()->isConnected());
-    QTRY_VERIFY(countRequests(m_sim, kCmdLine, before) == 1);
+    QTRY_COMPARE(countRequests(m_sim, kCmdLine, before), 1);
 }
 
 void TstMainWindow::lineValueDisplay_data()
