@@ -74,7 +74,7 @@ public:
     void setStreamConfig(const Zir4417StreamConfig &config);
     const ZirFrameReader::Counters &readerCounters() const { return m_reader.counters(); }
     // Tests: while set, the transport leaves its port open when asked to close it, so the close reports a
-    // failure (ZirSerialPortComm::setKeepOpenOnClose). Call from another thread than the serial thread.
+    // failure (ZirSerialPortComm::setKeepOpenOnClose). Blocks until the serial thread has taken it.
     void setKeepPortOpenOnClose(bool keep);
 
 signals:
