@@ -334,8 +334,8 @@ void TestCharts::lineChart_drawsAsQCustomPlot_data()
     QTest::newRow("slow wave, 30 per s") << 0.0 << 1500.0 << 0.0 << 30.0;
 }
 
-// The line as the chart draws it against the same line drawn by QCustomPlot's own graph: the same pixels
-// inked, up to the antialiased fringe.
+// The chart against the same data drawn by QCustomPlot's own graph and paint buffer: the line inks the same
+// pixels up to its antialiased fringe, and the rest of the picture is the same.
 void TestCharts::lineChart_drawsAsQCustomPlot()
 {
     QFETCH(double, lower);
@@ -378,7 +378,6 @@ void TestCharts::lineChart_drawsAsQCustomPlot()
     const QImage drawn = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QImage expected = reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(plot->axisRect()->rect(), reference.axisRect()->rect());
-    QCOMPARE(drawn.pixel(2, 2), expected.pixel(2, 2)); // the background
 
     // Where the reference covers a pixel partly, the chart may fill it or not; a pixel that one inks and the
     // other leaves (nearly) white differs. Red tells the line's green (0, 166, 133) from white and grey.
@@ -397,6 +396,14 @@ void TestCharts::lineChart_drawsAsQCustomPlot()
     saveArtefact(drawn, QStringLiteral("line_chart_%1.png").arg(tag.split(QRegularExpression(QStringLiteral("\\W+")),
                                                                               Qt::SkipEmptyParts).join('_')));
     QVERIFY(ink > 1000);
+    // Everything around the plotting area (axes, ticks, labels, background) is the same picture.
+    const QRect plotting = plot->axisRect()->rect().adjusted(-3, -3, 3, 3);
+    int around = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x)
+            around += !plotting.contains(x, y) && drawn.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+    }
+    QCOMPARE(around, 0);
     // A line shifted by half a pixel differs on 1.5 % of its pixels and more.
     QVERIFY2(differ * 80 <= ink, qPrintable(QStringLiteral("%1 of %2 pixels differ").arg(differ).arg(ink)));
 }
