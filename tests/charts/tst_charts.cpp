@@ -45,6 +45,13 @@ void dragPlot(QCustomPlot *plot, QPoint from, QPoint to)
     QApplication::sendEvent(plot, &release);
 }
 
+// Waits for the replot a chart draws at its next display frame.
+void waitForReplot(QCustomPlot *plot)
+{
+    QSignalSpy replotted(plot, &QCustomPlot::afterReplot);
+    QVERIFY(replotted.wait(5000));
+}
+
 void showExposed(QWidget *widget, QSize size)
 {
     widget->resize(size);
@@ -485,6 +492,7 @@ void TestCharts::histogram_picture()
     chart.setChartData(sampleHistogram(1024));
     QCustomPlot *plot = plotOf(&chart);
     QCOMPARE(textItem(plot, 0)->text(), QStringLiteral("PeakPos:(300, %1)").arg(int(sampleHistogram(1024)[300])));
+    waitForReplot(plot);
     saveArtefact(chart.grab().toImage(), QStringLiteral("histogram_chart.png"));
 }
 
@@ -507,7 +515,7 @@ void TestCharts::sumDialog_pinsConfiguredRange()
     dialog.slotGetSumHistData(sums); // the main window feeds the dialog
     QCOMPARE(plot->plottable(0)->interface1D()->dataCount(), 1024);
     QCOMPARE(textItem(plot, 0)->text(), QStringLiteral("PeakPos:(300, %1)").arg(int(sums[300])));
-    showExposed(&dialog, dialog.size());
+    showExposed(&dialog, dialog.size()); // the replot missed while hidden is made when shown
     saveArtefact(dialog.grab().toImage(), QStringLiteral("sum_histogram_dialog.png"));
 }
 
