@@ -1,7 +1,11 @@
 #include "charts/ZirColorMapChart.h"
 
+#include "charts/ZirPlot.h"
+#include "charts/ZirReplotPacer.h"
+
 #include <QDebug>
 #include <QRandomGenerator>
+#include <QVarLengthArray>
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
@@ -12,6 +16,8 @@ namespace {
 
 // The library keeps its map image with an alpha channel even when every colour is opaque, which makes each
 // replot blend the whole scaled map. An opaque image is drawn as a plain scaled copy, about three times faster.
+// An unscaled painter gets no image at all: each cell is filled with its colour from the map image, on the
+// pixels whose centres the scaled image would give that cell.
 class ZirOpaqueColorMap : public QCPColorMap
 {
 public:
@@ -19,6 +25,9 @@ public:
         : QCPColorMap(keyAxis, valueAxis)
     {
     }
+
+    // Cell values changed through data(): the library's own flag for that is out of a subclass's reach.
+    void markCellsChanged() { mMapImageInvalidated = true; }
 
 protected:
     void updateMapImage() override
@@ -36,6 +45,54 @@ protected:
         // Opaque premultiplied pixels are stored exactly as RGB32 ones.
         mMapImage.reinterpretAsFormat(QImage::Format_RGB32);
     }
+
+    void draw(QCPPainter *painter) override
+    {
+        if (!drawCells(painter))
+            QCPColorMap::draw(painter);
+    }
+
+private:
+    bool drawCells(QCPPainter *painter)
+    {
+        const int keys = mMapData->keySize();
+        const int values = mMapData->valueSize();
+        if (mMapData->isEmpty() || !mKeyAxis || !mValueAxis || keys < 2 || values < 2 || mInterpolate
+            || mTightBoundary || painter->modes().testFlag(QCPPainter::pmVectorized)
+            || painter->transform().type() > QTransform::TxTranslate || mKeyAxis->orientation() != Qt::Horizontal
+            || mKeyAxis->rangeReversed() || mValueAxis->rangeReversed())
+            return false;
+        if (mMapImageInvalidated)
+            updateMapImage();
+        if (mMapImage.format() != QImage::Format_RGB32 || mMapImage.width() % keys || mMapImage.height() % values)
+            return false;
+
+        // The map image spans from half a cell before the first cell centre to half a cell after the last.
+        QRectF area = QRectF(coordsToPixels(mMapData->keyRange().lower, mMapData->valueRange().lower),
+                             coordsToPixels(mMapData->keyRange().upper, mMapData->valueRange().upper))
+                          .normalized();
+        const double halfWidth = 0.5 * area.width() / (keys - 1);
+        const double halfHeight = 0.5 * area.height() / (values - 1);
+        area.adjust(-halfWidth, -halfHeight, halfWidth, halfHeight);
+        const int keyFactor = mMapImage.width() / keys;
+        const int valueFactor = mMapImage.height() / values;
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        QVarLengthArray<int, 64> columns;
+        for (int k = 0; k <= keys; ++k)
+            columns.append(qRound(area.left() + area.width() * k / keys));
+        QVarLengthArray<int, 64> rows; // from the top: the map image's first line is the highest value
+        for (int v = 0; v <= values; ++v)
+            rows.append(qRound(area.top() + area.height() * v / values));
+        for (int v = 0; v < values; ++v) {
+            const auto *line = reinterpret_cast<const QRgb *>(mMapImage.constScanLine(v * valueFactor));
+            for (int k = 0; k < keys; ++k) {
+                const QRect cell(QPoint(columns[k], rows[v]), QPoint(columns[k + 1] - 1, rows[v + 1] - 1));
+                if (!cell.isEmpty())
+                    painter->fillRect(cell, QColor(line[k * keyFactor]));
+            }
+        }
+        return true;
+    }
 };
 
 } // namespace
@@ -49,7 +106,8 @@ ZirColorMapChart::ZirColorMapChart(QWidget *parent)
 void ZirColorMapChart::initChart()
 {
     auto *layout = new QVBoxLayout(this);
-    m_plot = new QCustomPlot();
+    m_plot = new ZirPlot();
+    m_pacer = new ZirReplotPacer(m_plot);
     layout->addWidget(m_plot);
 
     m_width = 16;
@@ -83,6 +141,7 @@ void ZirColorMapChart::rebuildCells()
 {
     m_colorMap->data()->setSize(m_width, m_height);
     m_colorMap->data()->setRange(QCPRange(0.5, m_width + 0.5), QCPRange(0.5, m_height + 0.5));
+    static_cast<ZirOpaqueColorMap *>(m_colorMap)->markCellsChanged();
 
     m_plot->xAxis->setRange(0, m_width + 1);
     m_plot->yAxis->setRange(0, m_height + 1);
@@ -124,6 +183,7 @@ void ZirColorMapChart::setCellValue(int e, int value, double *x, double *y)
     const int keyIndex = e % m_width;
     const int valueIndex = m_height - 1 - e / m_width;
     m_colorMap->data()->setCell(keyIndex, valueIndex, value);
+    static_cast<ZirOpaqueColorMap *>(m_colorMap)->markCellsChanged();
     m_colorMap->data()->cellToCoord(keyIndex, valueIndex, x, y);
 }
 
@@ -145,7 +205,7 @@ void ZirColorMapChart::setChartData(const QVector<double> &data)
         label->position->setCoords(x, y);
         label->setVisible(m_labelsVisible);
     }
-    m_plot->replot();
+    m_pacer->request();
 }
 
 void ZirColorMapChart::clearChart()
@@ -196,7 +256,7 @@ void ZirColorMapChart::set4417HeatData(const QVector<QVector<double>> &matrix, Q
         label->position->setCoords(x, y);
         label->setVisible(m_labelsVisible);
     }
-    m_plot->replot();
+    m_pacer->request();
 }
 
 void ZirColorMapChart::setGradientColors(const QString &maxColor, const QString &minColor,
@@ -219,7 +279,7 @@ void ZirColorMapChart::setColorRange(double lower, double upper)
     m_upper = upper;
     m_colorMap->setDataRange(QCPRange(lower, upper));
     m_colorScale->setDataRange(QCPRange(lower, upper));
-    m_plot->replot();
+    m_pacer->replotNow();
     qDebug() << Q_FUNC_INFO << "set color range:" << lower << upper;
 }
 

@@ -819,6 +819,7 @@ void TestCharts::colorMap_pictures()
     generic.setGradientColors(getHeatChartMaxColor(), getHeatChartMinColor(), getHeatChartMediumColor());
     generic.setMapSize(16, 8);
     generic.setChartData(sampleHeat(16, 8));
+    waitForReplot(plotOf(&generic));
     saveArtefact(generic.grab().toImage(), QStringLiteral("heat_map_16x8.png"));
 
     ZirColorMapChart kxm;
@@ -827,6 +828,7 @@ void TestCharts::colorMap_pictures()
     kxm.setGradientColors("#ffff00", "#000080", "#2080ff");
     kxm.setMapSize(8, 8);
     kxm.set4417HeatData(sample4417(8, 8, 3), {"mpInt:", "sunB:", "mpInt:", "spInt:"});
+    waitForReplot(plotOf(&kxm));
     saveArtefact(kxm.grab().toImage(), QStringLiteral("heat_map_4417_8x8.png"));
 }
 
