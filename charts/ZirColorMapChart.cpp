@@ -150,6 +150,8 @@ void ZirColorMapChart::rebuildCells()
     m_plot->xAxis->setVisible(false);
     m_plot->yAxis->setVisible(false);
 
+    m_shownValues.clear();
+    m_shown4417.clear();
     for (QCPItemText *label : qAsConst(m_labels))
         m_plot->removeItem(label);
     m_labels.clear();
@@ -192,6 +194,12 @@ void ZirColorMapChart::setChartData(const QVector<double> &data)
     const int count = m_width * m_height;
     if (data.size() != count)
         return;
+    // The map shown again, with the labels as they are, changes nothing.
+    if (data == m_shownValues && m_shownLabelsVisible == m_labelsVisible)
+        return;
+    m_shownValues = data;
+    m_shown4417.clear();
+    m_shownLabelsVisible = m_labelsVisible;
     for (int e = 0; e < count; ++e) {
         const int value = cellValue(data.at(e));
         double x = 0;
@@ -225,6 +233,13 @@ void ZirColorMapChart::set4417HeatData(const QVector<QVector<double>> &matrix, Q
         if (matrix.at(1 + e).size() < listed)
             return;
     }
+
+    if (matrix == m_shown4417 && names == m_shown4417Names && m_shownLabelsVisible == m_labelsVisible)
+        return;
+    m_shown4417 = matrix;
+    m_shown4417Names = names;
+    m_shownValues.clear();
+    m_shownLabelsVisible = m_labelsVisible;
 
     const QString shown = names.takeFirst();
     const bool centred = m_width > 1 && m_height > 1;

@@ -18,7 +18,8 @@ public:
 
     void initChart() override;
     // width × height values, row-major from the top row; any other length is ignored. The data are taken at
-    // once; the plot is drawn at most once per display frame (as for set4417HeatData).
+    // once; the plot is drawn at most once per display frame (as for set4417HeatData). The map shown again, with the
+    // labels as they are, changes nothing.
     void setChartData(const QVector<double> &data) override;
     // Keeps the last map visible.
     void clearChart() override;
@@ -45,6 +46,11 @@ private:
     QVector<QCPItemText *> m_labels;
     ZirLabelLineCache m_labelLines;
     bool m_labelsVisible = false;
+    // What the cells and labels show, to skip a data set shown again.
+    QVector<double> m_shownValues;
+    QVector<QVector<double>> m_shown4417;
+    QStringList m_shown4417Names;
+    bool m_shownLabelsVisible = false;
     int m_width = 0;
     int m_height = 0;
     double m_lower = 0;

@@ -88,6 +88,10 @@ void ZirHistogramChart::setChartData(const QVector<double> &data)
 {
     if (data.isEmpty())
         return;
+    // A repeated histogram changes nothing that is shown.
+    if (!m_keys.isEmpty() && data == m_shown)
+        return;
+    m_shown = data;
     const int n = data.size();
     if (m_keys.isEmpty()) {
         if (n >= 100) {
@@ -121,6 +125,7 @@ void ZirHistogramChart::setChartData(const QVector<double> &data)
 
 void ZirHistogramChart::clearChart()
 {
+    m_shown.clear();
     m_bars->setData(QVector<double>(), QVector<double>());
     m_peakText->setText(kNoPeakText);
     m_sumText->setText(kNoSumText);

@@ -17,7 +17,7 @@ public:
 
     void initChart() override;
     // Replaces the bars; an empty vector is ignored. The first histogram fixes the x range. The data are taken
-    // at once; the plot is drawn at most once per display frame.
+    // at once; the plot is drawn at most once per display frame. The histogram shown again changes nothing.
     void setChartData(const QVector<double> &data) override;
     void clearChart() override;
 
@@ -35,6 +35,8 @@ private:
     QCPItemText *m_sumText = nullptr;
     QCPBars *m_bars = nullptr;
     QVector<double> m_keys;
+    // The histogram shown.
+    QVector<double> m_shown;
     double m_yLower = 0;
     double m_yUpper = 0;
 };

@@ -166,6 +166,7 @@ private slots:
     void histogram_picture();
     void sumDialog_pinsConfiguredRange();
     void histogram_pacedReplotsShowLastData();
+    void histogram_repeatedDataNotRedrawn();
     void fastBars_lookLikeBars_data();
     void fastBars_lookLikeBars();
 
@@ -186,6 +187,7 @@ private slots:
     void colorMap_colorRange();
     void colorMap_pictures();
     void colorMap_pacedReplotsShowLastData();
+    void colorMap_repeatedDataNotRedrawn();
     void cellLabel_drawsAsItemText_data();
     void cellLabel_drawsAsItemText();
     void cellLabel_survivesCacheReset();
@@ -566,6 +568,30 @@ void TestCharts::histogram_pacedReplotsShowLastData()
     reference.setChartData(shiftedHistogram(1024, 500));
     waitForReplot(plotOf(&reference));
     QCOMPARE(plot->grab().toImage(), plotOf(&reference)->grab().toImage());
+}
+
+void TestCharts::histogram_repeatedDataNotRedrawn()
+{
+    ZirHistogramChart chart;
+    showExposed(&chart, QSize(600, 400));
+    QTest::qWait(50);
+    QCustomPlot *plot = plotOf(&chart);
+    int replots = 0;
+    connect(plot, &QCustomPlot::afterReplot, &chart, [&replots]() { ++replots; });
+    chart.setChartData(sampleHistogram(1024));
+    QTRY_COMPARE(replots, 1);
+    chart.setChartData(sampleHistogram(1024));
+    QTest::qWait(100);
+    QCOMPARE(replots, 1);
+
+    // After a clear the same histogram is shown again.
+    chart.clearChart();
+    QCOMPARE(replots, 2);
+    QCOMPARE(plot->plottable(0)->interface1D()->dataCount(), 0);
+    chart.setChartData(sampleHistogram(1024));
+    QCOMPARE(plot->plottable(0)->interface1D()->dataCount(), 1024);
+    QCOMPARE(textItem(plot, 0)->text(), QStringLiteral("PeakPos:(300, %1)").arg(int(sampleHistogram(1024)[300])));
+    QTRY_COMPARE(replots, 3);
 }
 
 void TestCharts::fastBars_lookLikeBars_data()
@@ -985,6 +1011,41 @@ void TestCharts::colorMap_pacedReplotsShowLastData()
     reference.setChartData(values);
     waitForReplot(plotOf(&reference));
     QCOMPARE(plot->grab().toImage(), plotOf(&reference)->grab().toImage());
+}
+
+void TestCharts::colorMap_repeatedDataNotRedrawn()
+{
+    ZirColorMapChart chart;
+    showExposed(&chart, QSize(600, 400));
+    QTest::qWait(50);
+    QCustomPlot *plot = plotOf(&chart);
+    int replots = 0;
+    connect(plot, &QCustomPlot::afterReplot, &chart, [&replots]() { ++replots; });
+    chart.setChartData(sampleHeat(16, 8));
+    QTRY_COMPARE(replots, 1);
+    chart.setChartData(sampleHeat(16, 8));
+    QTest::qWait(100);
+    QCOMPARE(replots, 1);
+
+    // The same values with the labels switched off: the labels go.
+    chart.setLabelsVisible(false);
+    chart.setChartData(sampleHeat(16, 8));
+    QVERIFY(!textItem(plot, 0)->visible());
+    QTRY_COMPARE(replots, 2);
+
+    // The same KXM4417 matrix after other values, and after a change of map size, is shown again.
+    chart.setMapSize(8, 8);
+    const QVector<QVector<double>> matrix = sample4417(8, 8, 3);
+    const QStringList names{"mpInt:", "sunB:", "mpInt:", "spInt:"};
+    chart.set4417HeatData(matrix, names);
+    const CellState first = cellState(&chart);
+    chart.setChartData(sampleHeat(8, 8));
+    chart.set4417HeatData(matrix, names);
+    QVERIFY(cellState(&chart) == first);
+    chart.setMapSize(4, 4);
+    chart.setMapSize(8, 8);
+    chart.set4417HeatData(matrix, names);
+    QVERIFY(cellState(&chart) == first);
 }
 
 void TestCharts::cellLabel_drawsAsItemText_data()
