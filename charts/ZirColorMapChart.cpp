@@ -16,8 +16,8 @@ namespace {
 
 // The library keeps its map image with an alpha channel even when every colour is opaque, which makes each
 // replot blend the whole scaled map. An opaque image is drawn as a plain scaled copy, about three times faster.
-// An unscaled painter gets no image at all: each cell is filled with its colour from the map image, on the
-// pixels whose centres the scaled image would give that cell.
+// An unscaled painter gets no image at all: each cell is filled with the colour the map image would give it,
+// on the pixels whose centres the scaled image would give that cell.
 class ZirOpaqueColorMap : public QCPColorMap
 {
 public:
@@ -25,9 +25,6 @@ public:
         : QCPColorMap(keyAxis, valueAxis)
     {
     }
-
-    // Cell values changed through data(): the library's own flag for that is out of a subclass's reach.
-    void markCellsChanged() { mMapImageInvalidated = true; }
 
 protected:
     void updateMapImage() override
@@ -62,10 +59,18 @@ private:
             || painter->transform().type() > QTransform::TxTranslate || mKeyAxis->orientation() != Qt::Horizontal
             || mKeyAxis->rangeReversed() || mValueAxis->rangeReversed())
             return false;
-        if (mMapImageInvalidated)
-            updateMapImage();
-        if (mMapImage.format() != QImage::Format_RGB32 || mMapImage.width() % keys || mMapImage.height() % values)
-            return false;
+        // The cell colours as the library's map image would hold them, without building that image.
+        QVarLengthArray<double, 256> cells(keys * values);
+        for (int v = 0; v < values; ++v) {
+            for (int k = 0; k < keys; ++k) {
+                if (mMapData->alpha(k, v) != 255)
+                    return false;
+                cells[v * keys + k] = mMapData->cell(k, v);
+            }
+        }
+        QVarLengthArray<QRgb, 256> colors(keys * values);
+        mGradient.colorize(cells.constData(), mDataRange, colors.data(), cells.size(), 1,
+                           mDataScaleType == QCPAxis::stLogarithmic);
 
         // The map image spans from half a cell before the first cell centre to half a cell after the last.
         QRectF area = QRectF(coordsToPixels(mMapData->keyRange().lower, mMapData->valueRange().lower),
@@ -74,21 +79,19 @@ private:
         const double halfWidth = 0.5 * area.width() / (keys - 1);
         const double halfHeight = 0.5 * area.height() / (values - 1);
         area.adjust(-halfWidth, -halfHeight, halfWidth, halfHeight);
-        const int keyFactor = mMapImage.width() / keys;
-        const int valueFactor = mMapImage.height() / values;
         painter->setRenderHint(QPainter::Antialiasing, false);
         QVarLengthArray<int, 64> columns;
         for (int k = 0; k <= keys; ++k)
             columns.append(qRound(area.left() + area.width() * k / keys));
-        QVarLengthArray<int, 64> rows; // from the top: the map image's first line is the highest value
+        QVarLengthArray<int, 64> rows; // from the top, where the highest value lies
         for (int v = 0; v <= values; ++v)
             rows.append(qRound(area.top() + area.height() * v / values));
         for (int v = 0; v < values; ++v) {
-            const auto *line = reinterpret_cast<const QRgb *>(mMapImage.constScanLine(v * valueFactor));
+            const QRgb *line = colors.constData() + (values - 1 - v) * keys;
             for (int k = 0; k < keys; ++k) {
                 const QRect cell(QPoint(columns[k], rows[v]), QPoint(columns[k + 1] - 1, rows[v + 1] - 1));
                 if (!cell.isEmpty())
-                    painter->fillRect(cell, QColor(line[k * keyFactor]));
+                    painter->fillRect(cell, QColor::fromRgba(line[k]));
             }
         }
         return true;
@@ -141,7 +144,6 @@ void ZirColorMapChart::rebuildCells()
 {
     m_colorMap->data()->setSize(m_width, m_height);
     m_colorMap->data()->setRange(QCPRange(0.5, m_width + 0.5), QCPRange(0.5, m_height + 0.5));
-    static_cast<ZirOpaqueColorMap *>(m_colorMap)->markCellsChanged();
 
     m_plot->xAxis->setRange(0, m_width + 1);
     m_plot->yAxis->setRange(0, m_height + 1);
@@ -185,7 +187,6 @@ void ZirColorMapChart::setCellValue(int e, int value, double *x, double *y)
     const int keyIndex = e % m_width;
     const int valueIndex = m_height - 1 - e / m_width;
     m_colorMap->data()->setCell(keyIndex, valueIndex, value);
-    static_cast<ZirOpaqueColorMap *>(m_colorMap)->markCellsChanged();
     m_colorMap->data()->cellToCoord(keyIndex, valueIndex, x, y);
 }
 
