@@ -62,6 +62,16 @@ void showExposed(QWidget *widget, QSize size)
     QVERIFY(QTest::qWaitForWindowExposed(widget));
 }
 
+// Shows a chart, lets its own first replots land, and counts its replots from then on.
+QCustomPlot *showCountingReplots(QWidget *chart, QSize size, int *replots)
+{
+    showExposed(chart, size);
+    QTest::qWait(50);
+    QCustomPlot *plot = plotOf(chart);
+    QObject::connect(plot, &QCustomPlot::afterReplot, chart, [replots]() { ++*replots; });
+    return plot;
+}
+
 QVector<double> sampleHistogram(int bins)
 {
     QVector<double> v(bins);
@@ -540,14 +550,11 @@ void TestCharts::histogram_pacedReplotsShowLastData()
 {
     ZirHistogramChart paced;
     ZirHistogramChart reference;
-    for (ZirHistogramChart *chart : {&paced, &reference}) {
-        showExposed(chart, QSize(900, 500));
-        chart->setYRange(0, 3500);
-    }
-    QTest::qWait(50); // the plots' own first replots
-    QCustomPlot *plot = plotOf(&paced);
+    paced.setYRange(0, 3500);
+    reference.setYRange(0, 3500);
+    showExposed(&reference, QSize(900, 500));
     int replots = 0;
-    connect(plot, &QCustomPlot::afterReplot, &paced, [&replots]() { ++replots; });
+    QCustomPlot *plot = showCountingReplots(&paced, QSize(900, 500), &replots);
 
     // A burst of histograms within one display frame: one replot, showing the last.
     for (int i = 0; i < 20; ++i)
@@ -573,11 +580,8 @@ void TestCharts::histogram_pacedReplotsShowLastData()
 void TestCharts::histogram_repeatedDataNotRedrawn()
 {
     ZirHistogramChart chart;
-    showExposed(&chart, QSize(600, 400));
-    QTest::qWait(50);
-    QCustomPlot *plot = plotOf(&chart);
     int replots = 0;
-    connect(plot, &QCustomPlot::afterReplot, &chart, [&replots]() { ++replots; });
+    QCustomPlot *plot = showCountingReplots(&chart, QSize(600, 400), &replots);
     chart.setChartData(sampleHistogram(1024));
     QTRY_COMPARE(replots, 1);
     chart.setChartData(sampleHistogram(1024));
@@ -982,14 +986,11 @@ void TestCharts::colorMap_pacedReplotsShowLastData()
 {
     ZirColorMapChart paced;
     ZirColorMapChart reference;
-    for (ZirColorMapChart *chart : {&paced, &reference}) {
-        showExposed(chart, QSize(1000, 600));
-        chart->setGradientColors("#ffff00", "#000080", "#2080ff");
-    }
-    QTest::qWait(50);
-    QCustomPlot *plot = plotOf(&paced);
+    paced.setGradientColors("#ffff00", "#000080", "#2080ff");
+    reference.setGradientColors("#ffff00", "#000080", "#2080ff");
+    showExposed(&reference, QSize(1000, 600));
     int replots = 0;
-    connect(plot, &QCustomPlot::afterReplot, &paced, [&replots]() { ++replots; });
+    QCustomPlot *plot = showCountingReplots(&paced, QSize(1000, 600), &replots);
 
     QVector<double> values;
     for (int i = 0; i < 20; ++i) {
@@ -1016,11 +1017,8 @@ void TestCharts::colorMap_pacedReplotsShowLastData()
 void TestCharts::colorMap_repeatedDataNotRedrawn()
 {
     ZirColorMapChart chart;
-    showExposed(&chart, QSize(600, 400));
-    QTest::qWait(50);
-    QCustomPlot *plot = plotOf(&chart);
     int replots = 0;
-    connect(plot, &QCustomPlot::afterReplot, &chart, [&replots]() { ++replots; });
+    QCustomPlot *plot = showCountingReplots(&chart, QSize(600, 400), &replots);
     chart.setChartData(sampleHeat(16, 8));
     QTRY_COMPARE(replots, 1);
     chart.setChartData(sampleHeat(16, 8));
