@@ -77,7 +77,8 @@ bool ZirSerialPortComm::closeSerial()
     m_closingAfterError = false;
     if (m_coalesceTimer->isActive())
         emitReceived(); // bytes already received are passed on, as they were when they arrived
-    discardAndClose();
+    if (!m_keepOpenOnClose)
+        discardAndClose();
     return !m_serialPort->isOpen();
 }
 
