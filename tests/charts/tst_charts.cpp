@@ -1007,7 +1007,8 @@ void TestCharts::colorMap_pacedReplotsShowLastData()
     for (int e = 0; e < 128; ++e) {
         const int value = int(map->data()->cell(e % 16, 7 - e / 16));
         QCOMPARE(value, int(values.at(e)));
-        QCOMPARE(textItem(plot, e)->text(), QStringLiteral("row:%1\ncol:%2\n%3").arg(e / 16 + 1).arg(e % 16 + 1).arg(value));
+        QCOMPARE(textItem(plot, e)->text(),
+                 QStringLiteral("row:%1\ncol:%2\n%3").arg(e / 16 + 1).arg(e % 16 + 1).arg(value));
     }
     reference.setChartData(values);
     waitForReplot(plotOf(&reference));
