@@ -1,6 +1,7 @@
 #include "app/ZirConfig.h"
 #include "charts/Zir4417ChartDialog.h"
 #include "charts/ZirColorMapChart.h"
+#include "charts/ZirFastBars.h"
 #include "charts/ZirHistHeatChartWidget.h"
 #include "charts/ZirHistogramChart.h"
 #include "charts/ZirLineChart.h"
@@ -12,9 +13,11 @@
 #include <QtTest>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -46,6 +49,13 @@ void dragPlot(QCustomPlot *plot, QPoint from, QPoint to)
     QApplication::sendEvent(plot, &release);
 }
 
+// Waits for the replot a chart draws at its next display frame.
+void waitForReplot(QCustomPlot *plot)
+{
+    QSignalSpy replotted(plot, &QCustomPlot::afterReplot);
+    QVERIFY(replotted.wait(5000));
+}
+
 void showExposed(QWidget *widget, QSize size)
 {
     widget->resize(size);
@@ -53,11 +63,29 @@ void showExposed(QWidget *widget, QSize size)
     QVERIFY(QTest::qWaitForWindowExposed(widget));
 }
 
+// Shows a chart, lets its own first replots land, and counts its replots from then on.
+QCustomPlot *showCountingReplots(QWidget *chart, QSize size, int *replots)
+{
+    showExposed(chart, size);
+    QTest::qWait(50);
+    QCustomPlot *plot = plotOf(chart);
+    QObject::connect(plot, &QCustomPlot::afterReplot, chart, [replots]() { ++*replots; });
+    return plot;
+}
+
 QVector<double> sampleHistogram(int bins)
 {
     QVector<double> v(bins);
     for (int i = 0; i < bins; ++i)
         v[i] = 40 + (i * 7919 % 23) + 3000.0 * std::exp(-std::pow((i - 300) / 12.0, 2));
+    return v;
+}
+
+// The sample histogram with its peak moved by shift bins.
+QVector<double> shiftedHistogram(int bins, int shift)
+{
+    QVector<double> v = sampleHistogram(bins);
+    std::rotate(v.begin(), v.begin() + (bins - shift % bins) % bins, v.end());
     return v;
 }
 
@@ -152,6 +180,10 @@ private slots:
     void histogram_reversedYRange();
     void histogram_picture();
     void sumDialog_pinsConfiguredRange();
+    void histogram_pacedReplotsShowLastData();
+    void histogram_repeatedDataNotRedrawn();
+    void fastBars_lookLikeBars_data();
+    void fastBars_lookLikeBars();
 
     void colorMap_rowOneAtTop();
     void colorMap_ignoresWrongLength_data();
@@ -169,6 +201,8 @@ private slots:
     void colorMap_colorRange_data();
     void colorMap_colorRange();
     void colorMap_pictures();
+    void colorMap_pacedReplotsShowLastData();
+    void colorMap_repeatedDataNotRedrawn();
     void cellLabel_drawsAsItemText_data();
     void cellLabel_drawsAsItemText();
     void cellLabel_survivesCacheReset();
@@ -631,6 +665,7 @@ void TestCharts::histogram_picture()
     chart.setChartData(sampleHistogram(1024));
     QCustomPlot *plot = plotOf(&chart);
     QCOMPARE(textItem(plot, 0)->text(), QStringLiteral("PeakPos:(300, %1)").arg(int(sampleHistogram(1024)[300])));
+    waitForReplot(plot);
     saveArtefact(chart.grab().toImage(), QStringLiteral("histogram_chart.png"));
 }
 
@@ -653,8 +688,131 @@ void TestCharts::sumDialog_pinsConfiguredRange()
     dialog.slotGetSumHistData(sums); // the main window feeds the dialog
     QCOMPARE(plot->plottable(0)->interface1D()->dataCount(), 1024);
     QCOMPARE(textItem(plot, 0)->text(), QStringLiteral("PeakPos:(300, %1)").arg(int(sums[300])));
-    showExposed(&dialog, dialog.size());
+    showExposed(&dialog, dialog.size()); // the replot missed while hidden is made when shown
     saveArtefact(dialog.grab().toImage(), QStringLiteral("sum_histogram_dialog.png"));
+}
+
+void TestCharts::histogram_pacedReplotsShowLastData()
+{
+    ZirHistogramChart paced;
+    ZirHistogramChart reference;
+    paced.setYRange(0, 3500);
+    reference.setYRange(0, 3500);
+    showExposed(&reference, QSize(900, 500));
+    int replots = 0;
+    QCustomPlot *plot = showCountingReplots(&paced, QSize(900, 500), &replots);
+
+    // A burst of histograms within one display frame: one replot, showing the last.
+    for (int i = 0; i < 20; ++i)
+        paced.setChartData(shiftedHistogram(1024, 37 * i));
+    QCOMPARE(replots, 0);
+    QTRY_COMPARE(replots, 1);
+    reference.setChartData(shiftedHistogram(1024, 37 * 19));
+    waitForReplot(plotOf(&reference));
+    QCOMPARE(plot->grab().toImage(), plotOf(&reference)->grab().toImage());
+
+    // Hidden, the chart takes data but draws nothing; shown again, it draws the data it was given last.
+    paced.hide();
+    paced.setChartData(shiftedHistogram(1024, 500));
+    QTest::qWait(100);
+    QCOMPARE(replots, 1);
+    paced.show();
+    QCOMPARE(replots, 2);
+    reference.setChartData(shiftedHistogram(1024, 500));
+    waitForReplot(plotOf(&reference));
+    QCOMPARE(plot->grab().toImage(), plotOf(&reference)->grab().toImage());
+}
+
+void TestCharts::histogram_repeatedDataNotRedrawn()
+{
+    ZirHistogramChart chart;
+    int replots = 0;
+    QCustomPlot *plot = showCountingReplots(&chart, QSize(600, 400), &replots);
+    chart.setChartData(sampleHistogram(1024));
+    QTRY_COMPARE(replots, 1);
+    chart.setChartData(sampleHistogram(1024));
+    QTest::qWait(100);
+    QCOMPARE(replots, 1);
+
+    // After a clear the same histogram is shown again.
+    chart.clearChart();
+    QCOMPARE(replots, 2);
+    QCOMPARE(plot->plottable(0)->interface1D()->dataCount(), 0);
+    chart.setChartData(sampleHistogram(1024));
+    QCOMPARE(plot->plottable(0)->interface1D()->dataCount(), 1024);
+    QCOMPARE(textItem(plot, 0)->text(), QStringLiteral("PeakPos:(300, %1)").arg(int(sampleHistogram(1024)[300])));
+    QTRY_COMPARE(replots, 3);
+}
+
+void TestCharts::fastBars_lookLikeBars_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPointF>("keys"); // lower, upper
+    QTest::addColumn<QPointF>("values");
+    QTest::newRow("histogram view") << QSize(1200, 700) << QPointF(0, 1100) << QPointF(0, 3500);
+    QTest::newRow("small window") << QSize(500, 300) << QPointF(0, 1100) << QPointF(0, 3500);
+    QTest::newRow("zoomed on the peak") << QSize(1200, 700) << QPointF(280, 320) << QPointF(0, 3500);
+    QTest::newRow("bars beyond the top") << QSize(800, 500) << QPointF(250, 350) << QPointF(-100, 1000);
+}
+
+void TestCharts::fastBars_lookLikeBars()
+{
+    QFETCH(QSize, size);
+    QFETCH(QPointF, keys);
+    QFETCH(QPointF, values);
+    const QVector<double> data = sampleHistogram(1024);
+    QVector<double> keyVector(data.size());
+    std::iota(keyVector.begin(), keyVector.end(), 0.0);
+    const QColor barColor(0, 168, 140);
+    const QColor penColor = barColor.lighter(130);
+
+    // The same bars drawn by QCPBars and by ZirFastBars into a 32-bit image, as a replot draws them.
+    QImage images[2];
+    for (int k = 0; k < 2; ++k) {
+        QCustomPlot plot;
+        plot.resize(size);
+        QCPBars *bars = k == 0 ? new QCPBars(plot.xAxis, plot.yAxis) : new ZirFastBars(plot.xAxis, plot.yAxis);
+        bars->setAntialiased(false);
+        bars->setPen(QPen(penColor));
+        bars->setBrush(QBrush(barColor));
+        bars->setData(keyVector, data, true);
+        plot.xAxis->setRange(keys.x(), keys.y());
+        plot.yAxis->setRange(values.x(), values.y());
+        images[k] = QImage(size, QImage::Format_RGB32);
+        images[k].fill(Qt::white);
+        QCPPainter painter(&images[k]);
+        plot.toPainter(&painter, size.width(), size.height());
+    }
+
+    // Per pixel column the bars reach the same height, in the same colours. Where two bars narrower than a pixel
+    // share a column, the library's stroker may give it to either: a few columns differ.
+    int columns = 0;
+    int offColumns = 0;
+    int counts[2][2] = {{0, 0}, {0, 0}}; // [image][pen, brush]
+    for (int x = 0; x < size.width(); ++x) {
+        int top[2] = {-1, -1};
+        for (int k = 0; k < 2; ++k) {
+            for (int y = 0; y < size.height(); ++y) {
+                const QRgb rgb = images[k].pixel(x, y) | 0xff000000;
+                const bool pen = rgb == penColor.rgb();
+                const bool brush = rgb == barColor.rgb();
+                counts[k][0] += pen;
+                counts[k][1] += brush;
+                if ((pen || brush) && top[k] < 0)
+                    top[k] = y;
+            }
+        }
+        if (top[0] >= 0 || top[1] >= 0) {
+            ++columns;
+            offColumns += top[0] < 0 || top[1] < 0 || qAbs(top[0] - top[1]) > 1;
+        }
+    }
+    QVERIFY(columns > 20);
+    QVERIFY2(offColumns <= columns / 20, qPrintable(QStringLiteral("%1 of %2").arg(offColumns).arg(columns)));
+    for (int c = 0; c < 2; ++c) {
+        QVERIFY2(qAbs(counts[0][c] - counts[1][c]) <= counts[0][c] / 20 + 50,
+                 qPrintable(QStringLiteral("colour %1: %2 vs %3").arg(c).arg(counts[0][c]).arg(counts[1][c])));
+    }
 }
 
 // ---- colour map ----
@@ -957,6 +1115,7 @@ void TestCharts::colorMap_pictures()
     generic.setGradientColors(getHeatChartMaxColor(), getHeatChartMinColor(), getHeatChartMediumColor());
     generic.setMapSize(16, 8);
     generic.setChartData(sampleHeat(16, 8));
+    waitForReplot(plotOf(&generic));
     saveArtefact(generic.grab().toImage(), QStringLiteral("heat_map_16x8.png"));
 
     ZirColorMapChart kxm;
@@ -965,7 +1124,73 @@ void TestCharts::colorMap_pictures()
     kxm.setGradientColors("#ffff00", "#000080", "#2080ff");
     kxm.setMapSize(8, 8);
     kxm.set4417HeatData(sample4417(8, 8, 3), {"mpInt:", "sunB:", "mpInt:", "spInt:"});
+    waitForReplot(plotOf(&kxm));
     saveArtefact(kxm.grab().toImage(), QStringLiteral("heat_map_4417_8x8.png"));
+}
+
+void TestCharts::colorMap_pacedReplotsShowLastData()
+{
+    ZirColorMapChart paced;
+    ZirColorMapChart reference;
+    paced.setGradientColors("#ffff00", "#000080", "#2080ff");
+    reference.setGradientColors("#ffff00", "#000080", "#2080ff");
+    showExposed(&reference, QSize(1000, 600));
+    int replots = 0;
+    QCustomPlot *plot = showCountingReplots(&paced, QSize(1000, 600), &replots);
+
+    QVector<double> values;
+    for (int i = 0; i < 20; ++i) {
+        values = sampleHeat(16, 8);
+        for (int e = 0; e < values.size(); ++e)
+            values[e] = std::fmod(values[e] + 97 * i + 13 * e, 1000);
+        paced.setChartData(values);
+    }
+    QCOMPARE(replots, 0);
+    QTRY_COMPARE(replots, 1);
+
+    // Each label names its cell and the value the cell shows.
+    auto *map = qobject_cast<QCPColorMap *>(plot->plottable(0));
+    for (int e = 0; e < 128; ++e) {
+        const int value = int(map->data()->cell(e % 16, 7 - e / 16));
+        QCOMPARE(value, int(values.at(e)));
+        QCOMPARE(textItem(plot, e)->text(),
+                 QStringLiteral("row:%1\ncol:%2\n%3").arg(e / 16 + 1).arg(e % 16 + 1).arg(value));
+    }
+    reference.setChartData(values);
+    waitForReplot(plotOf(&reference));
+    QCOMPARE(plot->grab().toImage(), plotOf(&reference)->grab().toImage());
+}
+
+void TestCharts::colorMap_repeatedDataNotRedrawn()
+{
+    ZirColorMapChart chart;
+    int replots = 0;
+    QCustomPlot *plot = showCountingReplots(&chart, QSize(600, 400), &replots);
+    chart.setChartData(sampleHeat(16, 8));
+    QTRY_COMPARE(replots, 1);
+    chart.setChartData(sampleHeat(16, 8));
+    QTest::qWait(100);
+    QCOMPARE(replots, 1);
+
+    // The same values with the labels switched off: the labels go.
+    chart.setLabelsVisible(false);
+    chart.setChartData(sampleHeat(16, 8));
+    QVERIFY(!textItem(plot, 0)->visible());
+    QTRY_COMPARE(replots, 2);
+
+    // The same KXM4417 matrix after other values, and after a change of map size, is shown again.
+    chart.setMapSize(8, 8);
+    const QVector<QVector<double>> matrix = sample4417(8, 8, 3);
+    const QStringList names{"mpInt:", "sunB:", "mpInt:", "spInt:"};
+    chart.set4417HeatData(matrix, names);
+    const CellState first = cellState(&chart);
+    chart.setChartData(sampleHeat(8, 8));
+    chart.set4417HeatData(matrix, names);
+    QVERIFY(cellState(&chart) == first);
+    chart.setMapSize(4, 4);
+    chart.setMapSize(8, 8);
+    chart.set4417HeatData(matrix, names);
+    QVERIFY(cellState(&chart) == first);
 }
 
 void TestCharts::cellLabel_drawsAsItemText_data()
