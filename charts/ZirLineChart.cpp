@@ -1,6 +1,7 @@
 #include "charts/ZirLineChart.h"
 
 #include "app/ZirConfig.h"
+#include "charts/ZirPlot.h"
 #include "charts/ZirReplotPacer.h"
 
 #include <QDateTime>
@@ -37,7 +38,7 @@ protected:
             return;
         }
         applyDefaultAntialiasingHint(painter);
-        // QCustomPlot's paint buffer sets the (deprecated) high-quality hint, which antialiases by itself.
+        // QCustomPlot's own paint buffers set the (deprecated) high-quality hint, which antialiases by itself.
         QT_WARNING_PUSH
         QT_WARNING_DISABLE_DEPRECATED
         const QPainter::RenderHints smooth = QPainter::Antialiasing | QPainter::HighQualityAntialiasing;
@@ -121,26 +122,6 @@ private:
     mutable QVector<QLineF> m_upright;
 };
 
-// The plot's single paint buffer, filled with the background instead of transparency: the finished picture is
-// copied to the screen rather than blended over a background filled first, the same pixels for less work.
-class ZirOpaquePaintBuffer : public QCPPaintBufferPixmap
-{
-public:
-    ZirOpaquePaintBuffer(const QSize &size, double devicePixelRatio, const QColor &background)
-        : QCPPaintBufferPixmap(size, devicePixelRatio), m_background(background)
-    {
-    }
-
-    void clear(const QColor &color) override
-    {
-        Q_UNUSED(color)
-        mBuffer.fill(m_background);
-    }
-
-private:
-    QColor m_background;
-};
-
 // Local-time tick labels without a time-zone lookup per label: the offset from UTC is taken once per quarter
 // hour of UTC, within which no zone changes it (offsets and their changes fall on quarter hours). A change of
 // the machine's zone shows from the next quarter hour.
@@ -167,19 +148,6 @@ private:
     int m_offsetSeconds = 0;
 };
 
-class ZirOpaquePlot : public QCustomPlot
-{
-public:
-    ZirOpaquePlot()
-    {
-        const QColor background = mBackgroundBrush.color();
-        setBackground(Qt::NoBrush);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(
-            new ZirOpaquePaintBuffer(viewport().size(), bufferDevicePixelRatio(), background)));
-    }
-};
-
 } // namespace
 
 ZirLineChart::ZirLineChart(QWidget *parent)
@@ -191,7 +159,7 @@ ZirLineChart::ZirLineChart(QWidget *parent)
 void ZirLineChart::initChart()
 {
     auto *layout = new QVBoxLayout(this);
-    m_plot = new ZirOpaquePlot();
+    m_plot = new ZirPlot();
     m_pacer = new ZirReplotPacer(m_plot);
     layout->addWidget(m_plot);
     m_plot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -260,5 +228,5 @@ void ZirLineChart::setChartData(const QVector<double> &data)
 void ZirLineChart::clearChart()
 {
     m_plot->graph(0)->setData(QVector<double>(), QVector<double>());
-    m_plot->replot();
+    m_pacer->replotNow();
 }
