@@ -4,7 +4,7 @@
 
 class ZirOpaquePaintBuffer;
 
-// The plot widget of the histogram and heat-map charts: a QCustomPlot that draws its background into its bottom
+// The plot widget of the line, histogram and heat-map charts: a QCustomPlot that draws its background into its bottom
 // paint buffer instead of filling the widget before every paint. That buffer has no alpha channel, so showing a
 // replot copies it to the screen instead of blending it, and the overlay layer (only used for selection rectangles,
 // which these charts do not offer) shares it instead of adding a second full-size buffer to clear and blend.

@@ -15,8 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+#include <ctime>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -162,6 +163,10 @@ private slots:
     void lineChart_clearKeepsStamps();
     void lineChart_followsConfiguredRange();
     void lineChart_drawsAtMostOncePerFrame();
+    void lineChart_drawsAsQCustomPlot_data();
+    void lineChart_drawsAsQCustomPlot();
+    void lineChart_tickLabelsInLocalTime_data();
+    void lineChart_tickLabelsInLocalTime();
     void lineChart_picture();
 
     void histogram_firstVectorFixesX_data();
@@ -348,6 +353,147 @@ void TestCharts::lineChart_drawsAtMostOncePerFrame()
     // Clearing shows at once.
     chart.clearChart();
     QCOMPARE(replots, 2);
+}
+
+void TestCharts::lineChart_drawsAsQCustomPlot_data()
+{
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    QTest::addColumn<double>("noise");
+    QTest::addColumn<double>("pointsPerSecond");
+    // Dense noise: nearly every segment stays within one pixel column.
+    QTest::newRow("narrow range, noisy, 300 per s") << 900.0 << 1100.0 << 30.0 << 300.0;
+    QTest::newRow("wide range, noisy, 300 per s") << 0.0 << 2000.0 << 30.0 << 300.0;
+    // Sloped segments, a few pixels apart.
+    QTest::newRow("slow wave, 30 per s") << 0.0 << 1500.0 << 0.0 << 30.0;
+}
+
+// The chart against the same data drawn by QCustomPlot's own graph and paint buffer: the line inks the same
+// pixels up to its antialiased fringe, and the rest of the picture is the same.
+void TestCharts::lineChart_drawsAsQCustomPlot()
+{
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    QFETCH(double, noise);
+    QFETCH(double, pointsPerSecond);
+    setLineChartMinValue(lower);
+    setLineChartMaxValue(upper);
+    ZirLineChart chart;
+    showExposed(&chart, QSize(1000, 600));
+    QCustomPlot *plot = plotOf(&chart);
+    QCPGraph *graph = plot->graph(0);
+    graph->setScatterStyle(QCPScatterStyle()); // the line alone
+
+    const double start = 1.7e9;
+    for (int i = 0; i < ZirLineChart::kMaxPoints; ++i) {
+        const double wave = 1000 + 300 * std::sin(i / 20.0) * (noise > 0 ? 0 : 1);
+        const double jitter = noise * (((i * 7919) % 61) / 30.0 - 1.0);
+        graph->addData(start + i / pointsPerSecond, qBound(lower, wave + jitter, upper));
+    }
+    plot->xAxis->setRange(start + (ZirLineChart::kMaxPoints - 1) / pointsPerSecond - 10, 11, Qt::AlignLeft);
+
+    QCustomPlot reference;
+    reference.setPlottingHint(QCP::phFastPolylines, true);
+    reference.resize(plot->size());
+    reference.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&reference));
+    QCPGraph *plain = reference.addGraph();
+    plain->setData(graph->data());
+    plain->setPen(graph->pen());
+    plain->setScatterStyle(QCPScatterStyle());
+    reference.xAxis->setTicker(plot->xAxis->ticker());
+    reference.xAxis->setRange(plot->xAxis->range());
+    reference.yAxis->setRange(plot->yAxis->range());
+    reference.xAxis->setUpperEnding(plot->xAxis->upperEnding());
+    reference.yAxis->setUpperEnding(plot->yAxis->upperEnding());
+
+    plot->replot();
+    reference.replot();
+    const QImage drawn = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage expected = reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(plot->axisRect()->rect(), reference.axisRect()->rect());
+
+    // Where the reference covers a pixel partly, the chart may fill it or not; a pixel that one inks and the
+    // other leaves (nearly) white differs. Red tells the line's green (0, 166, 133) from white and grey.
+    const QRect area = plot->axisRect()->rect().adjusted(2, 2, -2, -2);
+    int ink = 0;
+    int differ = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int a = qRed(drawn.pixel(x, y));
+            const int b = qRed(expected.pixel(x, y));
+            ink += b < 128 ? 1 : 0;
+            differ += qAbs(a - b) > 160 ? 1 : 0;
+        }
+    }
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    saveArtefact(drawn, QStringLiteral("line_chart_%1.png").arg(tag.split(QRegularExpression(QStringLiteral("\\W+")),
+                                                                              Qt::SkipEmptyParts).join('_')));
+    QVERIFY(ink > 1000);
+    // Everything around the plotting area (axes, ticks, labels, background) is the same picture.
+    const QRect plotting = plot->axisRect()->rect().adjusted(-3, -3, 3, 3);
+    int around = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x)
+            around += !plotting.contains(x, y) && drawn.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+    }
+    QCOMPARE(around, 0);
+    // A line shifted by half a pixel differs on 1.5 % of its pixels and more.
+    QVERIFY2(differ * 80 <= ink, qPrintable(QStringLiteral("%1 of %2 pixels differ").arg(differ).arg(ink)));
+}
+
+void TestCharts::lineChart_tickLabelsInLocalTime_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDateTime>("around");
+    QTest::addColumn<double>("span");
+    const QDateTime spring(QDate(2026, 3, 29), QTime(1, 0), Qt::UTC);
+    const QDateTime autumn(QDate(2026, 10, 25), QTime(1, 0), Qt::UTC);
+    QTest::newRow("Berlin, clocks forward") << QByteArray("Europe/Berlin") << spring << 11.0;
+    QTest::newRow("Berlin, clocks back") << QByteArray("Europe/Berlin") << autumn << 11.0;
+    QTest::newRow("Berlin, two hours across the change") << QByteArray("Europe/Berlin") << autumn << 7200.0;
+    QTest::newRow("Kathmandu, +5:45") << QByteArray("Asia/Kathmandu") << spring << 11.0;
+    QTest::newRow("St. John's, -2:30, clocks back")
+        << QByteArray("America/St_Johns") << QDateTime(QDate(2026, 11, 1), QTime(3, 30), Qt::UTC) << 11.0;
+    QTest::newRow("St. John's, two hours across the change")
+        << QByteArray("America/St_Johns") << QDateTime(QDate(2026, 11, 1), QTime(3, 30), Qt::UTC) << 7200.0;
+}
+
+// The chart's tick labels are the local times QCustomPlot's own ticker writes, also where the clocks change.
+void TestCharts::lineChart_tickLabelsInLocalTime()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDateTime, around);
+    QFETCH(double, span);
+    const QByteArray oldZone = qgetenv("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    ZirLineChart chart;
+    auto ticker = qSharedPointerDynamicCast<QCPAxisTickerDateTime>(plotOf(&chart)->xAxis->ticker());
+    QVERIFY(ticker);
+    QCPAxisTickerDateTime reference;
+    const QString withHours = QStringLiteral("hh:mm:ss.z");
+    for (const QString &format : {ticker->dateTimeFormat(), withHours}) {
+        ticker->setDateTimeFormat(format);
+        reference.setDateTimeFormat(format);
+        reference.setTickCount(ticker->tickCount());
+        const double key = around.toMSecsSinceEpoch() / 1000.0;
+        for (double start = key - span; start <= key + span; start += span / 4) {
+            QVector<double> ticks;
+            QVector<QString> labels;
+            QVector<QString> expected;
+            ticker->generate(QCPRange(start, start + span), QLocale(), QLatin1Char('g'), 6, ticks, nullptr, &labels);
+            reference.generate(QCPRange(start, start + span), QLocale(), QLatin1Char('g'), 6, ticks, nullptr,
+                               &expected);
+            QVERIFY(!labels.isEmpty());
+            QCOMPARE(labels, expected);
+        }
+    }
+    if (oldZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldZone);
+    tzset();
 }
 
 void TestCharts::lineChart_picture()
