@@ -104,14 +104,24 @@ ZirLabelLineCache::Stamp ZirLabelLineCache::makeStamp(const QStaticText &line, Q
     }
     if (match != m_stampsMatch.end() && !match.value())
         return stamp;
-    QRect bounds;
-    for (int y = 0; y < ink.height(); ++y) {
+    const int width = ink.width();
+    const int height = ink.height();
+    int left = width;
+    int right = -1;
+    int top = height;
+    int bottom = -1;
+    for (int y = 0; y < height; ++y) {
         const auto *pixels = reinterpret_cast<const QRgb *>(ink.constScanLine(y));
-        for (int x = 0; x < ink.width(); ++x) {
-            if (qAlpha(pixels[x]) != 0)
-                bounds |= QRect(x, y, 1, 1);
+        for (int x = 0; x < width; ++x) {
+            if (qAlpha(pixels[x]) != 0) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+                top = qMin(top, y);
+                bottom = y;
+            }
         }
     }
+    const QRect bounds(QPoint(left, top), QPoint(right, bottom));
     stamp.direct = false;
     if (!bounds.isEmpty()) {
         m_stampsMatch.insert(rgba, true);
