@@ -99,6 +99,7 @@ void ZirBll::initData()
     m_lineSaveStrategy = getLineChartDataSaveStrategy();
 
     m_saveThread = new QThread(this);
+    m_saveThread->setObjectName(QStringLiteral("ZirSaveThread")); // the thread's name in the system's tools
     m_saveWorker = new ZirDataSaveWorker();
     m_saveWorker->moveToThread(m_saveThread);
     m_saveThread->start(QThread::InheritPriority);

@@ -85,6 +85,8 @@ void Frame::initVerified(const QByteArray &frame)
 ZirCommunicationThread::ZirCommunicationThread(QObject *parent)
     : QThread(parent)
 {
+    // Thread names as the system's tools show them (at most 15 characters there).
+    setObjectName(QStringLiteral("ZirCommThread"));
     qRegisterMetaType<ZirAbsCommand *>("ZirAbsCommand*");
     qRegisterMetaType<ZirLineData>("ZirLineData");
     qRegisterMetaType<ZirHistogramData>("ZirHistogramData");
@@ -145,6 +147,7 @@ void ZirCommunicationThread::initData()
     qDebug() << Q_FUNC_INFO << "zir comm thread init data";
     m_serialComm = new ZirSerialPortComm(QStringLiteral("unknown"), 921600, nullptr);
     m_serialThread = new QThread(this);
+    m_serialThread->setObjectName(QStringLiteral("ZirSerialThread"));
     m_serialComm->moveToThread(m_serialThread);
     m_serialThread->start(QThread::InheritPriority);
     m_frameCount = 0;
