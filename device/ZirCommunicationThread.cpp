@@ -229,6 +229,14 @@ bool ZirCommunicationThread::slotCloseSerial()
     return ok;
 }
 
+void ZirCommunicationThread::setKeepPortOpenOnClose(bool keep)
+{
+    ZirSerialPortComm *serial = m_serialComm;
+    if (serial)
+        QMetaObject::invokeMethod(serial, [serial, keep]() { serial->setKeepOpenOnClose(keep); },
+                                  Qt::BlockingQueuedConnection);
+}
+
 void ZirCommunicationThread::slotSendCommand(QByteArray byte)
 {
     qDebug() << Q_FUNC_INFO << "send byte:" << byte.toHex();

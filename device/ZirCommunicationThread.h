@@ -73,6 +73,9 @@ public:
     // the object is created, when a port opens and when a stream-start command is sent; a test may set it.
     void setStreamConfig(const Zir4417StreamConfig &config);
     const ZirFrameReader::Counters &readerCounters() const { return m_reader.counters(); }
+    // Tests: while set, the transport leaves its port open when asked to close it, so the close reports a
+    // failure (ZirSerialPortComm::setKeepOpenOnClose). Blocks until the serial thread has taken it.
+    void setKeepPortOpenOnClose(bool keep);
 
 signals:
     void sigGetVersion(QString version);

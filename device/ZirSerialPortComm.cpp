@@ -76,7 +76,8 @@ bool ZirSerialPortComm::closeSerial()
 {
     m_closingAfterError = false;
     emitReceived(); // bytes already read are passed on, as they were when they arrived
-    discardAndClose();
+    if (!m_keepOpenOnClose)
+        discardAndClose();
     return !m_serialPort->isOpen();
 }
 

@@ -23,7 +23,11 @@ public slots:
     bool openSerial(QString portName, quint32 baudRate = 921600);
     // Number of bytes written; 0 when the port is closed.
     int sendData(const QByteArray &data) override;
+    // True once the port is closed; false when it is still open.
     bool closeSerial();
+    // Tests: while set, closeSerial leaves the port open (and so reports failure), as a port that the
+    // system does not let go of would. Clearing it lets the next close go through.
+    void setKeepOpenOnClose(bool keep) { m_keepOpenOnClose = keep; }
     void slotReadyRead();
     void handleSerialError(QSerialPort::SerialPortError error);
 
@@ -47,4 +51,5 @@ private:
     QString m_portName;
     quint32 m_baudRate = 0;
     bool m_closingAfterError = false; // a lost device was reported; the port is being closed
+    bool m_keepOpenOnClose = false;
 };

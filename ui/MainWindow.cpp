@@ -328,9 +328,11 @@ void MainWindow::on_btn_serial_connect_clicked()
     } else {
         qDebug() << Q_FUNC_INFO << "close serial failed. ";
         zirMessageBox(nullptr, QStringLiteral("串口关闭失败， 请检查该串口是否被占用！！"));
+        // The session is over all the same (stream stopped, version forgotten): the button, still reading
+        // "断开设备", tries the close again; the port list is refilled at the next press on it.
+        m_ui->cmb_serial_port->clear();
     }
-    // While the port stays open, product, chart, port and rate stay as they were opened.
-    setSerialChartDeviceUiIsEnable(closed);
+    setSerialChartDeviceUiIsEnable(true);
     m_ui->btn_serial_connect->setEnabled(true);
 }
 

@@ -47,6 +47,7 @@ private slots:
     void badBaudRateDoesNothing_data();
     void badBaudRateDoesNothing();
     void disconnectStopsAndCloses();
+    void failedCloseKeepsTheButton();
     void lineValueDisplay_data();
     void lineValueDisplay();
     void lqr8843LabelsAndExposureButton();
@@ -119,6 +120,7 @@ void TstMainWindow::cleanup()
 {
     delete m_boxes;
     m_boxes = nullptr;
+    ZirCommunicationThread::instance()->setKeepPortOpenOnClose(false);
     dropWindow(m_window);
     m_sim.setReplyDelay(0);
 }
@@ -338,6 +340,50 @@ void TstMainWindow::disconnectStopsAndCloses()
     // The frame rate is no longer followed.
     emit ZirBll::instance()->sigUpdateFps(42);
     QCOMPARE(fpsLabel(m_window)->text(), QString("数据输出FPS:0"));
+}
+
+// A port that the system does not let go of: the failure is shown, the port list is cleared and the
+// selectors are enabled, while the button keeps "断开设备" and tries the close again.
+void TstMainWindow::failedCloseKeepsTheButton()
+{
+    connectWith("KXS1307M_V1.0.0");
+    QCOMPARE(m_window->linkState(), MainWindow::LinkState::Connected);
+    ZirCommunicationThread::instance()->setKeepPortOpenOnClose(true);
+    m_boxes->setProbe([this] { return zirui::controls(m_window); });
+    connectButton(m_window)->click();
+    QCOMPARE(m_boxes->texts(), QStringList{"串口关闭失败， 请检查该串口是否被占用！！"});
+    QCOMPARE(m_boxes->seen().first().format, Qt::PlainText);
+    QCOMPARE(m_boxes->seen().first().probe, QString("断开设备|disabled|off"));
+    auto *ports = child<QComboBox>(m_window, "cmb_serial_port");
+    QCOMPARE(ports->count(), 0);
+    QCOMPARE(controls(m_window), QString("断开设备|enabled|on"));
+    QCOMPARE(fpsLabel(m_window)->text(), QString("数据输出FPS:0"));
+    QVERIFY(ZirBll::instance()->isPortOpen());
+    QVERIFY(!ZirBll::instance()->isConnected());
+    QVERIFY(!ZirBll::instance()->isLineTimerActive());
+
+    // The port lets go: the button closes it (the stop request reaching the module shows it was still
+    // open), and the refilled list connects again.
+    ZirCommunicationThread::instance()->setKeepPortOpenOnClose(false);
+    m_boxes->clear();
+    const int before = m_sim.requestCount();
+    connectButton(m_window)->click();
+    QVERIFY(m_boxes->texts().isEmpty());
+    QCOMPARE(countRequests(m_sim, kCmdStop, before), 1);
+    QCOMPARE(m_window->linkState(), MainWindow::LinkState::Idle);
+    QCOMPARE(controls(m_window), QString("连接设备|enabled|on"));
+    QVERIFY(!ZirBll::instance()->isPortOpen());
+
+    QTest::mousePress(ports, Qt::LeftButton);
+    QTest::keyClick(ports->view(), Qt::Key_Escape);
+    ports->setCurrentText(m_sim.portName());
+    QCOMPARE(ports->currentText(), m_sim.portName());
+    connectWith("KXS1307M_V1.0.0");
+    QVERIFY(m_boxes->texts().isEmpty());
+    QCOMPARE(m_window->linkState(), MainWindow::LinkState::Connected);
+    QCOMPARE(controls(m_window), QString("断开设备|enabled|off"));
+    QVERIFY(ZirBll::instance()->isConnected());
+    QTRY_COMPARE(countRequests(m_sim, kCmdLine, before), 1);
 }
 
 void TstMainWindow::lineValueDisplay_data()
