@@ -28,7 +28,10 @@ ZirSerialPortComm::ZirSerialPortComm(QString portName, quint32 baudRate, QObject
             Qt::UniqueConnection);
     m_coalesceTimer->setSingleShot(true);
     m_coalesceTimer->setTimerType(Qt::PreciseTimer);
-    connect(m_coalesceTimer, &QTimer::timeout, this, &ZirSerialPortComm::resumeReading);
+    connect(m_coalesceTimer, &QTimer::timeout, this, [this]() {
+        resumeReading();
+        emitReceived(); // bytes the port took meanwhile go on now, even when nothing more arrives
+    });
 }
 
 ZirSerialPortComm::~ZirSerialPortComm()

@@ -40,7 +40,7 @@ private:
     // device and comes with the next arrival, so the threads wake once per interval, not once per arrival.
     static constexpr int kCoalesceMs = 4;
 
-    // Stops or resumes the port's read notifications until the pause ends.
+    // The port's reading stopped for a pause, and on again when it ends.
     void pauseReading();
     void resumeReading();
 
