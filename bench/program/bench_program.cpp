@@ -213,20 +213,32 @@ void measureSpan(MainWindow *w, const QString &name, const QStringList &boxTexts
     // Per thread: the GUI thread, then the others by name (threads of one name summed), the module's excluded.
     const qint64 gui = qint64(getpid());
     double guiMs = 0;
+    double guiWakeups = 0;
     QMap<QString, double> byName;
+    QMap<QString, double> wakeupsByName;
     for (auto it = threads1.constBegin(); it != threads1.constEnd(); ++it) {
         const double used = it.value().cpuMs - threads0.value(it.key()).cpuMs;
+        const double wakeups = double(it.value().wakeups - threads0.value(it.key()).wakeups);
         if (it.key() == g_simThread)
             continue;
-        if (it.key() == gui)
+        if (it.key() == gui) {
             guiMs = used;
-        else
+            guiWakeups = wakeups;
+        } else {
             byName[it.value().name] += used;
+            wakeupsByName[it.value().name] += wakeups;
+        }
     }
-    QString others;
+    // Each thread's share of a core, and in parentheses how often a second it was woken.
+    const auto perSecond = [wallMs](double n) { return QString::number(n * 1000.0 / wallMs, 'f', 0); };
+    QString others = QStringLiteral(" (gui %1/s)").arg(perSecond(guiWakeups));
     for (auto it = byName.constBegin(); it != byName.constEnd(); ++it) {
-        if (100.0 * it.value() / wallMs >= 0.05)
-            others += QStringLiteral(" %1 %2").arg(it.key()).arg(100.0 * it.value() / wallMs, 0, 'f', 2);
+        if (100.0 * it.value() / wallMs >= 0.05) {
+            others += QStringLiteral(" %1 %2 (%3/s)")
+                          .arg(it.key())
+                          .arg(100.0 * it.value() / wallMs, 0, 'f', 2)
+                          .arg(perSecond(wakeupsByName.value(it.key())));
+        }
     }
     const QString outRate = out0 < 0 ? QStringLiteral("-")
                                      : QString::number(double(out1 - out0) * 1000.0 / wallMs, 'f', 0);
@@ -313,7 +325,7 @@ void drive()
                  kLineLoad * 100, qPrintable(QGuiApplication::platformName()));
     std::fprintf(stderr, "%-34s %7s %7s %5s %6s %6s %6s %6s %9s %9s %6s %6s | %s\n", "kind", "sent", "recv", "lost",
                  "ticks", "replot", "cpu %", "gui %", "log B/s", "out B/s", "rss0", "rss1",
-                 "other threads, % of a core");
+                 "other threads, % of a core (wake-ups a second)");
 
     QVector<Run> runs;
     const QVector<StreamKind> kinds = streamKinds();
