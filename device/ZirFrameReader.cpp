@@ -34,6 +34,30 @@ int frameLength(const char *header)
     return zirBe16(reinterpret_cast<const uchar *>(header) + 5);
 }
 
+// The candidate at data + scan (size - scan bytes available): its total length, 0 when its header cannot
+// start a frame, -1 when it is still incomplete.
+Q_ALWAYS_INLINE int candidateLength(const char *data, int scan, int size)
+{
+    const int available = size - scan;
+    if (ZirFrameReader::impossibleHeader(data + scan, available))
+        return 0;
+    if (available < ZirFrameReader::kHeaderSize)
+        return -1;
+    const int total = frameLength(data + scan) + ZirFrameReader::kOverhead;
+    return available < total ? -1 : total;
+}
+
+// Offset of the next head byte at or after from, or size.
+Q_ALWAYS_INLINE int nextHead(const char *data, int from, int size)
+{
+    if (from >= size)
+        return size;
+    if (quint8(data[from]) == ZirFrameReader::kHead)
+        return from;
+    const void *head = std::memchr(data + from, ZirFrameReader::kHead, size_t(size - from));
+    return head ? int(static_cast<const char *>(head) - data) : size;
+}
+
 } // namespace
 
 bool ZirFrameReader::crcMatches(const char *frame, int size)
@@ -97,80 +121,77 @@ void ZirFrameReader::feed(const char *in, int inSize, const Sink &sink)
 
 int ZirFrameReader::takeFrames(const char *data, int size, const Sink &sink)
 {
-    int pos = 0;
-    qint64 goodBytes = 0;
-    for (;;) {
-        // Split: every complete candidate from pos on; the scan ends at the head of an incomplete one.
-        m_spans.clear();
-        int scan = pos;
+    // A large chunk has the CRCs of its frames, as split from the start, checked in parallel first. The walk
+    // below looks each candidate up there and checks only the ones the split did not foresee, so a damaged
+    // frame costs one more step, not a new split and check of the rest of the chunk.
+    m_spans.clear();
+    m_crcOk.clear();
+    if (size >= kParallelMinBytes) {
         int frameBytes = 0;
-        while (scan < size) {
-            if (quint8(data[scan]) != kHead) {
-                const void *head = std::memchr(data + scan, kHead, size_t(size - scan));
-                if (!head) {
-                    scan = size;
-                    break;
-                }
-                scan = int(static_cast<const char *>(head) - data);
-            }
-            const int available = size - scan;
-            if (impossibleHeader(data + scan, available)) {
+        for (int scan = nextHead(data, 0, size); scan < size; scan = nextHead(data, scan, size)) {
+            const int total = candidateLength(data, scan, size);
+            if (total < 0)
+                break;
+            if (total == 0) {
                 ++scan;
                 continue;
             }
-            if (available < kHeaderSize)
-                break;
-            const int total = frameLength(data + scan) + kOverhead;
-            if (available < total)
-                break;
             m_spans.append({scan, total});
             frameBytes += total;
             scan += total;
         }
-
-        // Check: the CRCs of a large chunk in parallel; a small one is checked frame by frame below.
         const int n = m_spans.size();
         const int threads = checkThreads(n, frameBytes);
-        const bool parallel = threads > 1;
-        if (parallel) {
+        if (threads > 1) {
             m_crcOk.resize(n);
+            m_counters.bytesChecked += frameBytes;
             char *okFlags = m_crcOk.data();
             const Span *s = m_spans.constData();
 #pragma omp parallel for schedule(static) num_threads(threads)
             for (int i = 0; i < n; ++i)
                 okFlags[i] = crcMatches(data + s[i].start, s[i].size) ? 1 : 0;
             releaseCheckThreads();
+        } else {
+            m_spans.clear();
         }
-
-        // Hand over in arrival order. After a CRC failure search again from the byte after its head: its
-        // length field may be corrupt, so the frames behind it are found anew. Candidates that start inside
-        // a damaged frame are not reported: one damaged frame is one error.
-        int restartAt = -1;
-        for (int i = 0; i < n; ++i) {
-            const Span &s = m_spans.at(i);
-            const bool good = parallel ? m_crcOk.at(i) != 0 : crcMatches(data + s.start, s.size);
-            if (good) {
-                ++m_counters.frames;
-                goodBytes += s.size;
-                m_damagedEnd = 0;
-                sink(Frame{data + s.start, s.size, true});
-                continue;
-            }
-            if (s.start >= m_damagedEnd) {
-                ++m_counters.crcErrors;
-                sink(Frame{data + s.start, s.size, false});
-            }
-            m_damagedEnd = std::max(m_damagedEnd, s.start + s.size);
-            restartAt = s.start + 1;
-            break;
-        }
-        if (restartAt < 0) {
-            pos = scan;
-            break;
-        }
-        pos = restartAt;
     }
-    m_damagedEnd = std::max(0, m_damagedEnd - pos);
-    m_counters.bytesSkipped += pos - goodBytes;
-    return pos;
+
+    // Hand over in arrival order. After a CRC failure search again from the byte after its head: its length
+    // field may be corrupt, so the frames behind it are found anew. Candidates that start inside a damaged
+    // frame are not reported: one damaged frame is one error.
+    qint64 goodBytes = 0;
+    int checked = 0; // first entry of m_spans not behind the walk
+    int scan = nextHead(data, 0, size);
+    while (scan < size) {
+        const int total = candidateLength(data, scan, size);
+        if (total < 0)
+            break;
+        if (total == 0) {
+            scan = nextHead(data, scan + 1, size);
+            continue;
+        }
+        while (checked < m_spans.size() && m_spans.at(checked).start < scan)
+            ++checked;
+        const bool known = checked < m_spans.size() && m_spans.at(checked).start == scan;
+        if (!known)
+            m_counters.bytesChecked += total;
+        const bool good = known ? m_crcOk.at(checked) != 0 : crcMatches(data + scan, total);
+        if (good) {
+            ++m_counters.frames;
+            goodBytes += total;
+            m_damagedEnd = 0;
+            sink(Frame{data + scan, total, true});
+            scan = nextHead(data, scan + total, size);
+            continue;
+        }
+        if (scan >= m_damagedEnd) {
+            ++m_counters.crcErrors;
+            sink(Frame{data + scan, total, false});
+        }
+        m_damagedEnd = std::max(m_damagedEnd, scan + total);
+        scan = nextHead(data, scan + 1, size);
+    }
+    m_damagedEnd = std::max(0, m_damagedEnd - scan);
+    m_counters.bytesSkipped += scan - goodBytes;
+    return scan;
 }

@@ -50,6 +50,7 @@ public:
         qint64 frames = 0;       // frames with a good CRC
         qint64 crcErrors = 0;    // damaged frames reported (candidates inside a damaged frame are not)
         qint64 bytesSkipped = 0; // bytes that belong to no good frame
+        qint64 bytesChecked = 0; // bytes run through the CRC: the reader's work
     };
 
     using Sink = std::function<void(const Frame &)>;

@@ -138,6 +138,20 @@ void largeChunkThroughput()
     std::printf("%-20s %14.0f %14.0f %14.0f\n", "histogram", frames / s, rounds * double(chunk.size()) / s,
                 rounds * double(chunk.size()) / s / kLineRate);
 
+    // The same chunk with every frame's CRC wrong (a module whose checksum is broken, read late).
+    QByteArray damaged = chunk;
+    for (int pos = f.size() - 1; pos < damaged.size(); pos += f.size())
+        damaged[pos] = char(damaged.at(pos) ^ 0x01);
+    timer.restart();
+    rounds = 0;
+    while (timer.elapsed() < 1500 || rounds == 0) {
+        t.receive(damaged);
+        ++rounds;
+    }
+    const double sd = timer.nsecsElapsed() / 1e9;
+    std::printf("%-20s %14.0f %14.0f %14.0f\n", "every CRC wrong", 0.0, rounds * double(damaged.size()) / sd,
+                rounds * double(damaged.size()) / sd / kLineRate);
+
     // The OpenMP team must not keep spinning once the chunks stop.
     const double cpu0 = processCpuSeconds();
     QElapsedTimer idle;

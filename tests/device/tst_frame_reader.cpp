@@ -83,6 +83,7 @@ private slots:
     void goodFramesBehindDamageWaitAtMostOneLongestFrame_data();
     void goodFramesBehindDamageWaitAtMostOneLongestFrame();
     void resetDropsAPartialFrame();
+    void largeChunkReadsAsSmallChunks();
 };
 
 void TestFrameReader::crcTableFormEqualsBitwiseForm()
@@ -250,6 +251,43 @@ void TestFrameReader::resetDropsAPartialFrame()
     QCOMPARE(reader.pendingBytes(), 0);
     reader.feed(a.mid(10) + a, sink);
     QCOMPARE(frames, QStringList{"1:10"});
+}
+
+void TestFrameReader::largeChunkReadsAsSmallChunks()
+{
+    // A chunk this large has its CRCs checked in parallel ahead of the walk. Whatever the damage, it reads
+    // as the same bytes in small chunks do, and each byte goes through the CRC about once: before, every
+    // damaged frame had the rest of the chunk split and checked again (1 MiB of frames with a wrong CRC took
+    // 20 s).
+    QVector<QByteArray> units = {frame(1, 10), frame(7, 20, 2048), frame(9, 30, 0)};
+    QByteArray inner = frame(1, 0xA5, 40);
+    inner.replace(8, 7, QByteArray::fromHex("a5032001000005"));
+    QRandomGenerator rng(8843);
+    QByteArray mixed;
+    while (mixed.size() < 512 * 1024) {
+        const QByteArray u = units.at(int(rng.bounded(units.size())));
+        switch (rng.bounded(6)) {
+        case 0: mixed += flipped(u, u.size() - 1); break;  // wrong CRC
+        case 1: mixed += flipped(u, 5); break;             // corrupt length
+        case 2: mixed += flipped(inner, 30); break;        // header inside damage
+        default: mixed += u;
+        }
+    }
+    QByteArray allDamaged;
+    while (allDamaged.size() < 1024 * 1024)
+        allDamaged += flipped(units.first(), 20);
+
+    for (const QByteArray &stream : {mixed, allDamaged}) {
+        ZirFrameReader small;
+        const Output expected = readAll(small, cut(stream, {4096}));
+        ZirFrameReader large;
+        const Output out = readAll(large, {stream});
+        QCOMPARE(out.frames, expected.frames);
+        QCOMPARE(large.counters().crcErrors, small.counters().crcErrors);
+        QCOMPARE(large.counters().bytesSkipped, small.counters().bytesSkipped);
+        QVERIFY2(large.counters().bytesChecked <= 2 * stream.size(),
+                 qPrintable(QString::number(large.counters().bytesChecked)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFrameReader)
