@@ -1,13 +1,12 @@
-// The whole program at the line rate: its own main, start-up order and threads, the main window on the
-// offscreen platform (unless QT_QPA_PLATFORM names another), connected through the window's own controls to
-// the simulated module on a pseudo-terminal, which streams each kind of data frame at 95 % of the
-// 3,000,000-baud line with result saving on. For each kind it reports the CPU time of the process (the
-// module's own thread excluded) and of its threads from /proc (with how often a second each was woken), the
-// log file's and standard output's growth, resident memory at the start and the end, frames sent by the module against frames the link received
-// (counted with nothing in flight: the stream is paused and drained before the count starts and stopped and
-// drained before it ends, so "lost" is frames that never arrived), chart ticks the window was given and
-// replots drawn. More rows: the line chart at FPS 300, and the program connected while the module sends
-// nothing and not connected at all (idle).
+// The whole program at the line rate: its own main, start-up order and threads, the main window on the offscreen
+// platform (unless QT_QPA_PLATFORM names another), connected through the window's own controls to the simulated
+// module on a pseudo-terminal, which streams each kind of data frame at 95 % of the 3,000,000-baud line with result
+// saving on. For each kind it reports the CPU time of the process (the module's own thread excluded) and of its
+// threads from /proc (with how often a second each was woken), the log file's and standard output's growth, resident
+// memory at the start and the end, frames sent by the module against frames the link received (counted with nothing
+// in flight: the stream is paused and drained before the count starts and stopped and drained before it ends, so
+// "lost" is frames that never arrived), chart ticks the window was given and replots drawn. More rows: the line
+// chart at FPS 300, and the program connected while the module sends nothing and not connected at all (idle).
 //
 //   build/bench/program/bench_program [seconds per kind, default 20] [kind name filter] > /tmp/stdout.txt
 //
