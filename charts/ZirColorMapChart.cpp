@@ -1,7 +1,11 @@
 #include "charts/ZirColorMapChart.h"
 
+#include "charts/ZirPlot.h"
+#include "charts/ZirReplotPacer.h"
+
 #include <QDebug>
 #include <QRandomGenerator>
+#include <QVarLengthArray>
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
@@ -12,6 +16,8 @@ namespace {
 
 // The library keeps its map image with an alpha channel even when every colour is opaque, which makes each
 // replot blend the whole scaled map. An opaque image is drawn as a plain scaled copy, about three times faster.
+// An unscaled painter gets no image at all: each cell is filled with the colour the map image would give it,
+// on the pixels whose centres the scaled image would give that cell.
 class ZirOpaqueColorMap : public QCPColorMap
 {
 public:
@@ -36,6 +42,60 @@ protected:
         // Opaque premultiplied pixels are stored exactly as RGB32 ones.
         mMapImage.reinterpretAsFormat(QImage::Format_RGB32);
     }
+
+    void draw(QCPPainter *painter) override
+    {
+        if (!drawCells(painter))
+            QCPColorMap::draw(painter);
+    }
+
+private:
+    bool drawCells(QCPPainter *painter)
+    {
+        const int keys = mMapData->keySize();
+        const int values = mMapData->valueSize();
+        if (mMapData->isEmpty() || !mKeyAxis || !mValueAxis || keys < 2 || values < 2 || mInterpolate
+            || mTightBoundary || painter->modes().testFlag(QCPPainter::pmVectorized)
+            || painter->transform().type() > QTransform::TxTranslate || mKeyAxis->orientation() != Qt::Horizontal
+            || mKeyAxis->rangeReversed() || mValueAxis->rangeReversed())
+            return false;
+        // The cell colours as the library's map image would hold them, without building that image.
+        QVarLengthArray<double, 256> cells(keys * values);
+        for (int v = 0; v < values; ++v) {
+            for (int k = 0; k < keys; ++k) {
+                if (mMapData->alpha(k, v) != 255)
+                    return false;
+                cells[v * keys + k] = mMapData->cell(k, v);
+            }
+        }
+        QVarLengthArray<QRgb, 256> colors(keys * values);
+        mGradient.colorize(cells.constData(), mDataRange, colors.data(), cells.size(), 1,
+                           mDataScaleType == QCPAxis::stLogarithmic);
+
+        // The map image spans from half a cell before the first cell centre to half a cell after the last.
+        QRectF area = QRectF(coordsToPixels(mMapData->keyRange().lower, mMapData->valueRange().lower),
+                             coordsToPixels(mMapData->keyRange().upper, mMapData->valueRange().upper))
+                          .normalized();
+        const double halfWidth = 0.5 * area.width() / (keys - 1);
+        const double halfHeight = 0.5 * area.height() / (values - 1);
+        area.adjust(-halfWidth, -halfHeight, halfWidth, halfHeight);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        QVarLengthArray<int, 64> columns;
+        for (int k = 0; k <= keys; ++k)
+            columns.append(qRound(area.left() + area.width() * k / keys));
+        QVarLengthArray<int, 64> rows; // from the top, where the highest value lies
+        for (int v = 0; v <= values; ++v)
+            rows.append(qRound(area.top() + area.height() * v / values));
+        for (int v = 0; v < values; ++v) {
+            const QRgb *line = colors.constData() + (values - 1 - v) * keys;
+            for (int k = 0; k < keys; ++k) {
+                const QRect cell(QPoint(columns[k], rows[v]), QPoint(columns[k + 1] - 1, rows[v + 1] - 1));
+                if (!cell.isEmpty())
+                    painter->fillRect(cell, QColor::fromRgba(line[k]));
+            }
+        }
+        return true;
+    }
 };
 
 } // namespace
@@ -49,7 +109,8 @@ ZirColorMapChart::ZirColorMapChart(QWidget *parent)
 void ZirColorMapChart::initChart()
 {
     auto *layout = new QVBoxLayout(this);
-    m_plot = new QCustomPlot();
+    m_plot = new ZirPlot();
+    m_pacer = new ZirReplotPacer(m_plot);
     layout->addWidget(m_plot);
 
     m_width = 16;
@@ -91,6 +152,8 @@ void ZirColorMapChart::rebuildCells()
     m_plot->xAxis->setVisible(false);
     m_plot->yAxis->setVisible(false);
 
+    m_shownValues.clear();
+    m_shown4417.clear();
     for (QCPItemText *label : qAsConst(m_labels))
         m_plot->removeItem(label);
     m_labels.clear();
@@ -132,6 +195,12 @@ void ZirColorMapChart::setChartData(const QVector<double> &data)
     const int count = m_width * m_height;
     if (data.size() != count)
         return;
+    // The map shown again, with the labels as they are, changes nothing.
+    if (data == m_shownValues && m_shownLabelsVisible == m_labelsVisible)
+        return;
+    m_shownValues = data;
+    m_shown4417.clear();
+    m_shownLabelsVisible = m_labelsVisible;
     for (int e = 0; e < count; ++e) {
         const int value = cellValue(data.at(e));
         double x = 0;
@@ -145,7 +214,7 @@ void ZirColorMapChart::setChartData(const QVector<double> &data)
         label->position->setCoords(x, y);
         label->setVisible(m_labelsVisible);
     }
-    m_plot->replot();
+    m_pacer->request();
 }
 
 void ZirColorMapChart::clearChart()
@@ -165,6 +234,13 @@ void ZirColorMapChart::set4417HeatData(const QVector<QVector<double>> &matrix, Q
         if (matrix.at(1 + e).size() < listed)
             return;
     }
+
+    if (matrix == m_shown4417 && names == m_shown4417Names && m_shownLabelsVisible == m_labelsVisible)
+        return;
+    m_shown4417 = matrix;
+    m_shown4417Names = names;
+    m_shownValues.clear();
+    m_shownLabelsVisible = m_labelsVisible;
 
     const QString shown = names.takeFirst();
     const bool centred = m_width > 1 && m_height > 1;
@@ -196,7 +272,7 @@ void ZirColorMapChart::set4417HeatData(const QVector<QVector<double>> &matrix, Q
         label->position->setCoords(x, y);
         label->setVisible(m_labelsVisible);
     }
-    m_plot->replot();
+    m_pacer->request();
 }
 
 void ZirColorMapChart::setGradientColors(const QString &maxColor, const QString &minColor,
@@ -219,7 +295,7 @@ void ZirColorMapChart::setColorRange(double lower, double upper)
     m_upper = upper;
     m_colorMap->setDataRange(QCPRange(lower, upper));
     m_colorScale->setDataRange(QCPRange(lower, upper));
-    m_plot->replot();
+    m_pacer->replotNow();
     qDebug() << Q_FUNC_INFO << "set color range:" << lower << upper;
 }
 

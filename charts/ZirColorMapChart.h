@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+class ZirReplotPacer;
 
 // Heat map: one coloured cell per zone with a colour scale beside it and one text label per cell.
 // Element e of a value vector of width w is row e / w + 1, column e % w + 1; row 1 is drawn at the top.
@@ -16,7 +17,9 @@ public:
     ~ZirColorMapChart() override = default;
 
     void initChart() override;
-    // width × height values, row-major from the top row; any other length is ignored.
+    // width × height values, row-major from the top row; any other length is ignored. The data are taken at
+    // once; the plot is drawn at most once per display frame (as for set4417HeatData). The map shown again, with the
+    // labels as they are, changes nothing.
     void setChartData(const QVector<double> &data) override;
     // Keeps the last map visible.
     void clearChart() override;
@@ -37,11 +40,17 @@ private:
     void setCellValue(int e, int value, double *x, double *y);
 
     QCustomPlot *m_plot = nullptr;
+    ZirReplotPacer *m_pacer = nullptr;
     QCPColorMap *m_colorMap = nullptr;
     QCPColorScale *m_colorScale = nullptr;
     QVector<QCPItemText *> m_labels;
     ZirLabelLineCache m_labelLines;
     bool m_labelsVisible = false;
+    // What the cells and labels show, to skip a data set shown again.
+    QVector<double> m_shownValues;
+    QVector<QVector<double>> m_shown4417;
+    QStringList m_shown4417Names;
+    bool m_shownLabelsVisible = false;
     int m_width = 0;
     int m_height = 0;
     double m_lower = 0;

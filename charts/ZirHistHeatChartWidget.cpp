@@ -2,8 +2,8 @@
 #include "ui_ZirHistHeatChartWidget.h"
 
 #include "app/ZirConfig.h"
+#include "charts/ZirChartsLog.h"
 
-#include <QDebug>
 
 ZirHistHeatChartWidget::ZirHistHeatChartWidget(QWidget *parent)
     : QWidget(parent)
@@ -21,7 +21,7 @@ ZirHistHeatChartWidget::~ZirHistHeatChartWidget()
 
 void ZirHistHeatChartWidget::slotGetHeatData(const QVector<double> &values, int width, int height)
 {
-    qDebug() << Q_FUNC_INFO << "get heat data";
+    qCDebug(zirChartsData) << Q_FUNC_INFO << "get heat data";
     ui->m_heatChart->setMapSize(width, height);
     ui->m_heatChart->setChartData(values);
 }
@@ -32,7 +32,7 @@ void ZirHistHeatChartWidget::slotGet4417HistHeatData(const QVector<Zir4417HistHe
     if (index < 0)
         return;
     const QVector<double> histogram = records.at(index).getHistData();
-    qDebug() << Q_FUNC_INFO << "hist heat hist data:" << histogram.size() << "bins";
+    qCDebug(zirChartsData) << Q_FUNC_INFO << "hist heat hist data:" << histogram.size() << "bins";
     ui->m_histChart->setChartData(histogram);
 }
 

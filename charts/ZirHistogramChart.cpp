@@ -1,5 +1,9 @@
 #include "charts/ZirHistogramChart.h"
 
+#include "charts/ZirFastBars.h"
+#include "charts/ZirPlot.h"
+#include "charts/ZirReplotPacer.h"
+
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -44,11 +48,12 @@ ZirHistogramChart::ZirHistogramChart(QWidget *parent)
 void ZirHistogramChart::initChart()
 {
     auto *layout = new QVBoxLayout(this);
-    m_plot = new QCustomPlot();
+    m_plot = new ZirPlot();
+    m_pacer = new ZirReplotPacer(m_plot);
     layout->addWidget(m_plot);
     m_plot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
-    m_bars = new QCPBars(m_plot->xAxis, m_plot->yAxis);
+    m_bars = new ZirFastBars(m_plot->xAxis, m_plot->yAxis);
     m_bars->setAntialiased(false);
     const QColor barColor(0, 168, 140);
     m_bars->setPen(QPen(barColor.lighter(130)));
@@ -83,6 +88,10 @@ void ZirHistogramChart::setChartData(const QVector<double> &data)
 {
     if (data.isEmpty())
         return;
+    // A repeated histogram changes nothing that is shown.
+    if (!m_keys.isEmpty() && data == m_shown)
+        return;
+    m_shown = data;
     const int n = data.size();
     if (m_keys.isEmpty()) {
         if (n >= 100) {
@@ -111,15 +120,16 @@ void ZirHistogramChart::setChartData(const QVector<double> &data)
 
     m_peakText->setText(QStringLiteral("PeakPos:(%1, %2)").arg(m_peakIndex).arg(m_peakValue));
     m_sumText->setText(QStringLiteral("SumBins: %1").arg(sum + 0.0, 0, 'f', 0)); // + 0.0 turns -0 into 0
-    m_plot->replot();
+    m_pacer->request();
 }
 
 void ZirHistogramChart::clearChart()
 {
+    m_shown.clear();
     m_bars->setData(QVector<double>(), QVector<double>());
     m_peakText->setText(kNoPeakText);
     m_sumText->setText(kNoSumText);
-    m_plot->replot();
+    m_pacer->replotNow();
 }
 
 void ZirHistogramChart::setYRange(double lower, double upper)
@@ -130,7 +140,7 @@ void ZirHistogramChart::setYRange(double lower, double upper)
     m_yLower = pinned.lower;
     m_yUpper = pinned.upper;
     m_plot->yAxis->setRange(lower, upper);
-    m_plot->replot();
+    m_pacer->replotNow();
 }
 
 void ZirHistogramChart::slotRangeChanged(const QCPRange &newRange, const QCPRange &oldRange)
@@ -138,5 +148,5 @@ void ZirHistogramChart::slotRangeChanged(const QCPRange &newRange, const QCPRang
     Q_UNUSED(newRange)
     Q_UNUSED(oldRange)
     m_plot->yAxis->setRange(m_yLower, m_yUpper);
-    m_plot->replot();
+    m_pacer->request();
 }

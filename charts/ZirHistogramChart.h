@@ -4,6 +4,8 @@
 
 #include <qcustomplot.h>
 
+class ZirReplotPacer;
+
 // Photon counts per time bin as bars, with the peak position and the bin sum written into the plot.
 // The y axis is pinned: any drag or zoom of it snaps back to the range given to setYRange.
 class ZirHistogramChart : public ZirChart
@@ -14,7 +16,8 @@ public:
     ~ZirHistogramChart() override = default;
 
     void initChart() override;
-    // Replaces the bars; an empty vector is ignored. The first histogram fixes the x range.
+    // Replaces the bars; an empty vector is ignored. The first histogram fixes the x range. The data are taken
+    // at once; the plot is drawn at most once per display frame. The histogram shown again changes nothing.
     void setChartData(const QVector<double> &data) override;
     void clearChart() override;
 
@@ -25,12 +28,15 @@ private slots:
 
 private:
     QCustomPlot *m_plot = nullptr;
+    ZirReplotPacer *m_pacer = nullptr;
     int m_peakIndex = 0;
     int m_peakValue = 0;
     QCPItemText *m_peakText = nullptr;
     QCPItemText *m_sumText = nullptr;
     QCPBars *m_bars = nullptr;
     QVector<double> m_keys;
+    // The histogram shown.
+    QVector<double> m_shown;
     double m_yLower = 0;
     double m_yUpper = 0;
 };

@@ -1,6 +1,7 @@
 #include "charts/ZirLineChart.h"
 
 #include "app/ZirConfig.h"
+#include "charts/ZirPlot.h"
 #include "charts/ZirReplotPacer.h"
 
 #include <QDateTime>
@@ -8,26 +9,67 @@
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
+#include <limits>
+
 namespace {
 
-// A graph that stamps one pre-drawn scatter instead of stroking every circle again on each replot: the same
-// picture, placed to the nearest pixel. Vector output (PDF), scaled painters and pixmap scatters are drawn
-// by QCPGraph itself.
-class ZirStampScatterGraph : public QCPGraph
+// A graph drawn for the screen at the cost of its picture, not of its points:
+// - the line goes to the painter in one batch of segments; a segment that stays within one pixel column (the
+//   dense, noisy line of a fast timer is made of them) is filled without antialiasing on the pixels the
+//   antialiased stroke covers fully, which looks the same on a 3-pixel line and costs a third;
+// - one pre-drawn scatter is stamped instead of stroking every circle again: the same picture, placed to the
+//   nearest pixel.
+// Vector output (PDF), scaled painters and pixmap scatters are drawn by QCPGraph itself.
+class ZirLineGraph : public QCPGraph
 {
 public:
-    ZirStampScatterGraph(QCPAxis *keyAxis, QCPAxis *valueAxis)
+    ZirLineGraph(QCPAxis *keyAxis, QCPAxis *valueAxis)
         : QCPGraph(keyAxis, valueAxis)
     {
     }
 
 protected:
+    void drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const override
+    {
+        const QPen pen = painter->pen();
+        if (!onScreen(painter) || !mParentPlot->plottingHints().testFlag(QCP::phFastPolylines)
+            || pen.style() != Qt::SolidLine || pen.color().alpha() == 0) {
+            QCPGraph::drawLinePlot(painter, lines);
+            return;
+        }
+        applyDefaultAntialiasingHint(painter);
+        // QCustomPlot's own paint buffers set the (deprecated) high-quality hint, which antialiases by itself.
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        const QPainter::RenderHints smooth = QPainter::Antialiasing | QPainter::HighQualityAntialiasing;
+        QT_WARNING_POP
+        const bool antialiased = painter->renderHints() & smooth;
+        m_sloped.clear();
+        m_upright.clear();
+        for (int i = 1; i < lines.size(); ++i) {
+            const QPointF &a = lines.at(i - 1);
+            const QPointF &b = lines.at(i);
+            // A point that is not a number leaves a gap, as in QCPGraph.
+            if (!qIsFinite(a.x()) || !qIsFinite(a.y()) || !qIsFinite(b.x()) || !qIsFinite(b.y()))
+                continue;
+            (antialiased && qAbs(a.x() - b.x()) < 1.0 ? m_upright : m_sloped).append(QLineF(a, b));
+        }
+        painter->drawLines(m_sloped);
+        if (!m_upright.isEmpty()) {
+            // The painter keeps the half-pixel shift of antialiased drawing: the pixels filled are the ones
+            // whose centres the stroke covers.
+            const QPainter::RenderHints hints = painter->renderHints();
+            painter->setRenderHints(smooth, false);
+            painter->drawLines(m_upright);
+            painter->setRenderHints(hints);
+        }
+    }
+
     void drawScatterPlot(QCPPainter *painter, const QVector<QPointF> &scatters,
                          const QCPScatterStyle &style) const override
     {
         const bool stampable = style.shape() != QCPScatterStyle::ssPixmap
-            && style.shape() != QCPScatterStyle::ssCustom && !painter->modes().testFlag(QCPPainter::pmVectorized)
-            && painter->transform().type() <= QTransform::TxTranslate;
+            && style.shape() != QCPScatterStyle::ssCustom && onScreen(painter);
         if (!stampable) {
             QCPGraph::drawScatterPlot(painter, scatters, style);
             return;
@@ -41,6 +83,13 @@ protected:
     }
 
 private:
+    // A raster painter without scaling, as on the screen.
+    static bool onScreen(const QCPPainter *painter)
+    {
+        return !painter->modes().testFlag(QCPPainter::pmVectorized)
+            && painter->transform().type() <= QTransform::TxTranslate;
+    }
+
     const QImage &stampFor(const QCPScatterStyle &style) const
     {
         const QPen pen = style.isPenDefined() ? style.pen() : mPen;
@@ -68,6 +117,35 @@ private:
     mutable QPen m_stampPen;
     mutable QBrush m_brush;
     mutable bool m_antialiased = false;
+    // Segments of the last replot, kept to reuse their memory.
+    mutable QVector<QLineF> m_sloped;
+    mutable QVector<QLineF> m_upright;
+};
+
+// Local-time tick labels without a time-zone lookup per label: the offset from UTC is taken once per quarter
+// hour of UTC, within which no zone changes it (offsets and their changes fall on quarter hours). A change of
+// the machine's zone shows from the next quarter hour.
+class ZirLocalTimeTicker : public QCPAxisTickerDateTime
+{
+protected:
+    QString getTickLabel(double tick, const QLocale &locale, QChar formatChar, int precision) override
+    {
+        if (mDateTimeSpec != Qt::LocalTime || mDateTimeFormat.contains(QLatin1Char('t')))
+            return QCPAxisTickerDateTime::getTickLabel(tick, locale, formatChar, precision);
+        const qint64 ms = qint64(tick * 1000.0);
+        constexpr qint64 kQuarterHourMs = 15 * 60 * 1000;
+        const qint64 quarter = ms >= 0 ? ms / kQuarterHourMs : (ms + 1) / kQuarterHourMs - 1;
+        if (quarter != m_quarter) {
+            m_quarter = quarter;
+            m_offsetSeconds = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
+        }
+        return locale.toString(QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, m_offsetSeconds),
+                               mDateTimeFormat);
+    }
+
+private:
+    qint64 m_quarter = std::numeric_limits<qint64>::min();
+    int m_offsetSeconds = 0;
 };
 
 } // namespace
@@ -81,7 +159,7 @@ ZirLineChart::ZirLineChart(QWidget *parent)
 void ZirLineChart::initChart()
 {
     auto *layout = new QVBoxLayout(this);
-    m_plot = new QCustomPlot();
+    m_plot = new ZirPlot();
     m_pacer = new ZirReplotPacer(m_plot);
     layout->addWidget(m_plot);
     m_plot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -89,13 +167,13 @@ void ZirLineChart::initChart()
     // Lines drawn segment by segment: the wide antialiased polyline of 1024 noisy points costs tens of
     // milliseconds per replot, far beyond the fastest chart timer.
     m_plot->setPlottingHint(QCP::phFastPolylines, true);
-    new ZirStampScatterGraph(m_plot->xAxis, m_plot->yAxis);
+    new ZirLineGraph(m_plot->xAxis, m_plot->yAxis);
 
     const QCPLineEnding arrow(QCPLineEnding::esSpikeArrow, 8, 10);
     m_plot->yAxis->setRange(getLineChartMinValue(), getLineChartMaxValue());
     m_plot->yAxis->setUpperEnding(arrow);
 
-    QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
+    QSharedPointer<QCPAxisTickerDateTime> ticker(new ZirLocalTimeTicker);
     ticker->setDateTimeFormat(QStringLiteral("mm:ss.z"));
     ticker->setTickCount(5);
     m_plot->xAxis->setTicker(ticker);
@@ -150,5 +228,5 @@ void ZirLineChart::setChartData(const QVector<double> &data)
 void ZirLineChart::clearChart()
 {
     m_plot->graph(0)->setData(QVector<double>(), QVector<double>());
-    m_plot->replot();
+    m_pacer->replotNow();
 }

@@ -1,5 +1,6 @@
 #include "charts/ZirReplotPacer.h"
 
+#include <QEvent>
 #include <QScreen>
 #include <QtMath>
 #include <qcustomplot.h>
@@ -10,6 +11,7 @@ ZirReplotPacer::ZirReplotPacer(QCustomPlot *plot)
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &ZirReplotPacer::replot);
+    plot->installEventFilter(this);
 }
 
 int ZirReplotPacer::frameMs() const
@@ -27,8 +29,26 @@ void ZirReplotPacer::request()
     m_timer.start(int(qMax<qint64>(0, frameMs() - since)));
 }
 
+void ZirReplotPacer::replotNow()
+{
+    m_timer.stop();
+    replot();
+}
+
 void ZirReplotPacer::replot()
 {
+    if (!m_plot->isVisible()) {
+        m_missed = true;
+        return;
+    }
+    m_missed = false;
     m_lastReplot.start();
     m_plot->replot();
+}
+
+bool ZirReplotPacer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_plot && event->type() == QEvent::Show && m_missed && !m_timer.isActive())
+        replot();
+    return QObject::eventFilter(watched, event);
 }

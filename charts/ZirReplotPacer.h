@@ -8,7 +8,8 @@ class QCustomPlot;
 
 // Draws a plot at most once per display frame, however often its data change: a request starts one replot
 // at the next frame boundary after the last replot, and requests until then are covered by it. The data
-// themselves change at once; only the drawing waits, for at most one frame.
+// themselves change at once; only the drawing waits, for at most one frame. A plot that is not visible is
+// not drawn: the replot it missed is made when it is shown.
 class ZirReplotPacer : public QObject
 {
     Q_OBJECT
@@ -17,10 +18,15 @@ public:
 
     // Asks for a replot within one display frame.
     void request();
+    // Replots at once (when visible), covering a pending request.
+    void replotNow();
     // Whether a replot is waiting for its frame.
     bool isPending() const { return m_timer.isActive(); }
     // The display frame of the plot's screen in milliseconds (60 Hz where the screen reports no rate).
     int frameMs() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void replot();
@@ -28,4 +34,6 @@ private:
     QCustomPlot *m_plot;
     QTimer m_timer;
     QElapsedTimer m_lastReplot;
+    // A replot was skipped while the plot was hidden.
+    bool m_missed = false;
 };

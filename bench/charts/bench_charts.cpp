@@ -49,6 +49,10 @@ QVector<double> heat(int cells, QRandomGenerator &rng)
 // chart timers deliver them, and the time between them is not counted.
 QString g_filter;
 
+// Histogram and heat-map data arrive on the chart tick and are drawn at most once per display frame: they are
+// fed at the display rate, so that each frame of data is drawn.
+constexpr int kDisplayRate = 60;
+
 void measure(const char *name, QWidget *widget, int frames, const std::function<void(int)> &frame, int pace = 0)
 {
     if (!QString::fromLatin1(name).contains(g_filter))
@@ -142,7 +146,8 @@ int main(int argc, char **argv)
         QVector<QVector<double>> data;
         for (int i = 0; i < 16; ++i)
             data.append(histogram(1024, rng));
-        measure("histogram, 1024 bins", &chart, frames, [&](int i) { chart.setChartData(data.at(i % 16)); });
+        measure("histogram, 1024 bins", &chart, frames, [&](int i) { chart.setChartData(data.at(i % 16)); },
+                kDisplayRate);
     }
     {
         Zir4417ChartDialog dialog;
@@ -150,7 +155,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < 16; ++i)
             data.append(histogram(1024, rng));
         measure("summed histogram dialog, 1024 bins", &dialog, frames,
-                [&](int i) { dialog.slotGetSumHistData(data.at(i % 16)); });
+                [&](int i) { dialog.slotGetSumHistData(data.at(i % 16)); }, kDisplayRate);
     }
     {
         ZirColorMapChart chart;
@@ -159,9 +164,11 @@ int main(int argc, char **argv)
         QVector<QVector<double>> data;
         for (int i = 0; i < 16; ++i)
             data.append(heat(128, rng));
-        measure("heat map 16x8 with labels", &chart, frames, [&](int i) { chart.setChartData(data.at(i % 16)); });
+        measure("heat map 16x8 with labels", &chart, frames, [&](int i) { chart.setChartData(data.at(i % 16)); },
+                kDisplayRate);
         chart.setLabelsVisible(false);
-        measure("heat map 16x8 without labels", &chart, frames, [&](int i) { chart.setChartData(data.at(i % 16)); });
+        measure("heat map 16x8 without labels", &chart, frames, [&](int i) { chart.setChartData(data.at(i % 16)); },
+                kDisplayRate);
     }
     {
         ZirColorMapChart chart;
@@ -171,7 +178,8 @@ int main(int argc, char **argv)
         QVector<QVector<double>> data;
         for (int i = 0; i < 16; ++i)
             data.append(heat(64, rng));
-        measure("heat map 8x8 with labels", &chart, frames, [&](int i) { chart.setChartData(data.at(i % 16)); });
+        measure("heat map 8x8 with labels", &chart, frames, [&](int i) { chart.setChartData(data.at(i % 16)); },
+                kDisplayRate);
     }
     {
         ZirColorMapChart chart;
@@ -187,7 +195,7 @@ int main(int argc, char **argv)
             data.append(matrix);
         }
         measure("KXM4417 heat map 8x8, 3 types", &chart, frames,
-                [&](int i) { chart.set4417HeatData(data.at(i % 16), names); });
+                [&](int i) { chart.set4417HeatData(data.at(i % 16), names); }, kDisplayRate);
     }
     return 0;
 }

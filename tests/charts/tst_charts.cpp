@@ -1,6 +1,7 @@
 #include "app/ZirConfig.h"
 #include "charts/Zir4417ChartDialog.h"
 #include "charts/ZirColorMapChart.h"
+#include "charts/ZirFastBars.h"
 #include "charts/ZirHistHeatChartWidget.h"
 #include "charts/ZirHistogramChart.h"
 #include "charts/ZirLineChart.h"
@@ -12,8 +13,11 @@
 #include <QtTest>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -45,6 +49,13 @@ void dragPlot(QCustomPlot *plot, QPoint from, QPoint to)
     QApplication::sendEvent(plot, &release);
 }
 
+// Waits for the replot a chart draws at its next display frame.
+void waitForReplot(QCustomPlot *plot)
+{
+    QSignalSpy replotted(plot, &QCustomPlot::afterReplot);
+    QVERIFY(replotted.wait(5000));
+}
+
 void showExposed(QWidget *widget, QSize size)
 {
     widget->resize(size);
@@ -52,11 +63,29 @@ void showExposed(QWidget *widget, QSize size)
     QVERIFY(QTest::qWaitForWindowExposed(widget));
 }
 
+// Shows a chart, lets its own first replots land, and counts its replots from then on.
+QCustomPlot *showCountingReplots(QWidget *chart, QSize size, int *replots)
+{
+    showExposed(chart, size);
+    QTest::qWait(50);
+    QCustomPlot *plot = plotOf(chart);
+    QObject::connect(plot, &QCustomPlot::afterReplot, chart, [replots]() { ++*replots; });
+    return plot;
+}
+
 QVector<double> sampleHistogram(int bins)
 {
     QVector<double> v(bins);
     for (int i = 0; i < bins; ++i)
         v[i] = 40 + (i * 7919 % 23) + 3000.0 * std::exp(-std::pow((i - 300) / 12.0, 2));
+    return v;
+}
+
+// The sample histogram with its peak moved by shift bins.
+QVector<double> shiftedHistogram(int bins, int shift)
+{
+    QVector<double> v = sampleHistogram(bins);
+    std::rotate(v.begin(), v.begin() + (bins - shift % bins) % bins, v.end());
     return v;
 }
 
@@ -134,6 +163,10 @@ private slots:
     void lineChart_clearKeepsStamps();
     void lineChart_followsConfiguredRange();
     void lineChart_drawsAtMostOncePerFrame();
+    void lineChart_drawsAsQCustomPlot_data();
+    void lineChart_drawsAsQCustomPlot();
+    void lineChart_tickLabelsInLocalTime_data();
+    void lineChart_tickLabelsInLocalTime();
     void lineChart_picture();
 
     void histogram_firstVectorFixesX_data();
@@ -147,6 +180,10 @@ private slots:
     void histogram_reversedYRange();
     void histogram_picture();
     void sumDialog_pinsConfiguredRange();
+    void histogram_pacedReplotsShowLastData();
+    void histogram_repeatedDataNotRedrawn();
+    void fastBars_lookLikeBars_data();
+    void fastBars_lookLikeBars();
 
     void colorMap_rowOneAtTop();
     void colorMap_ignoresWrongLength_data();
@@ -164,6 +201,8 @@ private slots:
     void colorMap_colorRange_data();
     void colorMap_colorRange();
     void colorMap_pictures();
+    void colorMap_pacedReplotsShowLastData();
+    void colorMap_repeatedDataNotRedrawn();
     void cellLabel_drawsAsItemText_data();
     void cellLabel_drawsAsItemText();
     void cellLabel_survivesCacheReset();
@@ -314,6 +353,147 @@ void TestCharts::lineChart_drawsAtMostOncePerFrame()
     // Clearing shows at once.
     chart.clearChart();
     QCOMPARE(replots, 2);
+}
+
+void TestCharts::lineChart_drawsAsQCustomPlot_data()
+{
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    QTest::addColumn<double>("noise");
+    QTest::addColumn<double>("pointsPerSecond");
+    // Dense noise: nearly every segment stays within one pixel column.
+    QTest::newRow("narrow range, noisy, 300 per s") << 900.0 << 1100.0 << 30.0 << 300.0;
+    QTest::newRow("wide range, noisy, 300 per s") << 0.0 << 2000.0 << 30.0 << 300.0;
+    // Sloped segments, a few pixels apart.
+    QTest::newRow("slow wave, 30 per s") << 0.0 << 1500.0 << 0.0 << 30.0;
+}
+
+// The chart against the same data drawn by QCustomPlot's own graph and paint buffer: the line inks the same
+// pixels up to its antialiased fringe, and the rest of the picture is the same.
+void TestCharts::lineChart_drawsAsQCustomPlot()
+{
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    QFETCH(double, noise);
+    QFETCH(double, pointsPerSecond);
+    setLineChartMinValue(lower);
+    setLineChartMaxValue(upper);
+    ZirLineChart chart;
+    showExposed(&chart, QSize(1000, 600));
+    QCustomPlot *plot = plotOf(&chart);
+    QCPGraph *graph = plot->graph(0);
+    graph->setScatterStyle(QCPScatterStyle()); // the line alone
+
+    const double start = 1.7e9;
+    for (int i = 0; i < ZirLineChart::kMaxPoints; ++i) {
+        const double wave = 1000 + 300 * std::sin(i / 20.0) * (noise > 0 ? 0 : 1);
+        const double jitter = noise * (((i * 7919) % 61) / 30.0 - 1.0);
+        graph->addData(start + i / pointsPerSecond, qBound(lower, wave + jitter, upper));
+    }
+    plot->xAxis->setRange(start + (ZirLineChart::kMaxPoints - 1) / pointsPerSecond - 10, 11, Qt::AlignLeft);
+
+    QCustomPlot reference;
+    reference.setPlottingHint(QCP::phFastPolylines, true);
+    reference.resize(plot->size());
+    reference.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&reference));
+    QCPGraph *plain = reference.addGraph();
+    plain->setData(graph->data());
+    plain->setPen(graph->pen());
+    plain->setScatterStyle(QCPScatterStyle());
+    reference.xAxis->setTicker(plot->xAxis->ticker());
+    reference.xAxis->setRange(plot->xAxis->range());
+    reference.yAxis->setRange(plot->yAxis->range());
+    reference.xAxis->setUpperEnding(plot->xAxis->upperEnding());
+    reference.yAxis->setUpperEnding(plot->yAxis->upperEnding());
+
+    plot->replot();
+    reference.replot();
+    const QImage drawn = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage expected = reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(plot->axisRect()->rect(), reference.axisRect()->rect());
+
+    // Where the reference covers a pixel partly, the chart may fill it or not; a pixel that one inks and the
+    // other leaves (nearly) white differs. Red tells the line's green (0, 166, 133) from white and grey.
+    const QRect area = plot->axisRect()->rect().adjusted(2, 2, -2, -2);
+    int ink = 0;
+    int differ = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int a = qRed(drawn.pixel(x, y));
+            const int b = qRed(expected.pixel(x, y));
+            ink += b < 128 ? 1 : 0;
+            differ += qAbs(a - b) > 160 ? 1 : 0;
+        }
+    }
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    saveArtefact(drawn, QStringLiteral("line_chart_%1.png").arg(tag.split(QRegularExpression(QStringLiteral("\\W+")),
+                                                                              Qt::SkipEmptyParts).join('_')));
+    QVERIFY(ink > 1000);
+    // Everything around the plotting area (axes, ticks, labels, background) is the same picture.
+    const QRect plotting = plot->axisRect()->rect().adjusted(-3, -3, 3, 3);
+    int around = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x)
+            around += !plotting.contains(x, y) && drawn.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+    }
+    QCOMPARE(around, 0);
+    // A line shifted by half a pixel differs on 1.5 % of its pixels and more.
+    QVERIFY2(differ * 80 <= ink, qPrintable(QStringLiteral("%1 of %2 pixels differ").arg(differ).arg(ink)));
+}
+
+void TestCharts::lineChart_tickLabelsInLocalTime_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDateTime>("around");
+    QTest::addColumn<double>("span");
+    const QDateTime spring(QDate(2026, 3, 29), QTime(1, 0), Qt::UTC);
+    const QDateTime autumn(QDate(2026, 10, 25), QTime(1, 0), Qt::UTC);
+    QTest::newRow("Berlin, clocks forward") << QByteArray("Europe/Berlin") << spring << 11.0;
+    QTest::newRow("Berlin, clocks back") << QByteArray("Europe/Berlin") << autumn << 11.0;
+    QTest::newRow("Berlin, two hours across the change") << QByteArray("Europe/Berlin") << autumn << 7200.0;
+    QTest::newRow("Kathmandu, +5:45") << QByteArray("Asia/Kathmandu") << spring << 11.0;
+    QTest::newRow("St. John's, -2:30, clocks back")
+        << QByteArray("America/St_Johns") << QDateTime(QDate(2026, 11, 1), QTime(3, 30), Qt::UTC) << 11.0;
+    QTest::newRow("St. John's, two hours across the change")
+        << QByteArray("America/St_Johns") << QDateTime(QDate(2026, 11, 1), QTime(3, 30), Qt::UTC) << 7200.0;
+}
+
+// The chart's tick labels are the local times QCustomPlot's own ticker writes, also where the clocks change.
+void TestCharts::lineChart_tickLabelsInLocalTime()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDateTime, around);
+    QFETCH(double, span);
+    const QByteArray oldZone = qgetenv("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    ZirLineChart chart;
+    auto ticker = qSharedPointerDynamicCast<QCPAxisTickerDateTime>(plotOf(&chart)->xAxis->ticker());
+    QVERIFY(ticker);
+    QCPAxisTickerDateTime reference;
+    const QString withHours = QStringLiteral("hh:mm:ss.z");
+    for (const QString &format : {ticker->dateTimeFormat(), withHours}) {
+        ticker->setDateTimeFormat(format);
+        reference.setDateTimeFormat(format);
+        reference.setTickCount(ticker->tickCount());
+        const double key = around.toMSecsSinceEpoch() / 1000.0;
+        for (double start = key - span; start <= key + span; start += span / 4) {
+            QVector<double> ticks;
+            QVector<QString> labels;
+            QVector<QString> expected;
+            ticker->generate(QCPRange(start, start + span), QLocale(), QLatin1Char('g'), 6, ticks, nullptr, &labels);
+            reference.generate(QCPRange(start, start + span), QLocale(), QLatin1Char('g'), 6, ticks, nullptr,
+                               &expected);
+            QVERIFY(!labels.isEmpty());
+            QCOMPARE(labels, expected);
+        }
+    }
+    if (oldZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldZone);
+    tzset();
 }
 
 void TestCharts::lineChart_picture()
@@ -485,6 +665,7 @@ void TestCharts::histogram_picture()
     chart.setChartData(sampleHistogram(1024));
     QCustomPlot *plot = plotOf(&chart);
     QCOMPARE(textItem(plot, 0)->text(), QStringLiteral("PeakPos:(300, %1)").arg(int(sampleHistogram(1024)[300])));
+    waitForReplot(plot);
     saveArtefact(chart.grab().toImage(), QStringLiteral("histogram_chart.png"));
 }
 
@@ -507,8 +688,131 @@ void TestCharts::sumDialog_pinsConfiguredRange()
     dialog.slotGetSumHistData(sums); // the main window feeds the dialog
     QCOMPARE(plot->plottable(0)->interface1D()->dataCount(), 1024);
     QCOMPARE(textItem(plot, 0)->text(), QStringLiteral("PeakPos:(300, %1)").arg(int(sums[300])));
-    showExposed(&dialog, dialog.size());
+    showExposed(&dialog, dialog.size()); // the replot missed while hidden is made when shown
     saveArtefact(dialog.grab().toImage(), QStringLiteral("sum_histogram_dialog.png"));
+}
+
+void TestCharts::histogram_pacedReplotsShowLastData()
+{
+    ZirHistogramChart paced;
+    ZirHistogramChart reference;
+    paced.setYRange(0, 3500);
+    reference.setYRange(0, 3500);
+    showExposed(&reference, QSize(900, 500));
+    int replots = 0;
+    QCustomPlot *plot = showCountingReplots(&paced, QSize(900, 500), &replots);
+
+    // A burst of histograms within one display frame: one replot, showing the last.
+    for (int i = 0; i < 20; ++i)
+        paced.setChartData(shiftedHistogram(1024, 37 * i));
+    QCOMPARE(replots, 0);
+    QTRY_COMPARE(replots, 1);
+    reference.setChartData(shiftedHistogram(1024, 37 * 19));
+    waitForReplot(plotOf(&reference));
+    QCOMPARE(plot->grab().toImage(), plotOf(&reference)->grab().toImage());
+
+    // Hidden, the chart takes data but draws nothing; shown again, it draws the data it was given last.
+    paced.hide();
+    paced.setChartData(shiftedHistogram(1024, 500));
+    QTest::qWait(100);
+    QCOMPARE(replots, 1);
+    paced.show();
+    QCOMPARE(replots, 2);
+    reference.setChartData(shiftedHistogram(1024, 500));
+    waitForReplot(plotOf(&reference));
+    QCOMPARE(plot->grab().toImage(), plotOf(&reference)->grab().toImage());
+}
+
+void TestCharts::histogram_repeatedDataNotRedrawn()
+{
+    ZirHistogramChart chart;
+    int replots = 0;
+    QCustomPlot *plot = showCountingReplots(&chart, QSize(600, 400), &replots);
+    chart.setChartData(sampleHistogram(1024));
+    QTRY_COMPARE(replots, 1);
+    chart.setChartData(sampleHistogram(1024));
+    QTest::qWait(100);
+    QCOMPARE(replots, 1);
+
+    // After a clear the same histogram is shown again.
+    chart.clearChart();
+    QCOMPARE(replots, 2);
+    QCOMPARE(plot->plottable(0)->interface1D()->dataCount(), 0);
+    chart.setChartData(sampleHistogram(1024));
+    QCOMPARE(plot->plottable(0)->interface1D()->dataCount(), 1024);
+    QCOMPARE(textItem(plot, 0)->text(), QStringLiteral("PeakPos:(300, %1)").arg(int(sampleHistogram(1024)[300])));
+    QTRY_COMPARE(replots, 3);
+}
+
+void TestCharts::fastBars_lookLikeBars_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPointF>("keys"); // lower, upper
+    QTest::addColumn<QPointF>("values");
+    QTest::newRow("histogram view") << QSize(1200, 700) << QPointF(0, 1100) << QPointF(0, 3500);
+    QTest::newRow("small window") << QSize(500, 300) << QPointF(0, 1100) << QPointF(0, 3500);
+    QTest::newRow("zoomed on the peak") << QSize(1200, 700) << QPointF(280, 320) << QPointF(0, 3500);
+    QTest::newRow("bars beyond the top") << QSize(800, 500) << QPointF(250, 350) << QPointF(-100, 1000);
+}
+
+void TestCharts::fastBars_lookLikeBars()
+{
+    QFETCH(QSize, size);
+    QFETCH(QPointF, keys);
+    QFETCH(QPointF, values);
+    const QVector<double> data = sampleHistogram(1024);
+    QVector<double> keyVector(data.size());
+    std::iota(keyVector.begin(), keyVector.end(), 0.0);
+    const QColor barColor(0, 168, 140);
+    const QColor penColor = barColor.lighter(130);
+
+    // The same bars drawn by QCPBars and by ZirFastBars into a 32-bit image, as a replot draws them.
+    QImage images[2];
+    for (int k = 0; k < 2; ++k) {
+        QCustomPlot plot;
+        plot.resize(size);
+        QCPBars *bars = k == 0 ? new QCPBars(plot.xAxis, plot.yAxis) : new ZirFastBars(plot.xAxis, plot.yAxis);
+        bars->setAntialiased(false);
+        bars->setPen(QPen(penColor));
+        bars->setBrush(QBrush(barColor));
+        bars->setData(keyVector, data, true);
+        plot.xAxis->setRange(keys.x(), keys.y());
+        plot.yAxis->setRange(values.x(), values.y());
+        images[k] = QImage(size, QImage::Format_RGB32);
+        images[k].fill(Qt::white);
+        QCPPainter painter(&images[k]);
+        plot.toPainter(&painter, size.width(), size.height());
+    }
+
+    // Per pixel column the bars reach the same height, in the same colours. Where two bars narrower than a pixel
+    // share a column, the library's stroker may give it to either: a few columns differ.
+    int columns = 0;
+    int offColumns = 0;
+    int counts[2][2] = {{0, 0}, {0, 0}}; // [image][pen, brush]
+    for (int x = 0; x < size.width(); ++x) {
+        int top[2] = {-1, -1};
+        for (int k = 0; k < 2; ++k) {
+            for (int y = 0; y < size.height(); ++y) {
+                const QRgb rgb = images[k].pixel(x, y) | 0xff000000;
+                const bool pen = rgb == penColor.rgb();
+                const bool brush = rgb == barColor.rgb();
+                counts[k][0] += pen;
+                counts[k][1] += brush;
+                if ((pen || brush) && top[k] < 0)
+                    top[k] = y;
+            }
+        }
+        if (top[0] >= 0 || top[1] >= 0) {
+            ++columns;
+            offColumns += top[0] < 0 || top[1] < 0 || qAbs(top[0] - top[1]) > 1;
+        }
+    }
+    QVERIFY(columns > 20);
+    QVERIFY2(offColumns <= columns / 20, qPrintable(QStringLiteral("%1 of %2").arg(offColumns).arg(columns)));
+    for (int c = 0; c < 2; ++c) {
+        QVERIFY2(qAbs(counts[0][c] - counts[1][c]) <= counts[0][c] / 20 + 50,
+                 qPrintable(QStringLiteral("colour %1: %2 vs %3").arg(c).arg(counts[0][c]).arg(counts[1][c])));
+    }
 }
 
 // ---- colour map ----
@@ -811,6 +1115,7 @@ void TestCharts::colorMap_pictures()
     generic.setGradientColors(getHeatChartMaxColor(), getHeatChartMinColor(), getHeatChartMediumColor());
     generic.setMapSize(16, 8);
     generic.setChartData(sampleHeat(16, 8));
+    waitForReplot(plotOf(&generic));
     saveArtefact(generic.grab().toImage(), QStringLiteral("heat_map_16x8.png"));
 
     ZirColorMapChart kxm;
@@ -819,7 +1124,73 @@ void TestCharts::colorMap_pictures()
     kxm.setGradientColors("#ffff00", "#000080", "#2080ff");
     kxm.setMapSize(8, 8);
     kxm.set4417HeatData(sample4417(8, 8, 3), {"mpInt:", "sunB:", "mpInt:", "spInt:"});
+    waitForReplot(plotOf(&kxm));
     saveArtefact(kxm.grab().toImage(), QStringLiteral("heat_map_4417_8x8.png"));
+}
+
+void TestCharts::colorMap_pacedReplotsShowLastData()
+{
+    ZirColorMapChart paced;
+    ZirColorMapChart reference;
+    paced.setGradientColors("#ffff00", "#000080", "#2080ff");
+    reference.setGradientColors("#ffff00", "#000080", "#2080ff");
+    showExposed(&reference, QSize(1000, 600));
+    int replots = 0;
+    QCustomPlot *plot = showCountingReplots(&paced, QSize(1000, 600), &replots);
+
+    QVector<double> values;
+    for (int i = 0; i < 20; ++i) {
+        values = sampleHeat(16, 8);
+        for (int e = 0; e < values.size(); ++e)
+            values[e] = std::fmod(values[e] + 97 * i + 13 * e, 1000);
+        paced.setChartData(values);
+    }
+    QCOMPARE(replots, 0);
+    QTRY_COMPARE(replots, 1);
+
+    // Each label names its cell and the value the cell shows.
+    auto *map = qobject_cast<QCPColorMap *>(plot->plottable(0));
+    for (int e = 0; e < 128; ++e) {
+        const int value = int(map->data()->cell(e % 16, 7 - e / 16));
+        QCOMPARE(value, int(values.at(e)));
+        QCOMPARE(textItem(plot, e)->text(),
+                 QStringLiteral("row:%1\ncol:%2\n%3").arg(e / 16 + 1).arg(e % 16 + 1).arg(value));
+    }
+    reference.setChartData(values);
+    waitForReplot(plotOf(&reference));
+    QCOMPARE(plot->grab().toImage(), plotOf(&reference)->grab().toImage());
+}
+
+void TestCharts::colorMap_repeatedDataNotRedrawn()
+{
+    ZirColorMapChart chart;
+    int replots = 0;
+    QCustomPlot *plot = showCountingReplots(&chart, QSize(600, 400), &replots);
+    chart.setChartData(sampleHeat(16, 8));
+    QTRY_COMPARE(replots, 1);
+    chart.setChartData(sampleHeat(16, 8));
+    QTest::qWait(100);
+    QCOMPARE(replots, 1);
+
+    // The same values with the labels switched off: the labels go.
+    chart.setLabelsVisible(false);
+    chart.setChartData(sampleHeat(16, 8));
+    QVERIFY(!textItem(plot, 0)->visible());
+    QTRY_COMPARE(replots, 2);
+
+    // The same KXM4417 matrix after other values, and after a change of map size, is shown again.
+    chart.setMapSize(8, 8);
+    const QVector<QVector<double>> matrix = sample4417(8, 8, 3);
+    const QStringList names{"mpInt:", "sunB:", "mpInt:", "spInt:"};
+    chart.set4417HeatData(matrix, names);
+    const CellState first = cellState(&chart);
+    chart.setChartData(sampleHeat(8, 8));
+    chart.set4417HeatData(matrix, names);
+    QVERIFY(cellState(&chart) == first);
+    chart.setMapSize(4, 4);
+    chart.setMapSize(8, 8);
+    chart.set4417HeatData(matrix, names);
+    QVERIFY(cellState(&chart) == first);
 }
 
 void TestCharts::cellLabel_drawsAsItemText_data()

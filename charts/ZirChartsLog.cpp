@@ -1,0 +1,3 @@
+#include "charts/ZirChartsLog.h"
+
+Q_LOGGING_CATEGORY(zirChartsData, "zir.charts.data", QtInfoMsg)
