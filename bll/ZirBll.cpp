@@ -99,6 +99,7 @@ void ZirBll::initData()
     m_lineSaveStrategy = getLineChartDataSaveStrategy();
 
     m_saveThread = new QThread(this);
+    m_saveThread->setObjectName(QStringLiteral("ZirSaveThread")); // the thread's name in the system's tools
     m_saveWorker = new ZirDataSaveWorker();
     m_saveWorker->moveToThread(m_saveThread);
     m_saveThread->start(QThread::InheritPriority);
@@ -108,33 +109,33 @@ void ZirBll::initData()
     m_firmwareUpdateAction.setPacketSize(getFirmwareUpdatePacketSize());
 }
 
+template <typename Record>
+void ZirBll::connectBatch(ZirCommunicationThread *comm, void (ZirCommunicationThread::*signal)(QVector<Record>),
+                          void (ZirBll::*slot)(Record))
+{
+    connect(comm, signal, this, [this, slot](const QVector<Record> &batch) {
+        for (const Record &record : batch)
+            (this->*slot)(record);
+    });
+}
+
 void ZirBll::initConnect()
 {
     ZirCommunicationThread *comm = ZirCommunicationThread::instance();
     connect(m_saveThread, &QThread::finished, m_saveWorker, &QObject::deleteLater);
     connect(comm, &ZirCommunicationThread::sigGetVersion, this, &ZirBll::slotGetVersion);
-    // Line frames arrive as one batch per received chunk (one queued call instead of one per frame).
-    connect(comm, &ZirCommunicationThread::sigGetLineDataBatch, this, [this](const QVector<ZirLineData> &batch) {
-        for (const ZirLineData &data : batch)
-            slotGetLineData(data);
-    });
+    // The streams of many frames a second arrive as one batch per received chunk (one queued call instead
+    // of one per frame), each batch taken record by record in arrival order.
+    connectBatch(comm, &ZirCommunicationThread::sigGetLineDataBatch, &ZirBll::slotGetLineData);
     connect(comm, &ZirCommunicationThread::sigGet1304LineData, this, &ZirBll::slotGet1304LineData);
-    connect(comm, &ZirCommunicationThread::sigGet8843HistData, this, &ZirBll::slotGet8843HistData);
-    connect(comm, &ZirCommunicationThread::sigGet8843LineDataBatch, this,
-            [this](const QVector<ZirLqr8843LineData> &batch) {
-                for (const ZirLqr8843LineData &data : batch)
-                    slotGet8843LineData(data);
-            });
+    connectBatch(comm, &ZirCommunicationThread::sigGet8843HistDataBatch, &ZirBll::slotGet8843HistData);
+    connectBatch(comm, &ZirCommunicationThread::sigGet8843LineDataBatch, &ZirBll::slotGet8843LineData);
     connect(comm, &ZirCommunicationThread::sigGet4417HistData, this, &ZirBll::slotGet4417HistData);
-    connect(comm, &ZirCommunicationThread::sigGet4417LineDataBatch, this,
-            [this](const QVector<ZirKxs1332LineData> &batch) {
-                for (const ZirKxs1332LineData &data : batch)
-                    slotGet4417LineData(data);
-            });
-    connect(comm, &ZirCommunicationThread::sigGet4417HeatData, this, &ZirBll::slotGet4417HeatData);
+    connectBatch(comm, &ZirCommunicationThread::sigGet4417LineDataBatch, &ZirBll::slotGet4417LineData);
+    connectBatch(comm, &ZirCommunicationThread::sigGet4417HeatDataBatch, &ZirBll::slotGet4417HeatData);
     connect(comm, &ZirCommunicationThread::sigGet4417HistHeatData, this, &ZirBll::slotGet4417HistHeatData);
     connect(comm, &ZirCommunicationThread::sigGetHistogramData, this, &ZirBll::slotGetHistogramData);
-    connect(comm, &ZirCommunicationThread::sigGetHeatData, this, &ZirBll::slotGetHeatData);
+    connectBatch(comm, &ZirCommunicationThread::sigGetHeatDataBatch, &ZirBll::slotGetHeatData);
     connect(comm, &ZirCommunicationThread::sigCmdError, this, &ZirBll::sigCmdError);
     connect(comm, &ZirCommunicationThread::sigGet587HistData, this, &ZirBll::slotGet587HistData);
     // The summed histogram is drawn on the histogram tick like every other chart, not on every sequence.

@@ -28,6 +28,7 @@
 class QSettings;
 class QThread;
 class ZirAbsCommand;
+class ZirCommunicationThread;
 class ZirDataSaveWorker;
 
 // Board information of the KXM4417-587 module: K and B, big-endian floats on the wire.
@@ -211,6 +212,10 @@ private:
 
     void initData();
     void initConnect();
+    // Connects a batch signal of the communication thread to a slot taking its records one by one.
+    template <typename Record>
+    void connectBatch(ZirCommunicationThread *comm, void (ZirCommunicationThread::*signal)(QVector<Record>),
+                      void (ZirBll::*slot)(Record));
     QString loadCurrentSerial();
     QString readUserSetting(const QString &key, const QString &def);
     void writeUserSetting(const QString &key, const QString &value);

@@ -215,8 +215,22 @@ QString ZirDataSaveWorker::timeText()
     }
     const qint64 day = 24 * 3600 * 1000;
     const qint64 local = ((now + m_offsetMs) % day + day) % day;
-    m_timeText = QTime::fromMSecsSinceStartOfDay(int(local)).toString(QStringLiteral("hh:mm:ss.zzz"));
+    m_timeText = clockText(int(local));
     return m_timeText;
+}
+
+QString ZirDataSaveWorker::clockText(int msecsSinceStartOfDay)
+{
+    // Written digit by digit: a time format is not parsed again for every row.
+    const int ms = qBound(0, msecsSinceStartOfDay, 24 * 3600 * 1000 - 1);
+    const int h = ms / 3600000;
+    const int m = ms / 60000 % 60;
+    const int s = ms / 1000 % 60;
+    const int z = ms % 1000;
+    const char text[] = {char('0' + h / 10), char('0' + h % 10), ':', char('0' + m / 10), char('0' + m % 10), ':',
+                         char('0' + s / 10), char('0' + s % 10), '.', char('0' + z / 100), char('0' + z / 10 % 10),
+                         char('0' + z % 10)};
+    return QString::fromLatin1(text, int(sizeof text));
 }
 
 bool ZirDataSaveWorker::ensureResultFolder() const

@@ -28,6 +28,9 @@ public:
     // (blocking-queued onto the save thread while that runs, direct otherwise).
     void saveOpenWorkbookBlocking();
 
+    // A time of day as "hh:mm:ss.zzz" (milliseconds since midnight), as the time column shows it.
+    static QString clockText(int msecsSinceStartOfDay);
+
     // Rows a sheet may hold (at least a heading and one full tick); a workbook rolls over before
     // any of its sheets would pass it.
     void setSheetRowLimit(int rows);

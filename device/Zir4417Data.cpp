@@ -249,25 +249,35 @@ bool Zir4417HeatData::init4417HeatData(const QByteArray &payload, const QSharedP
     if (n < 1)
         return false;
     const int records = (payload.size() - 1) / (2 * n);
-    QVector<QVector<double>> rows(state->gridRows * state->gridCols, QVector<double>(n, 0.0));
+    const int cells = state->gridRows * state->gridCols;
+    // One allocation per frame: the cells side by side.
+    QVector<double> grid(cells * n, 0.0);
+    double *out = grid.data();
     const auto *bytes = reinterpret_cast<const uchar *>(payload.constData()) + 1;
+    auto value = [](const uchar *word) {
+        const quint16 w = zirLe16(word);
+        return w == 0xFFFF ? 0.0 : double(w);
+    };
     for (int r = 0; r < records; ++r) {
-        QVector<double> values(n);
-        for (int i = 0; i < n; ++i) {
-            const quint16 w = zirLe16(bytes + 2 * (r * n + i));
-            values[i] = w == 0xFFFF ? 0.0 : double(w);
-        }
-        const int pos = int(values.last());
+        const uchar *record = bytes + 2 * r * n;
+        const int pos = int(value(record + 2 * (n - 1)));
         const int row = (pos >> 12) & 0x0F;
         const int col = (pos >> 4) & 0x0F;
         if (row >= state->gridRows || col >= state->gridCols) {
+            QVector<double> values(n);
+            for (int i = 0; i < n; ++i)
+                values[i] = value(record + 2 * i);
             qCDebug(zirDevice) << Q_FUNC_INFO << "get heat error row col datarow" << row << "col:" << col
                                << "mask data:" << values;
             return false;
         }
-        rows[row * state->gridCols + col] = values;
+        double *cell = out + (row * state->gridCols + col) * n;
+        for (int i = 0; i < n; ++i)
+            cell[i] = value(record + 2 * i);
     }
-    m_grid = rows;
+    m_values = grid;
+    m_cells = cells;
+    m_valuesPerCell = n;
     m_state = state;
     return checkHeatDataSize();
 }
@@ -278,9 +288,9 @@ bool Zir4417HeatData::checkHeatDataSize() const
     const QSharedPointer<const State> state = m_state ? m_state : snapshot();
     const int width = state->width;
     const int height = state->height;
-    if (m_grid.size() == width * height)
+    if (m_cells == width * height)
         return true;
-    qCDebug(zirDevice) << Q_FUNC_INFO << "4417 heat data size not same " << width << height << m_grid.size();
+    qCDebug(zirDevice) << Q_FUNC_INFO << "4417 heat data size not same " << width << height << m_cells;
     return false;
 }
 
@@ -290,13 +300,13 @@ QVector<QVector<double>> Zir4417HeatData::get4417HeatData() const
         return {};
     const State &s = *m_state;
     QVector<QVector<double>> matrix;
-    matrix.reserve(m_grid.size() + 1);
+    matrix.reserve(m_cells + 1);
     matrix.append(QVector<double>());
     QVector<double> &mainValues = matrix[0];
-    mainValues.reserve(m_grid.size());
+    mainValues.reserve(m_cells);
     int calibrated = 0;
-    for (int i = 0; i < m_grid.size(); ++i) {
-        QVector<double> cell = m_grid.at(i); // shared with the record until calibrated below
+    for (int i = 0; i < m_cells; ++i) {
+        QVector<double> cell = m_values.mid(i * m_valuesPerCell, m_valuesPerCell);
         const float k = i < 64 ? s.boardInfo.kb[2 * i] : 1.0f;
         const float b = i < 64 ? s.boardInfo.kb[2 * i + 1] : 0.0f;
         // k or b that is not a finite number means the board holds no calibration for the cell.

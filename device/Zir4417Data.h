@@ -101,7 +101,10 @@ private:
     static int buildHeatTypeNames(State &state);
     static int insertMainTypeName(State &state);
 
-    QVector<QVector<double>> m_grid;
+    // The values of every grid cell, cell after cell, m_valuesPerCell each (0 for a cell no record filled).
+    QVector<double> m_values;
+    int m_cells = 0;
+    int m_valuesPerCell = 0;
     QSharedPointer<const State> m_state;
 };
 

@@ -85,6 +85,8 @@ void Frame::initVerified(const QByteArray &frame)
 ZirCommunicationThread::ZirCommunicationThread(QObject *parent)
     : QThread(parent)
 {
+    // Thread names as the system's tools show them (at most 15 characters there).
+    setObjectName(QStringLiteral("ZirCommThread"));
     qRegisterMetaType<ZirAbsCommand *>("ZirAbsCommand*");
     qRegisterMetaType<ZirLineData>("ZirLineData");
     qRegisterMetaType<ZirHistogramData>("ZirHistogramData");
@@ -102,6 +104,9 @@ ZirCommunicationThread::ZirCommunicationThread(QObject *parent)
     qRegisterMetaType<QVector<ZirLineData>>("QVector<ZirLineData>");
     qRegisterMetaType<QVector<ZirLqr8843LineData>>("QVector<ZirLqr8843LineData>");
     qRegisterMetaType<QVector<ZirKxs1332LineData>>("QVector<ZirKxs1332LineData>");
+    qRegisterMetaType<QVector<ZirHeatChartData>>("QVector<ZirHeatChartData>");
+    qRegisterMetaType<QVector<Zir4417HeatData>>("QVector<Zir4417HeatData>");
+    qRegisterMetaType<QVector<ZirLqr8843HistData>>("QVector<ZirLqr8843HistData>");
 
     m_streamConfig = Zir4417StreamConfig::current();
     m_frameSink = [this](const ZirFrameReader::Frame &f) {
@@ -145,6 +150,7 @@ void ZirCommunicationThread::initData()
     qDebug() << Q_FUNC_INFO << "zir comm thread init data";
     m_serialComm = new ZirSerialPortComm(QStringLiteral("unknown"), 921600, nullptr);
     m_serialThread = new QThread(this);
+    m_serialThread->setObjectName(QStringLiteral("ZirSerialThread"));
     m_serialComm->moveToThread(m_serialThread);
     m_serialThread->start(QThread::InheritPriority);
     m_frameCount = 0;
@@ -331,23 +337,26 @@ void ZirCommunicationThread::slotRecvSerialData(QByteArray byteArray)
 void ZirCommunicationThread::receive(const QByteArray &chunk)
 {
     m_reader.feed(chunk, m_frameSink);
-    emitLineBatches();
+    emitBatches();
 }
 
-void ZirCommunicationThread::emitLineBatches()
+template <typename T>
+void ZirCommunicationThread::emitBatch(QVector<T> &batch, void (ZirCommunicationThread::*signal)(QVector<T>))
 {
-    if (!m_lineBatch.isEmpty()) {
-        emit sigGetLineDataBatch(m_lineBatch);
-        m_lineBatch.clear();
-    }
-    if (!m_8843LineBatch.isEmpty()) {
-        emit sigGet8843LineDataBatch(m_8843LineBatch);
-        m_8843LineBatch.clear();
-    }
-    if (!m_4417LineBatch.isEmpty()) {
-        emit sigGet4417LineDataBatch(m_4417LineBatch);
-        m_4417LineBatch.clear();
-    }
+    if (batch.isEmpty())
+        return;
+    emit(this->*signal)(batch);
+    batch.clear();
+}
+
+void ZirCommunicationThread::emitBatches()
+{
+    emitBatch(m_lineBatch, &ZirCommunicationThread::sigGetLineDataBatch);
+    emitBatch(m_8843LineBatch, &ZirCommunicationThread::sigGet8843LineDataBatch);
+    emitBatch(m_4417LineBatch, &ZirCommunicationThread::sigGet4417LineDataBatch);
+    emitBatch(m_heatBatch, &ZirCommunicationThread::sigGetHeatDataBatch);
+    emitBatch(m_4417HeatBatch, &ZirCommunicationThread::sigGet4417HeatDataBatch);
+    emitBatch(m_8843HistBatch, &ZirCommunicationThread::sigGet8843HistDataBatch);
 }
 
 void ZirCommunicationThread::handleFrameData(const QByteArray &frame)
@@ -520,6 +529,7 @@ void ZirCommunicationThread::decodeHeatChartData(const QByteArray &payload)
         qCDebug(zirDeviceFrames).noquote() << zirValuesPreview(head, data.getData());
     }
     emit sigGetHeatData(data);
+    m_heatBatch.append(data);
 }
 
 void ZirCommunicationThread::decode2265SetTrimData(const QByteArray &payload)
@@ -546,6 +556,7 @@ void ZirCommunicationThread::decode8843HistData(const QByteArray &payload)
     ZirLqr8843HistData data;
     data.initData(payload);
     emit sigGet8843HistData(data);
+    m_8843HistBatch.append(data);
 }
 
 void ZirCommunicationThread::decode4417LineData(const QByteArray &payload)
@@ -592,6 +603,7 @@ void ZirCommunicationThread::decode4417HeatChartData(const QByteArray &payload)
     Zir4417HeatData data;
     if (data.init4417HeatData(payload, m_streamConfig.heat)) {
         emit sigGet4417HeatData(data);
+        m_4417HeatBatch.append(data);
     } else {
         // Frames of another mode than configured are refused one by one: the line shows a bounded prefix.
         qCDebug(zirDevice).noquote() << Q_FUNC_INFO << "decode 4417 heat data error, data: "

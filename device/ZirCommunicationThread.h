@@ -99,11 +99,15 @@ signals:
     void sigUpdateFPS(int rate);
     void sigGet587HistData(QVector<double> data);
     void sigGet587SumHistData(QVector<double> data);
-    // The line records of one received chunk in arrival order (the per-frame signals above carry the same
-    // records one by one); receivers on another thread take these, one queued call per chunk.
+    // The records of one received chunk in arrival order, per kind of the streams that come many frames a
+    // second (the per-frame signals above carry the same records one by one); receivers on another thread
+    // take these, one queued call per chunk.
     void sigGetLineDataBatch(QVector<ZirLineData> data);
     void sigGet8843LineDataBatch(QVector<ZirLqr8843LineData> data);
     void sigGet4417LineDataBatch(QVector<ZirKxs1332LineData> data);
+    void sigGetHeatDataBatch(QVector<ZirHeatChartData> data);
+    void sigGet4417HeatDataBatch(QVector<Zir4417HeatData> data);
+    void sigGet8843HistDataBatch(QVector<ZirLqr8843HistData> data);
 
 public slots:
     bool slotOpenSerial(QString name, QString deviceName, int baudRate);
@@ -128,7 +132,9 @@ private:
     // Frame check: decodes a good frame; logs and signals a CRC error. The receive path decodes the frames
     // the reader found good itself and hands only the others here.
     void handleFrameData(const QByteArray &frame);
-    void emitLineBatches();
+    void emitBatches();
+    template <typename T>
+    void emitBatch(QVector<T> &batch, void (ZirCommunicationThread::*signal)(QVector<T>));
     void decodeCmdData(quint8 address, quint8 cmd, const QByteArray &payload);
 
     void decode2265CmdData(quint8 cmd, const QByteArray &payload);
@@ -152,10 +158,13 @@ private:
     ZirFrameReader::Sink m_frameSink;
     QByteArray m_payloadView;
     Zir4417StreamConfig m_streamConfig;
-    // Line records of the chunk being received, signalled together when it is done.
+    // Records of the chunk being received, signalled together when it is done.
     QVector<ZirLineData> m_lineBatch;
     QVector<ZirLqr8843LineData> m_8843LineBatch;
     QVector<ZirKxs1332LineData> m_4417LineBatch;
+    QVector<ZirHeatChartData> m_heatBatch;
+    QVector<Zir4417HeatData> m_4417HeatBatch;
+    QVector<ZirLqr8843HistData> m_8843HistBatch;
     double m_1304LineValues[4] = {}; // KXS1304M sub-frame values by index since the last emission
     quint8 m_1304Present = 0;        // bit i: sub-frame i collected
     int m_frameCount = 0;

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QMetaEnum>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
@@ -27,7 +28,10 @@ ZirSerialPortComm::ZirSerialPortComm(QString portName, quint32 baudRate, QObject
             Qt::UniqueConnection);
     m_coalesceTimer->setSingleShot(true);
     m_coalesceTimer->setTimerType(Qt::PreciseTimer);
-    connect(m_coalesceTimer, &QTimer::timeout, this, &ZirSerialPortComm::emitReceived);
+    connect(m_coalesceTimer, &QTimer::timeout, this, [this]() {
+        resumeReading();
+        emitReceived(); // bytes the port took meanwhile go on now, even when nothing more arrives
+    });
 }
 
 ZirSerialPortComm::~ZirSerialPortComm()
@@ -40,9 +44,8 @@ ZirSerialPortComm::~ZirSerialPortComm()
 
 void ZirSerialPortComm::discardAndClose()
 {
-    m_coalesceTimer->stop();
-    m_sinceEmit.invalidate();
-    m_serialPort->setReadBufferSize(0);
+    resumeReading();
+    m_sinceRead.invalidate();
     if (!m_serialPort->isOpen())
         return;
     m_serialPort->clear(QSerialPort::AllDirections);
@@ -75,8 +78,7 @@ bool ZirSerialPortComm::openSerial(QString portName, quint32 baudRate)
 bool ZirSerialPortComm::closeSerial()
 {
     m_closingAfterError = false;
-    if (m_coalesceTimer->isActive())
-        emitReceived(); // bytes already received are passed on, as they were when they arrived
+    emitReceived(); // bytes already read are passed on, as they were when they arrived
     if (!m_keepOpenOnClose)
         discardAndClose();
     return !m_serialPort->isOpen();
@@ -103,29 +105,55 @@ int ZirSerialPortComm::sendData(const QByteArray &data)
 void ZirSerialPortComm::slotReadyRead()
 {
     if (m_coalesceTimer->isActive())
-        return; // the bytes wait in the port's buffer for the timer
-    // Arrivals less than half an interval apart mean a stream; slower ones (a reply, a slow stream, an
-    // adapter that delivers every few milliseconds anyway) are passed on at once.
-    const qint64 since = m_sinceEmit.isValid() ? m_sinceEmit.elapsed() : qint64(kCoalesceMs);
-    if (since >= kCoalesceMs / 2) {
-        emitReceived();
-        return;
+        return; // reading pauses; the bytes are passed on when it resumes
+    // Arrivals less than half an interval after the last read mean a stream; slower ones (a reply, a slow
+    // stream, an adapter that delivers every few milliseconds anyway) leave reading on.
+    const bool streaming = m_sinceRead.isValid() && m_sinceRead.elapsed() < kCoalesceMs / 2;
+    emitReceived();
+    if (streaming) {
+        pauseReading();
+        m_coalesceTimer->start(kCoalesceMs);
     }
-    // Hold the port to what it has: with its buffer full it stops reading the device, so the thread sleeps
-    // until the timer instead of waking for every arrival; the device keeps the bytes meanwhile.
-    m_serialPort->setReadBufferSize(std::max<qint64>(1, m_serialPort->bytesAvailable()));
-    m_coalesceTimer->start(int(kCoalesceMs - since));
+}
+
+void ZirSerialPortComm::pauseReading()
+{
+    // The port's own read notifier (a child of the port while it is open) is switched off, so the thread
+    // sleeps until the timer. Where the port keeps no such child, a read buffer that the next arrival fills
+    // stops reading after one byte instead.
+    m_pausedNotifier.clear();
+    const qintptr fd = qintptr(m_serialPort->handle());
+    for (QSocketNotifier *n : m_serialPort->findChildren<QSocketNotifier *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (n->type() == QSocketNotifier::Read && n->isEnabled() && n->socket() == fd) {
+            m_pausedNotifier = n;
+            break;
+        }
+    }
+    if (m_pausedNotifier)
+        m_pausedNotifier->setEnabled(false);
+    else
+        m_serialPort->setReadBufferSize(m_serialPort->bytesAvailable() + 1);
+}
+
+void ZirSerialPortComm::resumeReading()
+{
+    m_coalesceTimer->stop();
+    if (m_pausedNotifier) {
+        m_pausedNotifier->setEnabled(true);
+        m_pausedNotifier.clear();
+    }
+    if (m_serialPort->readBufferSize() != 0)
+        m_serialPort->setReadBufferSize(0);
+    // What the device kept meanwhile is read at once; it belongs to the same stream.
+    m_sinceRead.start();
 }
 
 void ZirSerialPortComm::emitReceived()
 {
-    m_coalesceTimer->stop();
-    if (m_serialPort->readBufferSize() != 0)
-        m_serialPort->setReadBufferSize(0); // read the device again; what it kept comes with the next arrival
     const QByteArray data = m_serialPort->readAll();
     if (data.isEmpty())
         return;
-    m_sinceEmit.start();
+    m_sinceRead.start();
     emit sigRecv(data);
 }
 
@@ -147,8 +175,7 @@ void ZirSerialPortComm::handleSerialError(QSerialPort::SerialPortError error)
     QMetaObject::invokeMethod(
         this,
         [this]() {
-            if (m_coalesceTimer->isActive())
-                emitReceived(); // what arrived before the device went away is still passed on
+            emitReceived(); // what was read before the device went away is still passed on
             if (m_closingAfterError && m_serialPort->isOpen())
                 m_serialPort->close();
             m_closingAfterError = false;

@@ -3,9 +3,11 @@
 #include "device/ZirAbsComm.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSerialPort>
 #include <QString>
 
+class QSocketNotifier;
 class QTimer;
 
 // The serial-port transport; lives on the serial thread and is reached by queued calls of its slots.
@@ -33,14 +35,19 @@ private:
     void discardAndClose();
     void emitReceived();
 
-    // A quiet link passes each arrival on at once. While bytes stream in (arrivals less than half an
-    // interval after the last chunk), chunks are passed on once per kCoalesceMs: what arrives meanwhile
-    // waits for the rest of the interval, so the threads wake once per interval, not once per arrival.
+    // Every arrival is passed on at once. While bytes stream in (an arrival less than half an interval after
+    // the last chunk), reading pauses for the rest of kCoalesceMs: what arrives meanwhile waits in the
+    // device and comes with the next arrival, so the threads wake once per interval, not once per arrival.
     static constexpr int kCoalesceMs = 4;
 
+    // The port's reading stopped for a pause, and on again when it ends.
+    void pauseReading();
+    void resumeReading();
+
     QSerialPort *m_serialPort = nullptr;
-    QTimer *m_coalesceTimer = nullptr;
-    QElapsedTimer m_sinceEmit;
+    QTimer *m_coalesceTimer = nullptr; // runs while reading pauses
+    QPointer<QSocketNotifier> m_pausedNotifier;
+    QElapsedTimer m_sinceRead; // since the last chunk was read or reading resumed
     QString m_portName;
     quint32 m_baudRate = 0;
     bool m_closingAfterError = false; // a lost device was reported; the port is being closed

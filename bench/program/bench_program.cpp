@@ -1,11 +1,12 @@
-// The whole program at the line rate: its own main, start-up order and threads, the main window on the
-// offscreen platform (unless QT_QPA_PLATFORM names another), connected through the window's own controls to
-// the simulated module on a pseudo-terminal, which streams each kind of data frame at 95 % of the
-// 3,000,000-baud line with result saving on. For each kind it reports the CPU time of the process (the
-// module's own thread excluded) and of its threads from /proc, the log file's and standard output's growth,
-// resident memory at the start and the end, and frames sent by the module against frames the link received,
-// chart ticks the window was given and replots drawn. Two more rows: the line chart at FPS 300, and the
-// program connected while the module sends nothing (idle).
+// The whole program at the line rate: its own main, start-up order and threads, the main window on the offscreen
+// platform (unless QT_QPA_PLATFORM names another), connected through the window's own controls to the simulated
+// module on a pseudo-terminal, which streams each kind of data frame at 95 % of the 3,000,000-baud line with result
+// saving on. For each kind it reports the CPU time of the process (the module's own thread excluded) and of its
+// threads from /proc (with how often a second each was woken), the log file's and standard output's growth, resident
+// memory at the start and the end, frames sent by the module against frames the link received (counted with nothing
+// in flight: the stream is paused and drained before the count starts and stopped and drained before it ends, so
+// "lost" is frames that never arrived), chart ticks the window was given and replots drawn. More rows: the line
+// chart at FPS 300, and the program connected while the module sends nothing and not connected at all (idle).
 //
 //   build/bench/program/bench_program [seconds per kind, default 20] [kind name filter] > /tmp/stdout.txt
 //
@@ -18,6 +19,7 @@
 
 #include "app/ZirConfig.h"
 #include "bll/ZirBll.h"
+#include "device/ZirCommunicationThread.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -101,16 +103,56 @@ struct Run
     bool idle = false;   // not connected at all
 };
 
-// Measures the program for the configured time as it stands: CPU, log, memory, frames and replots.
-void measureSpan(MainWindow *w, const QString &name, const QStringList &boxTexts)
+// What the link has read so far, taken on its own thread.
+struct LinkCount
+{
+    qint64 frames = 0;    // good frames
+    qint64 crcErrors = 0;
+    qint64 skipped = 0;   // bytes that were no frame
+};
+
+LinkCount linkCount()
+{
+    ZirCommunicationThread *comm = ZirCommunicationThread::instance();
+    LinkCount count;
+    QMetaObject::invokeMethod(
+        comm,
+        [comm]() {
+            const ZirFrameReader::Counters &c = comm->readerCounters();
+            return LinkCount{c.frames, c.crcErrors, c.bytesSkipped};
+        },
+        Qt::BlockingQueuedConnection, &count);
+    return count;
+}
+
+// Stops the module's stream and waits until everything it generated has been written and read: the module's
+// queue is empty and the link's count has not moved for a while.
+void drainStream()
+{
+    g_sim->stopStream();
+    g_sim->waitUntilIdle(5000);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = -1;
+    int still = 0;
+    while (still < 4 && clock.elapsed() < 5000) {
+        wait(50);
+        const qint64 now = linkCount().frames;
+        still = now == last ? still + 1 : 0;
+        last = now;
+    }
+}
+
+// Measures the program for the configured time as it stands: CPU, log, memory, frames and replots. With a
+// stream (`frames` at `fps`), the stream is drained before the count starts and after it ends.
+void measureSpan(MainWindow *w, const QString &name, const QStringList &boxTexts,
+                 const QVector<QByteArray> &frames = {}, double fps = 0)
 {
     Q_UNUSED(w)
     ZirBll *bll = ZirBll::instance();
     QObject scope;
-    qint64 received = 0;
     qint64 ticks = 0;
     qint64 replots = 0;
-    QObject::connect(bll, &ZirBll::sigUpdateFps, &scope, [&](int n) { received += n; });
     const auto tick = [&ticks]() { ++ticks; };
     QObject::connect(bll, &ZirBll::sigGetLineData, &scope, tick);
     QObject::connect(bll, &ZirBll::sigGetHistogramData, &scope, tick);
@@ -124,11 +166,18 @@ void measureSpan(MainWindow *w, const QString &name, const QStringList &boxTexts
             QObject::connect(plot, &QCustomPlot::afterReplot, &scope, [&replots]() { ++replots; });
     }
 
+    const bool streaming = !frames.isEmpty();
+    if (streaming)
+        drainStream();
+    const LinkCount link0 = linkCount();
+    const int sent0 = g_sim->streamedFrames();
+    if (streaming)
+        g_sim->startStream(frames, fps);
+
     const QMap<qint64, ThreadTimes> threads0 = threadTimes();
     const long rss0 = residentKb();
     const double cpu0 = processCpuMs() - g_sim->threadCpuMs();
     const qint64 out0 = stdoutBytes();
-    const int sent0 = g_sim->streamedFrames();
     // The log's growth, sampled: a rotation starts a new file.
     qint64 logGrowth = 0;
     qint64 logSize = logBytes();
@@ -148,36 +197,60 @@ void measureSpan(MainWindow *w, const QString &name, const QStringList &boxTexts
     const double cpu = processCpuMs() - g_sim->threadCpuMs() - cpu0;
     const QMap<qint64, ThreadTimes> threads1 = threadTimes();
     const long rss1 = residentKb();
-    const int sent = g_sim->streamedFrames() - sent0;
     const qint64 out1 = stdoutBytes();
+    logSampler.stop();
+    scope.disconnect();
+    const qint64 shownTicks = ticks; // the drain below is not counted
+    const qint64 shownReplots = replots;
+
+    if (streaming)
+        drainStream();
+    const LinkCount link1 = linkCount();
+    const qint64 sent = g_sim->streamedFrames() - sent0;
+    const qint64 received = link1.frames - link0.frames;
 
     // Per thread: the GUI thread, then the others by name (threads of one name summed), the module's excluded.
     const qint64 gui = qint64(getpid());
     double guiMs = 0;
+    double guiWakeups = 0;
     QMap<QString, double> byName;
+    QMap<QString, double> wakeupsByName;
     for (auto it = threads1.constBegin(); it != threads1.constEnd(); ++it) {
         const double used = it.value().cpuMs - threads0.value(it.key()).cpuMs;
+        const double wakeups = double(it.value().wakeups - threads0.value(it.key()).wakeups);
         if (it.key() == g_simThread)
             continue;
-        if (it.key() == gui)
+        if (it.key() == gui) {
             guiMs = used;
-        else
+            guiWakeups = wakeups;
+        } else {
             byName[it.value().name] += used;
+            wakeupsByName[it.value().name] += wakeups;
+        }
     }
-    QString others;
+    // Each thread's share of a core, and in parentheses how often a second it was woken.
+    const auto perSecond = [wallMs](double n) { return QString::number(n * 1000.0 / wallMs, 'f', 0); };
+    QString others = QStringLiteral(" (gui %1/s)").arg(perSecond(guiWakeups));
     for (auto it = byName.constBegin(); it != byName.constEnd(); ++it) {
-        if (100.0 * it.value() / wallMs >= 0.05)
-            others += QStringLiteral(" %1 %2").arg(it.key()).arg(100.0 * it.value() / wallMs, 0, 'f', 2);
+        if (100.0 * it.value() / wallMs >= 0.05) {
+            others += QStringLiteral(" %1 %2 (%3/s)")
+                          .arg(it.key())
+                          .arg(100.0 * it.value() / wallMs, 0, 'f', 2)
+                          .arg(perSecond(wakeupsByName.value(it.key())));
+        }
     }
     const QString outRate = out0 < 0 ? QStringLiteral("-")
                                      : QString::number(double(out1 - out0) * 1000.0 / wallMs, 'f', 0);
-    std::fprintf(stderr, "%-34s %7d %7lld %6lld %6lld %6.2f %6.2f %9.0f %9s %6.1f %6.1f |%s\n", qPrintable(name),
-                 sent, received, ticks, replots, 100.0 * cpu / wallMs, 100.0 * guiMs / wallMs,
-                 double(logGrowth) * 1000.0 / wallMs, qPrintable(outRate), rss0 / 1024.0, rss1 / 1024.0,
-                 qPrintable(others));
+    std::fprintf(stderr, "%-34s %7lld %7lld %5lld %6lld %6lld %6.2f %6.2f %9.0f %9s %6.1f %6.1f |%s\n",
+                 qPrintable(name), sent, received, sent - received, shownTicks, shownReplots, 100.0 * cpu / wallMs,
+                 100.0 * guiMs / wallMs, double(logGrowth) * 1000.0 / wallMs, qPrintable(outRate), rss0 / 1024.0,
+                 rss1 / 1024.0, qPrintable(others));
+    const qint64 crcErrors = link1.crcErrors - link0.crcErrors;
+    const qint64 skipped = link1.skipped - link0.skipped;
+    if (crcErrors != 0 || skipped != 0)
+        std::fprintf(stderr, "  link: %lld damaged frames, %lld bytes that were no frame\n", crcErrors, skipped);
     if (!boxTexts.isEmpty())
         std::fprintf(stderr, "  message boxes: %s\n", qPrintable(boxTexts.join(" / ")));
-
 }
 
 void measure(MainWindow *w, const Run &run)
@@ -226,7 +299,10 @@ void measure(MainWindow *w, const Run &run)
         g_sim->stopStream(); // once the program's start request has reached the module
     wait(1000); // past the start: first ticks, the chart's first frames
 
-    measureSpan(w, run.name, boxTexts);
+    if (run.quiet)
+        measureSpan(w, run.name, boxTexts);
+    else
+        measureSpan(w, run.name, boxTexts, frames, fps);
     w->on_btn_serial_connect_clicked(); // disconnect
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top != w && top->isVisible() && !qobject_cast<QMessageBox *>(top))
@@ -246,8 +322,9 @@ void drive()
     qApp->setQuitOnLastWindowClosed(false);
     std::fprintf(stderr, "%d s per kind, %.0f %% of the 3,000,000-baud line, saving on, platform %s\n", g_seconds,
                  kLineLoad * 100, qPrintable(QGuiApplication::platformName()));
-    std::fprintf(stderr, "%-34s %7s %7s %6s %6s %6s %6s %9s %9s %6s %6s | %s\n", "kind", "sent", "recv", "ticks",
-                 "replot", "cpu %", "gui %", "log B/s", "out B/s", "rss0", "rss1", "other threads, % of a core");
+    std::fprintf(stderr, "%-34s %7s %7s %5s %6s %6s %6s %6s %9s %9s %6s %6s | %s\n", "kind", "sent", "recv", "lost",
+                 "ticks", "replot", "cpu %", "gui %", "log B/s", "out B/s", "rss0", "rss1",
+                 "other threads, % of a core (wake-ups a second)");
 
     QVector<Run> runs;
     const QVector<StreamKind> kinds = streamKinds();

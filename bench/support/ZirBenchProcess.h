@@ -45,10 +45,12 @@ inline long residentKb()
 struct ThreadTimes
 {
     QString name;
-    double cpuMs = 0; // user and system time
+    double cpuMs = 0;    // user and system time
+    qint64 wakeups = 0;  // voluntary context switches: the times the thread slept and was woken
 };
 
-// Every thread of the process by id: its name and the CPU time it has used (clock-tick resolution).
+// Every thread of the process by id: its name, the CPU time it has used (clock-tick resolution) and how
+// often it has slept and been woken.
 inline QMap<qint64, ThreadTimes> threadTimes()
 {
     QMap<qint64, ThreadTimes> threads;
@@ -67,6 +69,13 @@ inline QMap<qint64, ThreadTimes> threadTimes()
         ThreadTimes t;
         t.name = QString::fromLocal8Bit(comm.readAll().trimmed());
         t.cpuMs = (fields.at(11).toDouble() + fields.at(12).toDouble()) * msPerTick;
+        QFile status(QStringLiteral("/proc/self/task/%1/status").arg(tid));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("voluntary_ctxt_switches:"))
+                    t.wakeups = line.mid(24).trimmed().toLongLong();
+            }
+        }
         threads.insert(tid.toLongLong(), t);
     }
     return threads;

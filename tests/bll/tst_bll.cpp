@@ -181,6 +181,7 @@ private slots:
     void lineStreamAndSaving();
     void kxm4417LineStream();
     void histogramFirstOfInterval();
+    void histogramThroughModule_data();
     void histogramThroughModule();
     void heatMapFirstOfInterval();
     void kxm4417HeatMapCalibrated();
@@ -749,15 +750,33 @@ void TestBll::histogramFirstOfInterval()
     QCOMPARE(histograms.count(), 2);
 }
 
+void TestBll::histogramThroughModule_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QVector<double>>("expected");
+    QTest::newRow("KXS1307M") << "KXS1307M" << 3 << zirsim::histogramPayload(7) << expectedHistogram(7);
+    // The LQR8843 sends hundreds of histograms a second; they come to the layer in batches.
+    QVector<double> lqr(256);
+    for (int i = 0; i < 256; ++i)
+        lqr[i] = double(quint8(9 + i));
+    QTest::newRow("LQR8843") << "LQR8843" << 2 << zirsim::lqr8843HistPayload(256, 9) << lqr;
+}
+
 void TestBll::histogramThroughModule()
 {
-    QVERIFY(connectProduct(QStringLiteral("KXS1307M"), Hist));
-    m_sim->scriptStream(3, 0x07, frames(3, 0x07, {zirsim::histogramPayload(7)}), 60);
+    QFETCH(QString, product);
+    QFETCH(int, address);
+    QFETCH(QByteArray, payload);
+    QFETCH(QVector<double>, expected);
+    QVERIFY(connectProduct(product, Hist));
+    m_sim->scriptStream(quint8(address), 0x07, frames(quint8(address), 0x07, {payload}), 60);
     QSignalSpy histograms(m_bll, &ZirBll::sigGetHistogramData);
     QVERIFY(m_bll->startStream());
     QTRY_VERIFY_WITH_TIMEOUT(histograms.count() >= 3, StreamWaitMs);
     for (const QList<QVariant> &args : histograms)
-        QCOMPARE(args.at(0).value<QVector<double>>(), expectedHistogram(7));
+        QCOMPARE(args.at(0).value<QVector<double>>(), expected);
     // At most one histogram a tick, however many frames came.
     const int frames = m_sim->streamedFrames();
     QVERIFY2(histograms.count() < frames, qPrintable(QStringLiteral("%1 of %2").arg(histograms.count()).arg(frames)));

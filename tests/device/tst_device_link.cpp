@@ -106,6 +106,7 @@ private slots:
     void dataFramesInArrivalOrder();
     void faultsOnTheLine_data();
     void faultsOnTheLine();
+    void burstArrivesWhole();
     void kxs1304mSubFrames();
     void frameRateTick();
     void sendOnClosedPortReportsError();
@@ -343,6 +344,23 @@ void TestDeviceLink::faultsOnTheLine()
     for (int i = corrupt; i < 40; ++i)
         expected << QStringLiteral("line:%1").arg(i);
     QCOMPARE(lines.mid(0, expected.size()), expected);
+}
+
+void TestDeviceLink::burstArrivesWhole()
+{
+    // A burst at the full line rate, then silence: reading pauses while bytes stream in, and the bytes of
+    // the last pause still arrive, every frame once and in order, with nothing after them to fetch them.
+    m_sim->setBytesPerSecond(300000);
+    constexpr int kFrames = 3000;
+    QByteArray burst;
+    QStringList expected;
+    for (int i = 0; i < kFrames; ++i) {
+        burst += lineFrame(quint16(i));
+        expected << QStringLiteral("line:%1").arg(i);
+    }
+    m_sim->sendRaw(burst);
+    QTRY_COMPARE_WITH_TIMEOUT(m_events.size(), kFrames, 30000);
+    QCOMPARE(m_events, expected);
 }
 
 void TestDeviceLink::kxs1304mSubFrames()

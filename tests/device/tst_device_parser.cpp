@@ -142,6 +142,7 @@ private slots:
     void heatFrameIsLogged();
     void noLinePerDataFrameByDefault();
     void lineFramesComeAsOneBatchPerChunk();
+    void frequentRecordsComeAsOneBatchPerChunk();
     void crcErrorLineIsBounded();
     void largeChunkKeepsArrivalOrder();
     void corruptFrameInsideLargeChunk();
@@ -414,6 +415,46 @@ void TestDeviceParser::lineFramesComeAsOneBatchPerChunk()
     QCOMPARE(batches, (QList<QVector<quint16>>{{1, 2}, {3, 4}}));
     QCOMPARE(kxm, 1);
     QCOMPARE(lqr, 1);
+}
+
+void TestDeviceParser::frequentRecordsComeAsOneBatchPerChunk()
+{
+    // Heat maps of both families and LQR8843 histograms: one batch per chunk and kind, every record once, in
+    // arrival order, the same records as the per-frame signals carry.
+    ZirCommunicationThread t;
+    Recorder perFrame(&t);
+    QStringList batches;
+    auto record = [&batches](const QString &kind, const QStringList &values) {
+        batches << kind + ":" + values.join(',');
+    };
+    QObject::connect(&t, &ZirCommunicationThread::sigGetHeatDataBatch, [&](QVector<ZirHeatChartData> b) {
+        QStringList v;
+        for (const ZirHeatChartData &d : b)
+            v << number(d.getData().value(0));
+        record("heat", v);
+    });
+    QObject::connect(&t, &ZirCommunicationThread::sigGet4417HeatDataBatch, [&](QVector<Zir4417HeatData> b) {
+        QStringList v;
+        for (const Zir4417HeatData &d : b)
+            v << number(d.get4417HeatData().value(0).value(0));
+        record("4417heat", v);
+    });
+    QObject::connect(&t, &ZirCommunicationThread::sigGet8843HistDataBatch, [&](QVector<ZirLqr8843HistData> b) {
+        QStringList v;
+        for (const ZirLqr8843HistData &d : b)
+            v << number(d.getData().value(0));
+        record("8843hist", v);
+    });
+    auto heat = [](quint16 base) { return zirsim::frame(3, 0x09, zirsim::heatPayload(base)); };
+    auto heat4417 = [](quint16 base) { return zirsim::frame(4, 0x09, zirsim::kxm4417HeatPayload(9, 4, 16, 2, base)); };
+    auto hist8843 = [](quint8 base) { return zirsim::frame(2, 0x07, zirsim::lqr8843HistPayload(16, base)); };
+    const QByteArray cut = heat(4);
+    feed(t, heat(1) + heat(2) + lineFrame(7) + heat(3) + cut.left(20));
+    feed(t, cut.mid(20) + heat4417(100) + hist8843(5) + heat4417(200) + hist8843(6));
+    feed(t, lineFrame(8)); // none of these kinds: no batch
+    QCOMPARE(batches, (QStringList{"heat:1,2,3", "heat:4", "4417heat:100,200", "8843hist:5,6"}));
+    QCOMPARE(perFrame.events, (QStringList{"heat:1", "heat:2", "line:7", "heat:3", "heat:4", "4417heat:100",
+                                           "8843hist:16", "4417heat:200", "8843hist:16", "line:8"}));
 }
 
 void TestDeviceParser::crcErrorLineIsBounded()

@@ -86,6 +86,7 @@ private slots:
     void heatCfgRefusesUnusableMasks_data();
     void heatCfgRefusesUnusableMasks();
     void heatFrameFillsGrid();
+    void heatFrameCellsByPosition();
     void heatFrameRefusals_data();
     void heatFrameRefusals();
     void heatRecordBeforeParse();
@@ -416,6 +417,37 @@ void TestDeviceRecords::heatFrameFillsGrid()
     // Cell (row 2, column 5) is cell 37: its first value is base + 37 * 10, its position word 0x2050.
     QCOMPARE(m[1 + 37], (QVector<double>{100 + 370, double(0x2050)}));
     QCOMPARE(m[0][37], 470.0); // main index 0
+}
+
+void TestDeviceRecords::heatFrameCellsByPosition()
+{
+    // Records in any order, placed by their position word: a cell given twice keeps the later record, a
+    // cell given none reads 0, 0xFFFF (no result) reads 0.
+    QByteArray payload(1, char(9));
+    QVector<QVector<double>> expected(64, QVector<double>{0.0, 0.0});
+    auto record = [&](int row, int col, quint16 v) {
+        const quint16 pos = quint16((row << 12) | (col << 4));
+        payload += le16s({v, pos});
+        expected[row * 16 + col] = {v == 0xFFFF ? 0.0 : double(v), double(pos)};
+    };
+    record(3, 15, 7);
+    record(1, 0, 0xFFFF);
+    record(2, 5, 11);
+    record(0, 1, 40000);
+    record(2, 5, 12);
+    Zir4417HeatData d;
+    QVERIFY(d.init4417HeatData(payload));
+    QVERIFY(d.checkHeatDataSize());
+    const QVector<QVector<double>> m = d.get4417HeatData();
+    QCOMPARE(m.size(), 65);
+    QCOMPARE(m.mid(1), expected);
+    for (int i = 0; i < 64; ++i)
+        QCOMPARE(m[0][i], expected[i][0]);
+    // A refused frame leaves the record as it was.
+    QByteArray outside(1, char(9));
+    outside += le16s({5, quint16(0x1010)}) + le16s({1, quint16(4 << 12)});
+    QVERIFY(!d.init4417HeatData(outside));
+    QCOMPARE(d.get4417HeatData(), m);
 }
 
 void TestDeviceRecords::heatFrameRefusals_data()

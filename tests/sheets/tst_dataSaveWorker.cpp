@@ -201,6 +201,24 @@ private slots:
         }
     }
 
+    // The time column's text, written without a format string, reads as QTime writes it: leading zeros
+    // in every field, from midnight to the last millisecond of the day.
+    void clockTextAsQTimeWritesIt_data()
+    {
+        QTest::addColumn<int>("ms");
+        for (const int ms : {0, 1, 9, 10, 99, 100, 999, 1000, 59999, 60000, 3599999, 3600000, 36000000,
+                             9 * 3600000 + 5 * 60000 + 7 * 1000 + 42, 12 * 3600000 + 34 * 60000 + 56789,
+                             24 * 3600000 - 1})
+            QTest::newRow(qPrintable(QString::number(ms))) << ms;
+    }
+
+    void clockTextAsQTimeWritesIt()
+    {
+        QFETCH(int, ms);
+        QCOMPARE(ZirDataSaveWorker::clockText(ms),
+                 QTime::fromMSecsSinceStartOfDay(ms).toString(QStringLiteral("hh:mm:ss.zzz")));
+    }
+
     // With a small sheet limit, a line workbook rolls over before "FullData" would pass it; every
     // tick lands in some workbook, and the new workbook heads its distances "RawData".
     void lineSheetLimitRollover()
