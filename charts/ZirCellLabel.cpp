@@ -73,8 +73,8 @@ ZirLabelLineCache::Stamp ZirLabelLineCache::makeStamp(const QStaticText &line, Q
     stamp.color = rgba;
     stamp.phaseX = phaseX;
     stamp.phaseY = phaseY;
-    // Room for ink beyond the layout box (bearings, accents).
-    const int margin = qCeil(QFontMetricsF(font).height());
+    // Room for ink beyond the layout box (bearings, accents); ink reaching the border gets no stamp.
+    const int margin = qCeil(QFontMetricsF(font).height() / 3) + 2;
     const QSize size(qCeil(line.size().width()) + 2 * margin + 1, qCeil(line.size().height()) + 2 * margin + 1);
     const QPointF at(margin + phaseX, margin + phaseY);
     QImage ink(size, QImage::Format_ARGB32_Premultiplied);
@@ -122,6 +122,8 @@ ZirLabelLineCache::Stamp ZirLabelLineCache::makeStamp(const QStaticText &line, Q
         }
     }
     const QRect bounds(QPoint(left, top), QPoint(right, bottom));
+    if (left == 0 || top == 0 || right == width - 1 || bottom == height - 1)
+        return stamp;
     stamp.direct = false;
     if (!bounds.isEmpty()) {
         m_stampsMatch.insert(rgba, true);
@@ -132,8 +134,15 @@ ZirLabelLineCache::Stamp ZirLabelLineCache::makeStamp(const QStaticText &line, Q
 }
 
 void ZirLabelLineCache::draw(QPainter *painter, const QPointF &topLeft, const QString &text, const QFont &font,
-                             const QStaticText &line)
+                             const QColor &color, const QStaticText &line)
 {
+    // Painter state is set only for lines drawn glyph by glyph: a stamp needs none.
+    const auto drawDirectly = [&] {
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(color));
+        painter->setFont(font);
+        painter->drawStaticText(topLeft, line);
+    };
     const QTransform device = painter->deviceTransform();
     const bool stampable = device.type() <= QTransform::TxTranslate && painter->opacity() == 1.0
         && painter->compositionMode() == QPainter::CompositionMode_SourceOver;
@@ -146,7 +155,7 @@ void ZirLabelLineCache::draw(QPainter *painter, const QPointF &topLeft, const QS
     Entry *entry = stampable ? &this->entry(text, font) : nullptr;
     // A line seen once may never come again (a changing value): it is drawn directly.
     if (!entry || ++entry->draws < 2 || !m_stamping) {
-        painter->drawStaticText(topLeft, line);
+        drawDirectly();
         return;
     }
     // The stamp is placed on whole device pixels (QCustomPlot paints shifted by half a pixel).
@@ -154,21 +163,21 @@ void ZirLabelLineCache::draw(QPainter *painter, const QPointF &topLeft, const QS
     const QPointF whole(std::floor(onDevice.x()), std::floor(onDevice.y()));
     const double phaseX = onDevice.x() - whole.x();
     const double phaseY = onDevice.y() - whole.y();
-    const QRgb color = painter->pen().color().rgba();
+    const QRgb rgba = color.rgba();
     const Stamp *stamp = nullptr;
     for (const Stamp &s : qAsConst(entry->stamps)) {
-        if (s.phaseX == phaseX && s.phaseY == phaseY && s.color == color) {
+        if (s.phaseX == phaseX && s.phaseY == phaseY && s.color == rgba) {
             stamp = &s;
             break;
         }
     }
     if (!stamp) {
-        entry->stamps.append(makeStamp(entry->line, color, phaseX, phaseY));
+        entry->stamps.append(makeStamp(entry->line, rgba, phaseX, phaseY));
         ++m_stampCount;
         stamp = &entry->stamps.constLast();
     }
     if (stamp->direct)
-        painter->drawStaticText(topLeft, line);
+        drawDirectly();
     else if (!stamp->image.isNull())
         painter->drawImage(whole + QPointF(stamp->offset) - QPointF(device.dx(), device.dy()), stamp->image);
 }
@@ -220,9 +229,7 @@ void ZirCellLabel::draw(QCPPainter *painter)
     if (!textBoxRect.intersects(clipRect()))
         return;
 
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(mainColor()));
-    painter->setFont(font);
+    const QColor color = mainColor();
     qreal y = textRect.top();
     for (int i = 0; i < lines.size(); ++i) {
         const QStaticText &line = lines.at(i);
@@ -232,7 +239,7 @@ void ZirCellLabel::draw(QCPPainter *painter)
             x += (textRect.width() - lineWidth) / 2;
         else if (mTextAlignment & Qt::AlignRight)
             x += textRect.width() - lineWidth;
-        m_cache->draw(painter, QPointF(x, y), texts.at(i), font, line);
+        m_cache->draw(painter, QPointF(x, y), texts.at(i), font, color, line);
         y += line.size().height();
     }
 }

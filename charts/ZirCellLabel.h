@@ -18,10 +18,10 @@ public:
     // The laid-out line; the cache is emptied when the font changes or it is full.
     QStaticText line(const QString &text, const QFont &font);
 
-    // Draws a line laid out by line() in the painter's font (font) with its top left at topLeft, as
-    // painter->drawStaticText does, in the painter's pen colour.
+    // Draws a line laid out by line() with its top left at topLeft, as painter->drawStaticText does with that
+    // font and a pen of that colour. May leave the painter's pen, brush and font set.
     void draw(QPainter *painter, const QPointF &topLeft, const QString &text, const QFont &font,
-              const QStaticText &line);
+              const QColor &color, const QStaticText &line);
 
     // Off: every line is drawn glyph by glyph.
     void setStamping(bool on) { m_stamping = on; }
