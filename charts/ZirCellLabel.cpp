@@ -153,8 +153,10 @@ void ZirLabelLineCache::draw(QPainter *painter, const QPointF &topLeft, const QS
         m_hints = painter->renderHints();
     }
     Entry *entry = stampable ? &this->entry(text, font) : nullptr;
-    // A line seen once may never come again (a changing value): it is drawn directly.
-    if (!entry || ++entry->draws < 2 || !m_stamping) {
+    // A line seen once may never come again (a changing value): it is drawn directly. The count stops at 2.
+    if (entry && entry->draws < 2)
+        ++entry->draws;
+    if (!entry || entry->draws < 2 || !m_stamping) {
         drawDirectly();
         return;
     }

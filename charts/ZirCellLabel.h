@@ -40,7 +40,7 @@ private:
     struct Entry
     {
         QStaticText line;
-        int draws = 0;
+        int draws = 0; // up to 2
         QVector<Stamp> stamps;
     };
 
