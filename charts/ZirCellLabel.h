@@ -2,21 +2,60 @@
 
 #include <QFont>
 #include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <QStaticText>
+#include <QVector>
 #include <qcustomplot.h>
 
 // Laid-out text lines shared by the cell labels of one heat map. A label's row and column lines never change
-// and its value line repeats, so nearly every line is laid out once instead of twice per replot.
+// and its value line repeats, so nearly every line is laid out once instead of twice per replot. A line drawn
+// again at the same subpixel offset is kept as a small premultiplied image of its ink (a stamp), drawn with one
+// image copy instead of a glyph blit per character.
 class ZirLabelLineCache
 {
 public:
     // The laid-out line; the cache is emptied when the font changes or it is full.
     QStaticText line(const QString &text, const QFont &font);
 
+    // Draws a line laid out by line() with its top left at topLeft, as painter->drawStaticText does with that
+    // font and a pen of that colour. May leave the painter's pen, brush and font set.
+    void draw(QPainter *painter, const QPointF &topLeft, const QString &text, const QFont &font,
+              const QColor &color, const QStaticText &line);
+
+    // Off: every line is drawn glyph by glyph.
+    void setStamping(bool on) { m_stamping = on; }
+    int stampCount() const { return m_stampCount; }
+
 private:
+    struct Stamp
+    {
+        double phaseX = 0; // the offset of the line's top left from the whole pixel below it
+        double phaseY = 0;
+        QRgb color = 0;
+        bool direct = true; // drawn directly: a stamp would not look the same
+        QImage image;       // the ink; null when the line has none
+        QPoint offset;      // of the image's top left from that whole pixel
+    };
+    struct Entry
+    {
+        QStaticText line;
+        int draws = 0; // up to 2
+        QVector<Stamp> stamps;
+    };
+
+    Entry &entry(const QString &text, const QFont &font);
+    // A stamp of the line in the cache's font and render hints.
+    Stamp makeStamp(const QStaticText &line, QRgb color, double phaseX, double phaseY);
+
     static constexpr int kMaxLines = 8192;
+    static constexpr int kMaxStamps = 4096;
     QFont m_font;
-    QHash<QString, QStaticText> m_lines;
+    QPainter::RenderHints m_hints;
+    QHash<QString, Entry> m_lines;
+    int m_stampCount = 0;
+    bool m_stamping = true;
+    QHash<QRgb, bool> m_stampsMatch; // per colour: whether stamps look as the direct drawing
 };
 
 // A cell label of a heat map: a QCPItemText drawn from cached line layouts. Plain labels (no rotation, box

@@ -5,6 +5,7 @@
 #include "charts/ZirHistHeatChartWidget.h"
 #include "charts/ZirHistogramChart.h"
 #include "charts/ZirLineChart.h"
+#include "charts/ZirPlot.h"
 #include "ChartArtefacts.h"
 
 #include <QDateTime>
@@ -206,6 +207,7 @@ private slots:
     void cellLabel_drawsAsItemText_data();
     void cellLabel_drawsAsItemText();
     void cellLabel_survivesCacheReset();
+    void cellLabel_stampsLookAsGlyphs();
 
     void histHeat_recordIndex_data();
     void histHeat_recordIndex();
@@ -1270,6 +1272,60 @@ void TestCharts::cellLabel_survivesCacheReset()
         for (int x = 100; x < 200; ++x)
             ink += qGray(image.pixel(x, y)) < 128;
     QVERIFY(ink > 50);
+}
+
+// Labels drawn from stamps (premultiplied images of repeated lines) look as labels drawn glyph by glyph: every
+// channel of every pixel within 2 of it, over cells of many colours, at many subpixel places.
+void TestCharts::cellLabel_stampsLookAsGlyphs()
+{
+    QImage pictures[2];
+    int stamps[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        ZirLabelLineCache cache;
+        cache.setStamping(k == 1);
+        ZirPlot plot;
+        showExposed(&plot, QSize(700, 420));
+        for (QCPAxis *axis : plot.axisRect()->axes()) {
+            axis->setVisible(false);
+            axis->grid()->setVisible(false);
+        }
+        plot.xAxis->setRange(0, 13);
+        plot.yAxis->setRange(0, 7);
+        auto *map = new QCPColorMap(plot.xAxis, plot.yAxis);
+        map->data()->setSize(12, 6);
+        map->data()->setRange(QCPRange(1, 12), QCPRange(1, 6));
+        for (int c = 0; c < 72; ++c)
+            map->data()->setCell(c % 12, c / 12, (c * 37) % 72);
+        map->setGradient(QCPColorGradient::gpJet);
+        map->setDataRange(QCPRange(0, 72));
+        map->setInterpolate(false);
+        for (int e = 0; e < 72; ++e) {
+            auto *label = new ZirCellLabel(&plot, &cache);
+            label->setText(e % 5 == 4 ? QStringLiteral("row:%1col:%2\n*mpInt:%3").arg(e / 12 + 1).arg(e % 12 + 1).arg(e * 0.37, 0, 'g', 6)
+                                      : QStringLiteral("row:%1\ncol:%2\n%3").arg(e / 12 + 1).arg(e % 12 + 1).arg(e * 13 % 20));
+            label->setColor(e % 7 == 3 ? QColor("#2060c0") : QColor(Qt::black));
+            label->position->setCoords(1 + e % 12 + (e % 9) * 0.013, 1 + e / 12 + (e % 4) * 0.017);
+        }
+        for (int r = 0; r < 3; ++r)
+            plot.replot();
+        pictures[k] = plot.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        stamps[k] = cache.stampCount();
+    }
+    QCOMPARE(stamps[0], 0);
+    QVERIFY(stamps[1] > 40);
+    QCOMPARE(pictures[0].size(), pictures[1].size());
+    int worst = 0;
+    int inked = 0;
+    for (int y = 0; y < pictures[0].height(); ++y) {
+        for (int x = 0; x < pictures[0].width(); ++x) {
+            const QRgb a = pictures[0].pixel(x, y);
+            const QRgb b = pictures[1].pixel(x, y);
+            worst = qMax(worst, qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)))));
+            inked += qGray(a) < 40;
+        }
+    }
+    QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
+    QVERIFY(inked > 2000); // the labels were drawn
 }
 
 // ---- histogram with heat map ----
