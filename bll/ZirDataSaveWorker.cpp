@@ -1,5 +1,6 @@
 #include "bll/ZirDataSaveWorker.h"
 
+#include "app/ZirLog.h"
 #include "app/ZirWorkbook.h"
 #include "bll/ZirBllLog.h"
 
@@ -221,16 +222,10 @@ QString ZirDataSaveWorker::timeText()
 
 QString ZirDataSaveWorker::clockText(int msecsSinceStartOfDay)
 {
-    // Written digit by digit: a time format is not parsed again for every row.
-    const int ms = qBound(0, msecsSinceStartOfDay, 24 * 3600 * 1000 - 1);
-    const int h = ms / 3600000;
-    const int m = ms / 60000 % 60;
-    const int s = ms / 1000 % 60;
-    const int z = ms % 1000;
-    const char text[] = {char('0' + h / 10), char('0' + h % 10), ':', char('0' + m / 10), char('0' + m % 10), ':',
-                         char('0' + s / 10), char('0' + s % 10), '.', char('0' + z / 100), char('0' + z / 10 % 10),
-                         char('0' + z % 10)};
-    return QString::fromLatin1(text, int(sizeof text));
+    // The time part of a log timestamp ("yyyy-MM-dd hh:mm:ss.zzz") of that moment on the first day of the
+    // epoch: written digit by digit, not through a time format per row.
+    constexpr int kDateChars = 11;
+    return logTimeText(qBound(0, msecsSinceStartOfDay, 24 * 3600 * 1000 - 1), 0).mid(kDateChars);
 }
 
 bool ZirDataSaveWorker::ensureResultFolder() const
