@@ -81,6 +81,21 @@ int indexOfCmd(const QVector<zirsim::Request> &requests, quint8 cmd, int from = 
     return -1;
 }
 
+// The restart after a stop is queued: on a loaded machine it can take longer than any fixed wait.
+// Waits (up to 5 s) until a line-stream start follows the last stop sent since `from`.
+bool waitForRestart(const ZirSimModule &sim, int from)
+{
+    return QTest::qWaitFor(
+        [&] {
+            const QVector<zirsim::Request> requests = requestsFrom(sim, from);
+            int stop = -1;
+            for (int i = indexOfCmd(requests, kCmdStop); i >= 0; i = indexOfCmd(requests, kCmdStop, i + 1))
+                stop = i;
+            return stop >= 0 && indexOfCmd(requests, kCmdLine, stop) > stop;
+        },
+        5000);
+}
+
 QPushButton *okButton(QWidget *dialog)
 {
     return dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok);
@@ -402,6 +417,8 @@ TstDialogsDisplay::runBaudDialog(const std::function<void(BaudRateAndI2cAddrSetD
 {
     const int before = m_sim.requestCount();
     driveModal<BaudRateAndI2cAddrSetDlg>([&] { action("actionBaudRate_Setting")->trigger(); }, act);
+    if (m_window->linkState() == MainWindow::LinkState::Connected && requestsFrom(m_sim, before).size() > 0)
+        waitForRestart(m_sim, before);
     QTest::qWait(100); // queued set commands reach the module
     return requestsFrom(m_sim, before);
 }
@@ -581,7 +598,7 @@ void TstDialogsDisplay::exposure()
                                                         d->reject();
                                                 });
     QCOMPARE(asked, !readReply.isEmpty());
-    QTest::qWait(100);
+    QVERIFY(waitForRestart(m_sim, before)); // restarted in every case
     const QVector<zirsim::Request> requests = requestsFrom(m_sim, before);
     const int stop = indexOfCmd(requests, kCmdStop);
     const int read = indexOfCmd(requests, kCmdGetExposure);
