@@ -1,11 +1,12 @@
 #include "charts/ZirReplotPacer.h"
 
+#include "charts/ZirPlot.h"
+
 #include <QEvent>
 #include <QScreen>
 #include <QtMath>
-#include <qcustomplot.h>
 
-ZirReplotPacer::ZirReplotPacer(QCustomPlot *plot)
+ZirReplotPacer::ZirReplotPacer(ZirPlot *plot)
     : QObject(plot), m_plot(plot)
 {
     m_timer.setSingleShot(true);

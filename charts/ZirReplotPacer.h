@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QTimer>
 
-class QCustomPlot;
+class ZirPlot;
 
 // Draws a plot at most once per display frame, however often its data change: a request starts one replot
 // at the next frame boundary after the last replot, and requests until then are covered by it. The data
@@ -14,7 +14,7 @@ class ZirReplotPacer : public QObject
 {
     Q_OBJECT
 public:
-    explicit ZirReplotPacer(QCustomPlot *plot);
+    explicit ZirReplotPacer(ZirPlot *plot);
 
     // Asks for a replot within one display frame.
     void request();
@@ -31,7 +31,7 @@ protected:
 private:
     void replot();
 
-    QCustomPlot *m_plot;
+    ZirPlot *m_plot;
     QTimer m_timer;
     QElapsedTimer m_lastReplot;
     // A replot was skipped while the plot was hidden.
