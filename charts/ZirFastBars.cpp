@@ -61,16 +61,18 @@ bool ZirFastBars::drawDirect(QCPPainter *painter)
         return false;
 
     // Where the painter may paint, in image pixels: the image, the system clip (the part of a widget being
-    // repainted) and the painter's own clip.
+    // repainted) and the painter's own clip; a clip of several rectangles is left to QCPBars.
     QRegion allowed(image->rect());
     const QRegion system = engine->systemClip();
     if (!system.isEmpty())
         allowed &= system;
     if (painter->hasClipping())
         allowed &= transform.map(painter->clipRegion());
-    if (allowed.isEmpty())
-        return true;
+    if (allowed.rectCount() > 1)
+        return false;
     const QRect clip = allowed.boundingRect();
+    if (clip.isEmpty())
+        return true;
 
     const Pixels pixels{image->bits(), image->bytesPerLine()};
     const QRgb penRgb = mPen.color().rgba();
@@ -98,17 +100,15 @@ bool ZirFastBars::drawDirect(QCPPainter *painter)
                             QPoint(int(std::floor(r)), int(std::floor(b))));
         const QRect inner = QRect(QPoint(qRound(l), qRound(t)), QPoint(qRound(r) - 1, qRound(b) - 1))
                                 .intersected(outline.adjusted(1, 1, -1, -1));
-        for (const QRect &part : allowed) {
-            if (!inner.isEmpty())
-                pixels.fill(inner & part, brushRgb);
-            for (const QRect &edge : {QRect(outline.left(), outline.top(), 1, outline.height()),
-                                      QRect(outline.right(), outline.top(), 1, outline.height()),
-                                      QRect(outline.left(), outline.top(), outline.width(), 1),
-                                      QRect(outline.left(), outline.bottom(), outline.width(), 1)}) {
-                const QRect visible = edge & part;
-                if (!visible.isEmpty())
-                    pixels.fill(visible, penRgb);
-            }
+        if (!inner.isEmpty())
+            pixels.fill(inner & clip, brushRgb);
+        for (const QRect &edge : {QRect(outline.left(), outline.top(), 1, outline.height()),
+                                  QRect(outline.right(), outline.top(), 1, outline.height()),
+                                  QRect(outline.left(), outline.top(), outline.width(), 1),
+                                  QRect(outline.left(), outline.bottom(), outline.width(), 1)}) {
+            const QRect visible = edge & clip;
+            if (!visible.isEmpty())
+                pixels.fill(visible, penRgb);
         }
     }
     return true;

@@ -1,6 +1,7 @@
 #include "charts/ZirPlot.h"
 
 #include <QElapsedTimer>
+#include <QPaintEngine>
 #include <QPaintEvent>
 
 // A paint buffer without alpha channel, cleared to the plot's backdrop. Only QCustomPlot::replot draws into it;
@@ -69,6 +70,7 @@ ZirPlot::ZirPlot(QWidget *parent)
         overlay->setMode(QCPLayer::lmLogical);
     // Every pixel is painted: nothing beneath needs painting first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    takeImageDpi();
 }
 
 bool ZirPlot::ownsBuffers() const
@@ -108,6 +110,22 @@ void ZirPlot::resizeEvent(QResizeEvent *event)
     replot(rpQueuedRefresh);
 }
 
+int ZirPlot::metric(PaintDeviceMetric metric) const
+{
+    // Text is drawn at the resolution of images, as in the paint buffers and exports, which is also the one
+    // QCustomPlot measures text with for its layout (the screen's may differ from it, and tests use 96 dpi).
+    if ((metric == PdmDpiX && m_imageDpiX > 0) || (metric == PdmDpiY && m_imageDpiY > 0))
+        return metric == PdmDpiX ? m_imageDpiX : m_imageDpiY;
+    return QCustomPlot::metric(metric);
+}
+
+void ZirPlot::takeImageDpi()
+{
+    const QImage probe(1, 1, QImage::Format_RGB32);
+    m_imageDpiX = probe.logicalDpiX();
+    m_imageDpiY = probe.logicalDpiY();
+}
+
 void ZirPlot::paintBackdrop(QPainter *painter, const QRect &area)
 {
     const bool opaqueBrush = mBackgroundBrush.style() == Qt::SolidPattern && mBackgroundBrush.color().alpha() == 255;
@@ -125,6 +143,7 @@ void ZirPlot::paintEvent(QPaintEvent *event)
         QCustomPlot::paintEvent(event);
         return;
     }
+    takeImageDpi();
     QCPPainter painter(this);
     if (!painter.isActive())
         return;
@@ -137,12 +156,33 @@ void ZirPlot::paintEvent(QPaintEvent *event)
     }
     QElapsedTimer timer;
     timer.start();
-    // The state a paint buffer's painter starts with, not the widget's pen and font.
-    painter.setPen(QPen());
-    painter.setFont(QFont());
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintBackdrop(&painter, rect());
-    draw(&painter); // layout, background pixmap, layers
+    // Lines are cut where the paint device or the repainted area ends, which moves their dashes and the edge
+    // pixels of antialiased strokes: a plot reaching beyond the device (a grab of a part of it, a plot larger
+    // than its window) or repainted in part (an expose, a widget on top going away) is drawn whole into an
+    // image first, so that every part shows the picture a full paint shows.
+    const QPaintDevice *target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    const QRect onTarget = painter.deviceTransform().mapRect(QRectF(rect())).toAlignedRect();
+    if (target && QRect(0, 0, target->width(), target->height()).contains(onTarget)
+        && QRegion(rect()).subtracted(event->region()).isEmpty()) {
+        drawFrame(&painter);
+    } else {
+        QImage frame(size() * devicePixelRatioF(), QImage::Format_RGB32);
+        frame.setDevicePixelRatio(devicePixelRatioF());
+        QCPPainter framePainter(&frame);
+        drawFrame(&framePainter);
+        framePainter.end();
+        painter.drawImage(0, 0, frame);
+    }
     mReplotTime = timer.nsecsElapsed() * 1e-6;
     mReplotTimeAverage = qFuzzyIsNull(mReplotTimeAverage) ? mReplotTime : mReplotTimeAverage * 0.9 + mReplotTime * 0.1;
+}
+
+void ZirPlot::drawFrame(QCPPainter *painter)
+{
+    // The state a paint buffer's painter starts with, not the widget's pen and font.
+    painter->setPen(QPen());
+    painter->setFont(QFont());
+    paintBackdrop(painter, rect()); // aliased: an antialiased fill leaves a trace of the old picture at the clip
+    painter->setRenderHint(QPainter::Antialiasing);
+    draw(painter); // layout, background pixmap, layers
 }

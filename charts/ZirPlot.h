@@ -26,16 +26,23 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    int metric(PaintDeviceMetric metric) const override;
 
 private:
     friend class ZirOpaquePaintBuffer;
     // What QCustomPlot paints beneath its layers: the window colour where the viewport leaves the widget
     // uncovered or the brush is not opaque, the brush over the viewport (the background pixmap is drawn by draw).
     void paintBackdrop(QPainter *painter, const QRect &area);
+    void takeImageDpi();
+    // The backdrop and the layers, laid out anew.
+    void drawFrame(QCPPainter *painter);
     // Whether the paint buffers are this plot's own (not QCustomPlot's OpenGL ones).
     bool ownsBuffers() const;
 
     ZirOpaquePaintBuffer *m_base = nullptr;
     // The paint buffer holds the newest frame (drawn by QCustomPlot::replot): paints show it.
     bool m_buffered = false;
+    // The resolution of images, taken at each paint.
+    int m_imageDpiX = 0;
+    int m_imageDpiY = 0;
 };
