@@ -1343,6 +1343,7 @@ void TestCharts::cellLabel_stampsLookAsGlyphs()
     QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
     QVERIFY(inked > 2000); // the labels were drawn
 }
+
 // ---- plot widget ----
 
 void TestCharts::plot_paintsAsItsBuffer_data()
