@@ -233,6 +233,7 @@ private:
     void startHeatStream();
     void startHistHeatStream();
     void emitLineChartValue(bool calibrate);
+    // Queued like a line tick (below).
     void addHistogramRowToXlsx(const QVector<double> &bins);
     void appendHistogram(const QVector<double> &bins);
     void appendSumHistogram(const QVector<double> &bins);
@@ -249,7 +250,6 @@ private:
     // Rows to save reach the save worker in batches, at most one call per display frame while ticks come
     // (the tick hands the batch over), and soon after the last tick when they stop (a single-shot timer).
     void queueLineTick(ZirLineSaveTick tick);
-    void queueHistogramRow(const QVector<double> &bins);
     void saveRowQueued();
     void flushSaveRows();
 

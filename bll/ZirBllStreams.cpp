@@ -339,7 +339,10 @@ void ZirBll::slotHisChartTimeout()
 
 void ZirBll::addHistogramRowToXlsx(const QVector<double> &bins)
 {
-    queueHistogramRow(bins);
+    if (!m_pendingLineTicks.isEmpty())
+        flushSaveRows();
+    m_pendingHistogramRows.append(bins);
+    saveRowQueued();
 }
 
 void ZirBll::queueLineTick(ZirLineSaveTick tick)
@@ -347,14 +350,6 @@ void ZirBll::queueLineTick(ZirLineSaveTick tick)
     if (!m_pendingHistogramRows.isEmpty())
         flushSaveRows();
     m_pendingLineTicks.append(std::move(tick));
-    saveRowQueued();
-}
-
-void ZirBll::queueHistogramRow(const QVector<double> &bins)
-{
-    if (!m_pendingLineTicks.isEmpty())
-        flushSaveRows();
-    m_pendingHistogramRows.append(bins);
     saveRowQueued();
 }
 

@@ -224,17 +224,17 @@ void ZirDataSaveWorker::slotSaveOpenWorkbook()
 // The local time of a moment as "hh:mm:ss.zzz". Asking the system for the local time is slow (time
 // zone lookup), so the offset from UTC is taken once per second of the times written and the text made
 // once per millisecond.
-QString ZirDataSaveWorker::timeText(qint64 now)
+QString ZirDataSaveWorker::timeText(qint64 msecsSinceEpoch)
 {
-    if (now == m_timeMs)
+    if (msecsSinceEpoch == m_timeMs)
         return m_timeText;
-    m_timeMs = now;
-    if (now / 1000 != m_offsetSecond) {
-        m_offsetSecond = now / 1000;
-        m_offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(now).offsetFromUtc()) * 1000;
+    m_timeMs = msecsSinceEpoch;
+    if (msecsSinceEpoch / 1000 != m_offsetSecond) {
+        m_offsetSecond = msecsSinceEpoch / 1000;
+        m_offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).offsetFromUtc()) * 1000;
     }
     const qint64 day = 24 * 3600 * 1000;
-    const qint64 local = ((now + m_offsetMs) % day + day) % day;
+    const qint64 local = ((msecsSinceEpoch + m_offsetMs) % day + day) % day;
     m_timeText = clockText(int(local));
     return m_timeText;
 }

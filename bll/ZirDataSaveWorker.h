@@ -72,6 +72,7 @@ private:
     enum class Kind { None, RawHistogram, LineData };
 
     void addLineTick(qint64 timeMs, double distance, const QVector<QVector<double>> &rows);
+    // The local time of a moment as the time column shows it.
     QString timeText(qint64 msecsSinceEpoch);
     bool ensureResultFolder() const;
     QString newFileName(const QString &suffix) const;

@@ -12,6 +12,28 @@
 #include <ctime>
 #include <limits>
 
+// Sets the TZ variable for its lifetime.
+class ScopedTimeZone
+{
+public:
+    explicit ScopedTimeZone(const char *zone) : m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (m_old.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", m_old);
+        tzset();
+    }
+
+private:
+    const QByteArray m_old;
+};
+
 class TestDataSaveWorker : public QObject
 {
     Q_OBJECT
@@ -175,20 +197,14 @@ private slots:
     // The time column holds the local time of writing, also away from UTC.
     void timeIsLocal()
     {
-        const QByteArray oldTz = qgetenv("TZ");
-        qputenv("TZ", "CST-8");  // UTC+8 without a time-zone database
-        tzset();
+        QScopedPointer<ScopedTimeZone> zone(new ScopedTimeZone("CST-8"));  // UTC+8 without a time-zone database
         ZirDataSaveWorker worker;
         setUp(worker);
         const QTime before = QTime::currentTime();
         worker.slotAddDataToCsvFile(1, {{1}});
         const QTime after = QTime::currentTime();
         worker.slotSaveCsvFile();
-        if (oldTz.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", oldTz);
-        tzset();
+        zone.reset();
         if (after < before)
             QSKIP("midnight passed while writing");
         const WorkbookDump dump = read(resultFiles().value(0));
@@ -205,9 +221,7 @@ private slots:
     // across a second, where the cached zone offset is taken again), across workbooks when it rolls over.
     void lineTickBatchKeepsTickTimes()
     {
-        const QByteArray oldTz = qgetenv("TZ");
-        qputenv("TZ", "CST-8");  // UTC+8 without a time-zone database
-        tzset();
+        QScopedPointer<ScopedTimeZone> zone(new ScopedTimeZone("CST-8"));  // UTC+8 without a time-zone database
         ZirDataSaveWorker worker;
         setUp(worker);
         worker.setSheetRowLimit(14);  // rows 2 to 14: 13 ticks of one row a workbook
@@ -220,11 +234,7 @@ private slots:
         worker.slotAddLineTicks(batch.mid(0, 5));
         worker.slotAddLineTicks(batch.mid(5));
         worker.slotSaveCsvFile();
-        if (oldTz.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", oldTz);
-        tzset();
+        zone.reset();
 
         QStringList texts;
         QList<double> distances;
