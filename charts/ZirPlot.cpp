@@ -1,5 +1,7 @@
 #include "charts/ZirPlot.h"
 
+#include "charts/ZirCachedTicker.h"
+
 #include <QElapsedTimer>
 #include <QPaintEngine>
 #include <QPaintEvent>
@@ -71,6 +73,9 @@ ZirPlot::ZirPlot(QWidget *parent)
     // Every pixel is painted: nothing beneath needs painting first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     takeImageDpi();
+    // Ticks and labels of an axis that stays are not made again at every paint.
+    for (QCPAxis *axis : axisRect()->axes())
+        axis->setTicker(QSharedPointer<QCPAxisTicker>(new ZirCachedTicker));
 }
 
 bool ZirPlot::ownsBuffers() const

@@ -1,5 +1,6 @@
 #include "app/ZirConfig.h"
 #include "charts/Zir4417ChartDialog.h"
+#include "charts/ZirCachedTicker.h"
 #include "charts/ZirColorMapChart.h"
 #include "charts/ZirFastBars.h"
 #include "charts/ZirHistHeatChartWidget.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -224,6 +226,7 @@ private slots:
 
     void plot_paintsAsItsBuffer_data();
     void plot_paintsAsItsBuffer();
+    void cachedTicker_followsEveryInput();
 
     void histHeat_recordIndex_data();
     void histHeat_recordIndex();
@@ -1416,6 +1419,68 @@ void TestCharts::plot_paintsAsItsBuffer()
     QTRY_COMPARE(onScreen(plot), direct);
     // A grab of a part of the plot.
     QCOMPARE(plot->grab(parts[0]).toImage().convertToFormat(QImage::Format_RGB32), direct.copy(parts[0]));
+}
+
+// The cached ticker gives what QCustomPlot's default ticker gives, through a chain of calls each of which changes
+// one of its inputs.
+void TestCharts::cachedTicker_followsEveryInput()
+{
+    struct Input
+    {
+        QCPRange range{0, 1100};
+        QLocale locale{QLocale::C};
+        QChar format{'g'};
+        int precision = 6;
+        int count = 10;
+        double origin = 0;
+        QCPAxisTicker::TickStepStrategy strategy = QCPAxisTicker::tssReadability;
+        bool subTicks = true;
+        bool labels = true;
+    };
+    QVector<Input> chain{Input()};
+    const auto next = [&chain](const std::function<void(Input &)> &change) {
+        Input in = chain.last();
+        change(in);
+        chain.append(in);
+    };
+    next([](Input &in) { in.range = QCPRange(-2.5e4, 1.25e5); }); // large numbers: locale and format show
+    next([](Input &in) { in.locale = QLocale(QLocale::German); });
+    next([](Input &in) { in.format = 'f'; });
+    next([](Input &in) { in.precision = 1; });
+    next([](Input &in) { in.count = 4; });
+    next([](Input &in) { in.origin = 0.5; });
+    next([](Input &in) { in.strategy = QCPAxisTicker::tssMeetTickCount; });
+    // Ticks made for a caller that asks for no sub ticks or labels, then asked for with them.
+    next([](Input &in) { in.subTicks = false; });
+    next([](Input &in) { in.count = 7; });
+    next([](Input &in) { in.subTicks = true; });
+    next([](Input &in) { in.labels = false; });
+    next([](Input &in) { in.count = 5; });
+    next([](Input &in) { in.labels = true; });
+    ZirCachedTicker cached;
+    QCPAxisTicker plain;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < chain.size(); ++i) {
+            const Input &in = chain.at(i);
+            for (QCPAxisTicker *ticker : {static_cast<QCPAxisTicker *>(&cached), &plain}) {
+                ticker->setTickCount(in.count);
+                ticker->setTickOrigin(in.origin);
+                ticker->setTickStepStrategy(in.strategy);
+            }
+            QVector<double> ticks[2];
+            QVector<double> subTicks[2];
+            QVector<QString> labels[2];
+            cached.generate(in.range, in.locale, in.format, in.precision, ticks[0], in.subTicks ? &subTicks[0] : nullptr,
+                            in.labels ? &labels[0] : nullptr);
+            plain.generate(in.range, in.locale, in.format, in.precision, ticks[1], in.subTicks ? &subTicks[1] : nullptr,
+                           in.labels ? &labels[1] : nullptr);
+            const QByteArray where = QByteArray::number(round) + "/" + QByteArray::number(i);
+            QVERIFY2(!ticks[1].isEmpty(), where);
+            QVERIFY2(ticks[0] == ticks[1], where);
+            QVERIFY2(subTicks[0] == subTicks[1], where);
+            QVERIFY2(labels[0] == labels[1], where);
+        }
+    }
 }
 
 // ---- histogram with heat map ----
