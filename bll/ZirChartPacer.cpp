@@ -40,11 +40,9 @@ void ZirChartPacer::resume()
 
 void ZirChartPacer::tick()
 {
-    // A timer resumed for the rest of an interval goes on at the whole interval.
-    if (m_timer.interval() != m_interval) {
+    // A timer resumed for the rest of an interval goes on at the whole interval; the schedule stays.
+    if (m_timer.interval() != m_interval)
         m_timer.setInterval(m_interval);
-        m_schedule.start();
-    }
     emit sigTick();
 }
 
