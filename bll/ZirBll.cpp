@@ -149,6 +149,9 @@ void ZirBll::initConnect()
     connect(&m_hisPacer, &ZirChartPacer::sigTick, this, &ZirBll::slotHisChartTimeout);
     connect(&m_linePacer, &ZirChartPacer::sigTick, this, &ZirBll::slotLineChartTimeout);
     connect(&m_heatPacer, &ZirChartPacer::sigTick, this, &ZirBll::slotHeatChartTimeout);
+    m_saveFlushTimer.setSingleShot(true);
+    m_saveFlushTimer.setInterval(SaveBatchIdleMs);
+    connect(&m_saveFlushTimer, &QTimer::timeout, this, &ZirBll::flushSaveRows);
     // However the program ends, the open result workbook reaches the disk before the save thread stops.
     if (QCoreApplication::instance()) {
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
@@ -158,8 +161,10 @@ void ZirBll::initConnect()
 
 void ZirBll::saveOpenWorkbookBlocking()
 {
-    if (m_saveWorker)
-        m_saveWorker->saveOpenWorkbookBlocking();
+    if (!m_saveWorker)
+        return;
+    flushSaveRows();
+    m_saveWorker->saveOpenWorkbookBlocking();
 }
 
 QString ZirBll::readUserSetting(const QString &key, const QString &def)
@@ -377,6 +382,12 @@ void ZirBll::firmwareUpdate(QString binPath)
 }
 
 void ZirBll::invokeSaveWorker(const std::function<void(ZirDataSaveWorker *)> &call, Qt::ConnectionType type)
+{
+    flushSaveRows();
+    postToSaveWorker(call, type);
+}
+
+void ZirBll::postToSaveWorker(const std::function<void(ZirDataSaveWorker *)> &call, Qt::ConnectionType type)
 {
     if (type == Qt::BlockingQueuedConnection && QThread::currentThread() == m_saveWorker->thread())
         type = Qt::DirectConnection;

@@ -6,6 +6,7 @@
 // the charts, runs the device operations and the firmware update, and owns the save thread.
 
 #include "bll/ZirChartPacer.h"
+#include "bll/ZirDataSaveWorker.h"
 #include "bll/ZirFirmwareUpdateAction.h"
 #include "bll/ZirLineChartCalibration.h"
 #include "device/Zir4417Data.h"
@@ -15,6 +16,7 @@
 #include "register/ZirRegisterType.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -54,6 +56,10 @@ public:
 
     static constexpr quint16 NoValidSample = 65535;
     static constexpr int VersionWaitMs = 2000;
+    // Rows to save are handed to the save thread at most once per this many milliseconds (a display
+    // frame) while ticks come, and at the latest this long after the last one.
+    static constexpr int SaveBatchMs = 16;
+    static constexpr int SaveBatchIdleMs = 50;
 
     // Timer interval for a chart FPS, (1 / fps) x 1000 in extended precision, truncated; -1 for an FPS
     // outside 1 to 300.
@@ -227,6 +233,7 @@ private:
     void startHeatStream();
     void startHistHeatStream();
     void emitLineChartValue(bool calibrate);
+    // Queued like a line tick (below).
     void addHistogramRowToXlsx(const QVector<double> &bins);
     void appendHistogram(const QVector<double> &bins);
     void appendSumHistogram(const QVector<double> &bins);
@@ -234,10 +241,17 @@ private:
     bool lineRowWanted() const { return m_lineSaveStrategy != 0 && m_lineRows.wantsMore(); }
     template <typename Record>
     void appendLineRecord(double value, const Record &record);
-    // Runs `call` on the save worker's thread, in order with the other calls queued there.
+    // Runs `call` on the save worker's thread, in order with the other calls queued there and after the
+    // rows still waiting to be handed over.
     void invokeSaveWorker(const std::function<void(ZirDataSaveWorker *)> &call,
                           Qt::ConnectionType type = Qt::QueuedConnection);
+    void postToSaveWorker(const std::function<void(ZirDataSaveWorker *)> &call, Qt::ConnectionType type);
     void saveOpenWorkbookBlocking();
+    // Rows to save reach the save worker in batches, at most one call per display frame while ticks come
+    // (the tick hands the batch over), and soon after the last tick when they stop (a single-shot timer).
+    void queueLineTick(ZirLineSaveTick tick);
+    void saveRowQueued();
+    void flushSaveRows();
 
     // Device operations
     quint8 firstReplyByte(const QByteArray &reply) const;
@@ -274,6 +288,11 @@ private:
 
     QThread *m_saveThread = nullptr;
     ZirDataSaveWorker *m_saveWorker = nullptr;
+    // Rows of one kind at a time wait here (a row of the other kind hands them over first).
+    QVector<ZirLineSaveTick> m_pendingLineTicks;
+    QVector<QVector<double>> m_pendingHistogramRows;
+    QElapsedTimer m_sinceSaveFlush;
+    QTimer m_saveFlushTimer;
 
     bool m_hisDataSave = false;
     int m_lineSaveStrategy = 0;

@@ -9,6 +9,7 @@
 #include "device/ZirCommands.h"
 #include "registers/kxm4417/Kxm4417EnumType.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QMetaEnum>
 
@@ -126,6 +127,8 @@ void ZirBll::stopChartTimers(bool blocking)
     m_linePacer.stop();
     m_heatPacer.stop();
     m_histHeatRunning = false;
+    // The rows of the ticks so far go to the workbook they belong to, whatever is saved or opened next.
+    flushSaveRows();
     // Nothing buffered is used any more.
     m_hisFrames.clear();
     m_587SumFrames.clear();
@@ -349,7 +352,43 @@ void ZirBll::slotHisChartTimeout()
 
 void ZirBll::addHistogramRowToXlsx(const QVector<double> &bins)
 {
-    invokeSaveWorker([bins](ZirDataSaveWorker *w) { w->slotAddDataToXlsxFile(bins); });
+    if (!m_pendingLineTicks.isEmpty())
+        flushSaveRows();
+    m_pendingHistogramRows.append(bins);
+    saveRowQueued();
+}
+
+void ZirBll::queueLineTick(ZirLineSaveTick tick)
+{
+    if (!m_pendingHistogramRows.isEmpty())
+        flushSaveRows();
+    m_pendingLineTicks.append(std::move(tick));
+    saveRowQueued();
+}
+
+void ZirBll::saveRowQueued()
+{
+    if (!m_sinceSaveFlush.isValid() || m_sinceSaveFlush.elapsed() >= SaveBatchMs)
+        flushSaveRows();
+    else if (!m_saveFlushTimer.isActive())
+        m_saveFlushTimer.start();
+}
+
+void ZirBll::flushSaveRows()
+{
+    m_saveFlushTimer.stop();
+    if (!m_pendingLineTicks.isEmpty()) {
+        postToSaveWorker([ticks = std::exchange(m_pendingLineTicks, {})](ZirDataSaveWorker *w) {
+            w->slotAddLineTicks(ticks);
+        }, Qt::QueuedConnection);
+    } else if (!m_pendingHistogramRows.isEmpty()) {
+        postToSaveWorker([rows = std::exchange(m_pendingHistogramRows, {})](ZirDataSaveWorker *w) {
+            w->slotAddHistogramRows(rows);
+        }, Qt::QueuedConnection);
+    } else {
+        return;
+    }
+    m_sinceSaveFlush.start();
 }
 
 void ZirBll::slotLineChartTimeout()
@@ -401,9 +440,7 @@ void ZirBll::emitLineChartValue(bool calibrate)
 
     if (m_lineSaveStrategy == 1 || m_lineSaveStrategy == 2) {
         const double distance = m_lineSaveStrategy == 1 ? raw : value;
-        invokeSaveWorker([distance, rows = m_lineRows.takeAll()](ZirDataSaveWorker *w) {
-            w->slotAddDataToCsvFile(distance, rows);
-        });
+        queueLineTick({QDateTime::currentMSecsSinceEpoch(), distance, m_lineRows.takeAll()});
     }
     m_lineRows.clear();
     emit sigGetLineData(value);

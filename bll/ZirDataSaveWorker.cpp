@@ -37,6 +37,7 @@ ZirDataSaveWorker::ZirDataSaveWorker(QObject *parent) : QObject(parent), m_rowLi
 {
     qRegisterMetaType<QVector<int>>();
     qRegisterMetaType<QVector<QVector<double>>>();
+    qRegisterMetaType<QVector<ZirLineSaveTick>>();
 }
 
 ZirDataSaveWorker::~ZirDataSaveWorker()
@@ -148,6 +149,23 @@ void ZirDataSaveWorker::slotCreateCsvFile(bool raw)
 
 void ZirDataSaveWorker::slotAddDataToCsvFile(double distance, QVector<QVector<double>> rows)
 {
+    addLineTick(QDateTime::currentMSecsSinceEpoch(), distance, rows);
+}
+
+void ZirDataSaveWorker::slotAddLineTicks(QVector<ZirLineSaveTick> ticks)
+{
+    for (const ZirLineSaveTick &tick : qAsConst(ticks))
+        addLineTick(tick.timeMs, tick.distance, tick.rows);
+}
+
+void ZirDataSaveWorker::slotAddHistogramRows(QVector<QVector<double>> rows)
+{
+    for (const QVector<double> &row : qAsConst(rows))
+        slotAddDataToXlsxFile(row);
+}
+
+void ZirDataSaveWorker::addLineTick(qint64 timeMs, double distance, const QVector<QVector<double>> &rows)
+{
     if (m_kind != Kind::LineData)
         slotCreateCsvFile(true);
     const int fullRows = qMin(rows.size(), int(FullRowsPerTick));
@@ -163,14 +181,15 @@ void ZirDataSaveWorker::slotAddDataToCsvFile(double distance, QVector<QVector<do
     }
 
     m_workbook->selectSheet(DistSheet);
-    writeCell(m_row1, 1, timeText());
+    const QString time = timeText(timeMs);
+    writeCell(m_row1, 1, time);
     writeCell(m_row1, 2, distance);
     ++m_row1;
 
     m_workbook->selectSheet(FullSheet);
     for (int j = 0; j < fullRows; ++j) {
         const QVector<double> &row = rows.at(j);
-        writeCell(m_row2, 1, timeText());
+        writeCell(m_row2, 1, time);
         for (int i = 0; i < row.size(); ++i)
             writeCell(m_row2, i + 2, row.at(i));
         ++m_row2;
@@ -202,20 +221,20 @@ void ZirDataSaveWorker::slotSaveOpenWorkbook()
     qCDebug(zirBll) << Q_FUNC_INFO << "saved the open workbook";
 }
 
-// The local time as "hh:mm:ss.zzz". Asking the system for the local time is slow (time zone
-// lookup), so the offset from UTC is taken once a second and the text made once a millisecond.
-QString ZirDataSaveWorker::timeText()
+// The local time of a moment as "hh:mm:ss.zzz". Asking the system for the local time is slow (time
+// zone lookup), so the offset from UTC is taken once per second of the times written and the text made
+// once per millisecond.
+QString ZirDataSaveWorker::timeText(qint64 msecsSinceEpoch)
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now == m_timeMs)
+    if (msecsSinceEpoch == m_timeMs)
         return m_timeText;
-    m_timeMs = now;
-    if (now / 1000 != m_offsetSecond) {
-        m_offsetSecond = now / 1000;
-        m_offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(now).offsetFromUtc()) * 1000;
+    m_timeMs = msecsSinceEpoch;
+    if (msecsSinceEpoch / 1000 != m_offsetSecond) {
+        m_offsetSecond = msecsSinceEpoch / 1000;
+        m_offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).offsetFromUtc()) * 1000;
     }
     const qint64 day = 24 * 3600 * 1000;
-    const qint64 local = ((now + m_offsetMs) % day + day) % day;
+    const qint64 local = ((msecsSinceEpoch + m_offsetMs) % day + day) % day;
     m_timeText = clockText(int(local));
     return m_timeText;
 }

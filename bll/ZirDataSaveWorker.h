@@ -1,11 +1,22 @@
 #pragma once
 
+#include <QMetaType>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
 
 class ZirWorkbook;
+
+// One line display tick as the line-data workbook records it: the time of the tick (milliseconds since
+// the epoch), the distance, and the full-data rows behind it.
+struct ZirLineSaveTick
+{
+    qint64 timeMs = 0;
+    double distance = 0;
+    QVector<QVector<double>> rows;
+};
+Q_DECLARE_METATYPE(ZirLineSaveTick)
 
 // Writes the result workbooks on the save thread: raw histograms (one histogram per row) and line
 // data (the distance of each display tick in "DistData", the data rows behind it in "FullData").
@@ -50,13 +61,19 @@ public slots:
     void slotCreateCsvFile(bool raw = true);
     void slotAddDataToCsvFile(double distance, QVector<QVector<double>> rows);
     void slotSaveCsvFile();
+    // Batches of the business layer: ticks written one by one, in order, each with its own time, as
+    // slotAddDataToCsvFile and slotAddDataToXlsxFile write one.
+    void slotAddLineTicks(QVector<ZirLineSaveTick> ticks);
+    void slotAddHistogramRows(QVector<QVector<double>> rows);
     // Saves whichever workbook is open (the program is ending).
     void slotSaveOpenWorkbook();
 
 private:
     enum class Kind { None, RawHistogram, LineData };
 
-    QString timeText();
+    void addLineTick(qint64 timeMs, double distance, const QVector<QVector<double>> &rows);
+    // The local time of a moment as the time column shows it.
+    QString timeText(qint64 msecsSinceEpoch);
     bool ensureResultFolder() const;
     QString newFileName(const QString &suffix) const;
     bool saveOpen();

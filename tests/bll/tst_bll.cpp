@@ -179,6 +179,8 @@ private slots:
     void linePacing();
     void calibrationTableSkipsNonNumbers();
     void lineStreamAndSaving();
+    void savedLineTicksKeepOrderAndTime_data();
+    void savedLineTicksKeepOrderAndTime();
     void kxm4417LineStream();
     void histogramFirstOfInterval();
     void histogramThroughModule_data();
@@ -262,6 +264,7 @@ void TestBll::init()
 
 void TestBll::cleanup()
 {
+    m_bll->saveWorker()->setSheetRowLimit(ZirWorkbook::MaxRows);
     m_sim->setSilent(false);
     m_sim->setDuplicateReplies(false);
     if (m_bll->isPortOpen()) {
@@ -679,6 +682,109 @@ void TestBll::lineStreamAndSaving()
         ++ticks;
     QVERIFY(ticks >= 1);
     QVERIFY(fullRows <= 10 * ticks);
+}
+
+void TestBll::savedLineTicksKeepOrderAndTime_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<int>("sheetRows");
+    QTest::newRow("stop") << "stop" << int(ZirWorkbook::MaxRows);
+    QTest::newRow("stop, queued save") << "stop queued" << int(ZirWorkbook::MaxRows);
+    QTest::newRow("port closed") << "close" << int(ZirWorkbook::MaxRows);
+    QTest::newRow("saving switched off") << "saving off" << int(ZirWorkbook::MaxRows);
+    QTest::newRow("ticks stop") << "idle" << int(ZirWorkbook::MaxRows);
+    QTest::newRow("workbooks roll over") << "stop" << 14;  // 13 ticks a workbook
+}
+
+// Line ticks a few milliseconds apart reach the workbook in order, each row with the time of its own tick,
+// none lost however the recording ends, also across workbooks.
+void TestBll::savedLineTicksKeepOrderAndTime()
+{
+    QFETCH(QString, end);
+    QFETCH(int, sheetRows);
+    QVERIFY(connectProduct(QStringLiteral("KXS1307M"), Line));
+    m_sim->setReply(3, 0x06, boardInfoBlock(1.f, 0.f));
+    setLineChartDataSaveStrategy(2);
+    setLineChartFPS(1); // only the ticks below carry values
+    ZirDataSaveWorker *worker = m_bll->saveWorker();
+    worker->setSheetRowLimit(sheetRows);
+    const QDir results(worker->resultFolder());
+    const QStringList before = results.entryList(QDir::Files);
+    QVERIFY(m_bll->startStream());
+
+    const int ticks = 30;
+    QVector<QPair<QTime, QTime>> tickTimes;
+    for (int i = 0; i < ticks; ++i) {
+        feedLine(QStringLiteral("KXS1307M"), {double(100 + i)});
+        const QTime from = QTime::currentTime();
+        m_bll->slotLineChartTimeout();
+        tickTimes.append({from, QTime::currentTime()});
+        QThread::msleep(2);
+    }
+
+    if (end == QLatin1String("stop")) {
+        m_bll->stopStream(true);
+    } else if (end == QLatin1String("stop queued")) {
+        m_bll->stopStream(false);
+    } else if (end == QLatin1String("close")) {
+        QVERIFY(m_bll->closeSerial());
+    } else if (end == QLatin1String("saving off")) {
+        setLineChartDataSaveStrategy(0);
+        m_bll->initLineSettings();
+    } else {
+        QTest::qWait(1000); // many times the wait of a batch after the last tick
+    }
+    worker->saveOpenWorkbookBlocking(); // straight to the worker: only what reached it is saved
+    m_bll->stopChartTimers();
+    if (tickTimes.last().second < tickTimes.first().first)
+        QSKIP("midnight passed while ticking");
+
+    struct Row
+    {
+        QTime time;
+        double distance = 0;
+        QTime fullTime;
+        double fullDistance = 0;
+    };
+    QVector<QVector<Row>> workbooks;
+    for (const QString &name : results.entryList(QDir::Files)) {
+        if (before.contains(name))
+            continue;
+        const ZirXlsxContent content = readWorkbook(results.filePath(name));
+        QCOMPARE(content.sheets.size(), 2);
+        QVector<Row> rows;
+        for (int r = 2; cell(content.sheets.at(0), r, 1).isValid(); ++r) {
+            const auto timeAt = [&](int sheet) {
+                return QTime::fromString(cell(content.sheets.at(sheet), r, 1).toString(),
+                                         QStringLiteral("hh:mm:ss.zzz"));
+            };
+            rows.append({timeAt(0), cell(content.sheets.at(0), r, 2).toDouble(), timeAt(1),
+                         cell(content.sheets.at(1), r, 5).toDouble()});
+        }
+        workbooks.append(rows);
+    }
+    std::sort(workbooks.begin(), workbooks.end(), [](const QVector<Row> &a, const QVector<Row> &b) {
+        return a.value(0).time < b.value(0).time;
+    });
+    QVector<Row> rows;
+    for (const QVector<Row> &w : qAsConst(workbooks))
+        rows += w;
+    const int ticksPerWorkbook = sheetRows - 1;
+    QCOMPARE(workbooks.size(), (ticks + ticksPerWorkbook - 1) / ticksPerWorkbook);
+    QCOMPARE(rows.size(), ticks);
+    for (int i = 0; i < ticks; ++i) {
+        const Row &row = rows.at(i);
+        const QString where = QStringLiteral("tick %1 at %2: %3 (%4 .. %5)")
+                                  .arg(i)
+                                  .arg(row.distance)
+                                  .arg(row.time.toString(QStringLiteral("hh:mm:ss.zzz")),
+                                       tickTimes.at(i).first.toString(QStringLiteral("hh:mm:ss.zzz")),
+                                       tickTimes.at(i).second.toString(QStringLiteral("hh:mm:ss.zzz")));
+        QVERIFY2(row.distance == 100 + i && row.fullDistance == 100 + i, qPrintable(where));
+        QVERIFY2(row.time.isValid() && tickTimes.at(i).first <= row.time && row.time <= tickTimes.at(i).second,
+                 qPrintable(where));
+        QVERIFY2(row.fullTime == row.time, qPrintable(where));
+    }
 }
 
 void TestBll::kxm4417LineStream()
@@ -1410,6 +1516,8 @@ void TestBll::saveOnQuit()
     QVERIFY(m_bll->startStream());
     feedLine(QStringLiteral("KXS1307M"), {120, 120});
     m_bll->slotLineChartTimeout();
+    feedLine(QStringLiteral("KXS1307M"), {130});
+    m_bll->slotLineChartTimeout(); // may still wait for its batch
     const QString before = m_bll->saveWorker()->lastSavedFileName();
 
     QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
@@ -1422,6 +1530,7 @@ void TestBll::saveOnQuit()
     QCOMPARE(content.sheets.size(), 2);
     QCOMPARE(cell(content.sheets.at(0), 1, 2).toString(), QStringLiteral("distData"));
     QCOMPARE(cell(content.sheets.at(0), 2, 2).toDouble(), 120.0);
+    QCOMPARE(cell(content.sheets.at(0), 3, 2).toDouble(), 130.0);
 }
 
 QTEST_GUILESS_MAIN(TestBll)

@@ -12,6 +12,28 @@
 #include <ctime>
 #include <limits>
 
+// Sets the TZ variable for its lifetime.
+class ScopedTimeZone
+{
+public:
+    explicit ScopedTimeZone(const char *zone) : m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (m_old.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", m_old);
+        tzset();
+    }
+
+private:
+    const QByteArray m_old;
+};
+
 class TestDataSaveWorker : public QObject
 {
     Q_OBJECT
@@ -175,20 +197,14 @@ private slots:
     // The time column holds the local time of writing, also away from UTC.
     void timeIsLocal()
     {
-        const QByteArray oldTz = qgetenv("TZ");
-        qputenv("TZ", "CST-8");  // UTC+8 without a time-zone database
-        tzset();
+        QScopedPointer<ScopedTimeZone> zone(new ScopedTimeZone("CST-8"));  // UTC+8 without a time-zone database
         ZirDataSaveWorker worker;
         setUp(worker);
         const QTime before = QTime::currentTime();
         worker.slotAddDataToCsvFile(1, {{1}});
         const QTime after = QTime::currentTime();
         worker.slotSaveCsvFile();
-        if (oldTz.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", oldTz);
-        tzset();
+        zone.reset();
         if (after < before)
             QSKIP("midnight passed while writing");
         const WorkbookDump dump = read(resultFiles().value(0));
@@ -199,6 +215,85 @@ private slots:
                                                                             before.toString(QStringLiteral("hh:mm:ss.zzz")),
                                                                             after.toString(QStringLiteral("hh:mm:ss.zzz")))));
         }
+    }
+
+    // A batch of line ticks is written tick by tick, each row with the local time of its own tick (also
+    // across a second, where the cached zone offset is taken again), across workbooks when it rolls over.
+    void lineTickBatchKeepsTickTimes()
+    {
+        QScopedPointer<ScopedTimeZone> zone(new ScopedTimeZone("CST-8"));  // UTC+8 without a time-zone database
+        ZirDataSaveWorker worker;
+        setUp(worker);
+        worker.setSheetRowLimit(14);  // rows 2 to 14: 13 ticks of one row a workbook
+        worker.slotCreateCsvFile(false);
+        const qint64 start = 1700000000990;  // 2023-11-14 22:13:20.990 UTC
+        const int ticks = 20;
+        QVector<ZirLineSaveTick> batch;
+        for (int t = 0; t < ticks; ++t)
+            batch.append({start + 7 * t, double(t), {{double(t), -1.0}}});
+        worker.slotAddLineTicks(batch.mid(0, 5));
+        worker.slotAddLineTicks(batch.mid(5));
+        worker.slotSaveCsvFile();
+        zone.reset();
+
+        QStringList texts;
+        QList<double> distances;
+        QStringList fullTexts;
+        QList<double> fullValues;
+        QStringList files = resultFiles();
+        QCOMPARE(files.size(), 2);
+        if (files.first() == worker.lastSavedFileName())  // names may be equal to the millisecond
+            files.swapItemsAt(0, 1);
+        for (const QString &file : files) {
+            const WorkbookDump dump = read(file);
+            const SheetCells dist = dump.cells.value(QStringLiteral("DistData"));
+            const SheetCells full = dump.cells.value(QStringLiteral("FullData"));
+            for (int r = 2; dist.contains({r, 1}); ++r) {
+                texts << dist.value({r, 1}).toString();
+                distances << dist.value({r, 2}).toDouble();
+                fullTexts << full.value({r, 1}).toString();
+                fullValues << full.value({r, 2}).toDouble();
+            }
+        }
+        QStringList expectedTexts;
+        QList<double> expectedDistances;
+        for (int t = 0; t < ticks; ++t) {
+            const qint64 local = start + 7 * t + 8 * 3600 * 1000;
+            expectedTexts << QTime::fromMSecsSinceStartOfDay(int(local % (24 * 3600 * 1000)))
+                                 .toString(QStringLiteral("hh:mm:ss.zzz"));
+            expectedDistances << t;
+        }
+        QCOMPARE(expectedTexts.first(), QStringLiteral("06:13:20.990"));
+        QCOMPARE(texts, expectedTexts);
+        QCOMPARE(distances, expectedDistances);
+        QCOMPARE(fullTexts, expectedTexts);
+        QCOMPARE(fullValues, expectedDistances);
+    }
+
+    void histogramBatchInOrder()
+    {
+        ZirDataSaveWorker worker;
+        setUp(worker);
+        worker.setSheetRowLimit(15);
+        QVector<QVector<double>> rows;
+        for (int i = 0; i < 20; ++i)
+            rows.append({double(i), 1.0});
+        worker.slotAddHistogramRows(rows);
+        worker.slotSaveXlsxFile();
+        QStringList files = resultFiles();
+        QCOMPARE(files.size(), 2);
+        if (files.first() == worker.lastSavedFileName())
+            files.swapItemsAt(0, 1);
+        QList<double> values;
+        for (const QString &file : qAsConst(files)) {
+            const SheetCells cells = read(file).cells.first();
+            for (int r = 1; cells.contains({r, 1}); ++r)
+                values << cells.value({r, 1}).toDouble();
+        }
+        QList<double> expected;
+        for (int i = 0; i < 20; ++i)
+            expected << i;
+        QCOMPARE(values, expected);
     }
 
     // The time column's text, written without a format string, reads as QTime writes it: leading zeros
