@@ -196,8 +196,10 @@ void ZirBll::initHeatSettings()
 
 void ZirBll::appendHistogram(const QVector<double> &bins)
 {
-    if (m_hisPacer.isActive())
+    if (m_hisPacer.isActive()) {
         m_hisFrames.offer(bins);
+        m_hisPacer.wake();
+    }
 }
 
 // A line record's row of values is built only when a tick will save it.
@@ -207,6 +209,7 @@ void ZirBll::appendLineRecord(double value, const Record &record)
     m_lineValues.offer(value);
     if (lineRowWanted())
         m_lineRows.offer(record.getData());
+    m_linePacer.wake();
 }
 
 void ZirBll::slotGetHistogramData(ZirHistogramData data)
@@ -226,8 +229,10 @@ void ZirBll::slotGet587HistData(QVector<double> bins)
 
 void ZirBll::appendSumHistogram(const QVector<double> &bins)
 {
-    if (m_hisPacer.isActive())
+    if (m_hisPacer.isActive()) {
         m_587SumFrames.offer(bins);
+        m_hisPacer.wake();
+    }
 }
 
 void ZirBll::slotGet4417HistData(Zir4417HistData data)
@@ -283,6 +288,7 @@ void ZirBll::slotGetHeatData(ZirHeatChartData data)
     m_heatFrames.offer(data.getData());
     m_heatWidth = data.getWidth();
     m_heatHeight = data.getHeight();
+    m_heatPacer.wake();
 }
 
 void ZirBll::slotGet4417HeatData(Zir4417HeatData data)
@@ -292,6 +298,7 @@ void ZirBll::slotGet4417HeatData(Zir4417HeatData data)
     m_4417HeatFrames.offer(data);
     m_heatWidth = Zir4417HeatData::getWidth();
     m_heatHeight = Zir4417HeatData::getHeight();
+    m_heatPacer.wake();
 }
 
 void ZirBll::slotGet4417HistHeatData(Zir4417HistHeatData data)
@@ -325,8 +332,14 @@ void ZirBll::slotGet4417HistHeatData(Zir4417HistHeatData data)
 
 // ---- ticks
 
+// A tick with nothing to show lets its timer rest until the next record arrives.
+
 void ZirBll::slotHisChartTimeout()
 {
+    if (m_587SumFrames.isEmpty() && m_hisFrames.isEmpty()) {
+        m_hisPacer.rest();
+        return;
+    }
     if (!m_587SumFrames.isEmpty())
         emit sigGet587SumHistData(m_587SumFrames.takeFirst());
     if (m_hisFrames.isEmpty())
@@ -380,8 +393,10 @@ void ZirBll::flushSaveRows()
 
 void ZirBll::slotLineChartTimeout()
 {
-    if (m_lineValues.isEmpty())
+    if (m_lineValues.isEmpty()) {
+        m_linePacer.rest();
         return;
+    }
     emitLineChartValue(!m_product || m_product->calibratesLine());
 }
 
@@ -433,6 +448,10 @@ void ZirBll::emitLineChartValue(bool calibrate)
 
 void ZirBll::slotHeatChartTimeout()
 {
+    if (m_heatFrames.isEmpty() && m_4417HeatFrames.isEmpty()) {
+        m_heatPacer.rest();
+        return;
+    }
     if (!m_heatFrames.isEmpty()) {
         const QVector<double> frame = m_heatFrames.takeFirst();
         qCDebug(zirBllData) << Q_FUNC_INFO << "heat chart timeout emit heat data";

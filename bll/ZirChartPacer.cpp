@@ -16,7 +16,34 @@ ZirChartPacer::ZirChartPacer(const char *zeroFpsText, QObject *parent)
 {
     // Precise timers keep the ticks on their schedule; coarse ones drift by up to 5% an interval.
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &ZirChartPacer::sigTick);
+    connect(&m_timer, &QTimer::timeout, this, &ZirChartPacer::tick);
+}
+
+void ZirChartPacer::start()
+{
+    m_running = true;
+    m_timer.start(m_interval);
+    m_schedule.start();
+}
+
+void ZirChartPacer::stop()
+{
+    m_running = false;
+    m_timer.stop();
+}
+
+void ZirChartPacer::resume()
+{
+    const int interval = qMax(1, m_interval);
+    m_timer.start(interval - int(m_schedule.elapsed() % interval));
+}
+
+void ZirChartPacer::tick()
+{
+    // A timer resumed for the rest of an interval goes on at the whole interval; the schedule stays.
+    if (m_timer.interval() != m_interval)
+        m_timer.setInterval(m_interval);
+    emit sigTick();
 }
 
 int ZirChartPacer::setFps(int fps)
@@ -32,6 +59,8 @@ int ZirChartPacer::setFps(int fps)
         if (m_interval <= 0)
             m_interval = intervalForFps(DefaultFps);
     }
+    if (m_timer.isActive())
+        m_schedule.start();
     m_timer.setInterval(m_interval);
     return m_interval;
 }

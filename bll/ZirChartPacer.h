@@ -3,6 +3,7 @@
 // Pacing of one chart stream: a timer whose interval follows the chart's FPS setting, and buffers that keep
 // what a tick needs of the records arriving between two ticks (the first record, or every record).
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -29,16 +30,36 @@ public:
     int setFps(int fps);
     int interval() const { return m_interval; }
 
-    void start() { m_timer.start(); }
-    void stop() { m_timer.stop(); }
-    bool isActive() const { return m_timer.isActive(); }
+    // Ticks for a running stream, from now on at the interval.
+    void start();
+    void stop();
+    // Whether the stream's ticks run (the timer itself rests while nothing waits for a tick).
+    bool isActive() const { return m_running; }
+
+    // A tick found nothing to show: the timer rests until data arrive, so a quiet stream wakes nobody.
+    void rest() { m_timer.stop(); }
+    // Data arrived for the next tick: a resting timer resumes on its schedule, the next tick falling where
+    // it would have fallen had the timer never rested.
+    void wake()
+    {
+        if (m_running && !m_timer.isActive())
+            resume();
+    }
+    // Whether the timer runs (false while it rests).
+    bool isTicking() const { return m_timer.isActive(); }
 
 signals:
     void sigTick();
 
 private:
+    void resume();
+    void tick();
+
     QTimer m_timer;
+    // Started with the schedule: the ticks fall on its multiples of the interval.
+    QElapsedTimer m_schedule;
     int m_interval = 0;
+    bool m_running = false;
     const char *m_zeroFpsText;
 };
 

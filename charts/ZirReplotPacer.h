@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "charts/ZirFramePacer.h"
+
 #include <QObject>
-#include <QTimer>
 
 class ZirPlot;
 
@@ -17,13 +17,13 @@ public:
     explicit ZirReplotPacer(ZirPlot *plot);
 
     // Asks for a replot within one display frame.
-    void request();
+    void request() { m_frames.request(); }
     // Replots at once (when visible), covering a pending request.
-    void replotNow();
+    void replotNow() { m_frames.runNow(); }
     // Whether a replot is waiting for its frame.
-    bool isPending() const { return m_timer.isActive(); }
+    bool isPending() const { return m_frames.isPending(); }
     // The display frame of the plot's screen in milliseconds (60 Hz where the screen reports no rate).
-    int frameMs() const;
+    int frameMs() const { return m_frames.frameMs(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -32,8 +32,7 @@ private:
     void replot();
 
     ZirPlot *m_plot;
-    QTimer m_timer;
-    QElapsedTimer m_lastReplot;
+    ZirFramePacer m_frames;
     // A replot was skipped while the plot was hidden.
     bool m_missed = false;
 };

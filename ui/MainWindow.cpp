@@ -7,6 +7,7 @@
 #include "bll/ZirBll.h"
 #include "charts/ZirAngleChart.h"
 #include "charts/ZirColorMapChart.h"
+#include "charts/ZirFramePacer.h"
 #include "charts/ZirHistHeatChartWidget.h"
 #include "charts/ZirHistogramChart.h"
 #include "charts/ZirLineChart.h"
@@ -86,6 +87,7 @@ void MainWindow::initUi()
     m_ui->label->setFont(distanceFont);
 
     fixDistanceWidth(qBound(0, getLineChartPrecision(), kMaxLinePrecision));
+    m_distancePacer = new ZirFramePacer(m_ui->lbl_LOCS_OUT, [this] { showDistance(); }, this);
     refreshSerialPorts();
     m_ui->cmb_serial_port->installEventFilter(this);
     if (getLineChartCalibration())
@@ -408,16 +410,23 @@ void MainWindow::fixDistanceWidth(int precision)
 
 void MainWindow::slotGetLineData(double value)
 {
+    if (m_chart && !std::isnan(value) && value < 65535.0)
+        m_chart->setChartData(QVector<double>{value});
+    m_distanceValue = value;
+    // The first value after a pause shows at once, later ones with the next display frame.
+    m_distancePacer->requestNowOrLater();
+}
+
+void MainWindow::showDistance()
+{
     const int precision = qBound(0, getLineChartPrecision(), kMaxLinePrecision);
     if (precision != m_distancePrecision)
         fixDistanceWidth(precision);
-    if (!std::isnan(value) && value < 65535.0) {
-        if (m_chart)
-            m_chart->setChartData(QVector<double>{value});
+    const double value = m_distanceValue;
+    if (!std::isnan(value) && value < 65535.0)
         m_ui->lbl_LOCS_OUT->setText(QStringLiteral("%1").arg(QString::number(value, 'f', precision), 8));
-    } else {
+    else
         m_ui->lbl_LOCS_OUT->setText(QStringLiteral("NAN"));
-    }
 }
 
 void MainWindow::slotGetHisData(QVector<double> bins)

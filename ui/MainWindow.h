@@ -14,6 +14,7 @@
 
 class QLabel;
 class ZirChart;
+class ZirFramePacer;
 class ZirHistogramChart;
 class ZirHistHeatChartWidget;
 class ZirPortWatcher;
@@ -92,6 +93,8 @@ private:
     bool checkSerialConnected();
     // Fixes the distance display's size for the given number of decimals.
     void fixDistanceWidth(int precision);
+    // Shows the latest distance value in the distance display.
+    void showDistance();
 
     // The pattern of the device actions: check the connection (when asked; a refusal shows
     // "请先连接串口！" and returns false), stop the stream, run `body` (which runs its dialog modally),
@@ -120,4 +123,8 @@ private:
     LinkState m_linkState = LinkState::Idle;
     QMetaObject::Connection m_fpsConnection;
     int m_distancePrecision = -1;
+    // The distance display takes at most one text per display frame (the line timer can tick five times
+    // as often) and always ends with the latest value.
+    ZirFramePacer *m_distancePacer = nullptr;
+    double m_distanceValue = 0;
 };

@@ -186,6 +186,8 @@ private slots:
     void histogramThroughModule_data();
     void histogramThroughModule();
     void heatMapFirstOfInterval();
+    void quietStreamResumes_data();
+    void quietStreamResumes();
     void kxm4417HeatMapCalibrated();
     void histHeatSets();
     void histHeatSetWithMissingCells();
@@ -915,6 +917,49 @@ void TestBll::heatMapFirstOfInterval()
     QVERIFY(m_bll->startStream());
     QTRY_VERIFY_WITH_TIMEOUT(heat.count() >= 3, StreamWaitMs);
     QCOMPARE(heat.last().at(0).value<QVector<double>>().at(5), 35.0);
+}
+
+void TestBll::quietStreamResumes_data()
+{
+    QTest::addColumn<QString>("chart");
+    QTest::newRow("line") << Line;
+    QTest::newRow("histogram") << Hist;
+    QTest::newRow("heat map") << Heat;
+}
+
+// A stream that falls quiet lets its chart timer rest; what arrives after the pause is still shown on a tick,
+// without anything else waking the timer.
+void TestBll::quietStreamResumes()
+{
+    QFETCH(QString, chart);
+    QVERIFY(connectProduct(QStringLiteral("KXS1307M"), chart));
+    m_sim->setReply(3, 0x06, boardInfoBlock(1.f, 0.f));
+    setLineChartFPS(50);
+    setHistChartFPS(50);
+    setHeatChartFPS(50);
+    QSignalSpy lines(m_bll, &ZirBll::sigGetLineData);
+    QSignalSpy histograms(m_bll, &ZirBll::sigGetHistogramData);
+    QSignalSpy heat(m_bll, &ZirBll::sigGetHeatData);
+    QSignalSpy &shown = chart == Line ? lines : chart == Hist ? histograms : heat;
+    QVERIFY(m_bll->startStream());
+    for (int round = 1; round <= 2; ++round) {
+        QTest::qWait(150); // several ticks with nothing to show
+        QCOMPARE(shown.count(), round - 1);
+        if (chart == Line)
+            feedLine(QStringLiteral("KXS1307M"), {100.0 * round});
+        else if (chart == Hist)
+            m_bll->slotGetHistogramData(histogramRecord(100 * round));
+        else
+            m_bll->slotGetHeatData(heatRecord(10 * round));
+        QTRY_COMPARE_WITH_TIMEOUT(shown.count(), round, StreamWaitMs);
+    }
+    if (chart == Line)
+        QCOMPARE(lines.last().at(0).toDouble(), 200.0);
+    else if (chart == Hist)
+        QCOMPARE(histograms.last().at(0).value<QVector<double>>(), expectedHistogram(200));
+    else
+        QCOMPARE(heat.last().at(0).value<QVector<double>>().at(0), 20.0);
+    m_bll->stopStream();
 }
 
 void TestBll::kxm4417HeatMapCalibrated()

@@ -26,6 +26,7 @@ private slots:
     void intervalFromFps_data();
     void intervalFromFps();
     void ticksAtItsInterval();
+    void restsUntilDataArrive();
     void keepFirst();
     void keepSome();
     void keepAll();
@@ -75,6 +76,39 @@ void TestChartPacer::ticksAtItsInterval()
     const int count = ticks.count();
     QTest::qWait(50);
     QCOMPARE(ticks.count(), count);
+}
+
+void TestChartPacer::restsUntilDataArrive()
+{
+    ZirChartPacer pacer("zero");
+    pacer.setFps(100);
+    QSignalSpy ticks(&pacer, &ZirChartPacer::sigTick);
+    // A tick with nothing to show lets the timer rest: the stream still runs, nothing ticks.
+    connect(&pacer, &ZirChartPacer::sigTick, &pacer, &ZirChartPacer::rest);
+    pacer.start();
+    QTRY_COMPARE(ticks.count(), 1);
+    QVERIFY(pacer.isActive());
+    QVERIFY(!pacer.isTicking());
+    QTest::qWait(50);
+    QCOMPARE(ticks.count(), 1);
+
+    // Data arrive: the next tick comes within an interval, then the timer rests again.
+    pacer.wake();
+    QVERIFY(pacer.isTicking());
+    QTRY_COMPARE(ticks.count(), 2);
+    QVERIFY(!pacer.isTicking());
+
+    // Woken ticks go on at the whole interval while there is something to show.
+    disconnect(&pacer, &ZirChartPacer::sigTick, &pacer, &ZirChartPacer::rest);
+    pacer.wake();
+    QTRY_VERIFY(ticks.count() >= 5);
+    QVERIFY(pacer.isTicking());
+
+    // A stopped stream is not woken by data that still arrive.
+    pacer.stop();
+    pacer.wake();
+    QVERIFY(!pacer.isActive());
+    QVERIFY(!pacer.isTicking());
 }
 
 void TestChartPacer::keepFirst()

@@ -660,7 +660,9 @@ void TstDialogsDisplay::firmwareUpdateFromQtsFileDialog()
         static_cast<QDialog *>(d)->accept();
     }));
     QCOMPARE(caption, QString("请选择固件bin文件"));
-    QTRY_COMPARE(m_boxes->texts(), QStringList{"固件升级成功."});
+    // The update waits 500 ms before its first packet: on a loaded machine it can take seconds.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_boxes->texts().isEmpty(), 20000);
+    QCOMPARE(m_boxes->texts().join(" | "), QString("固件升级成功.")); // on failure, shows every box's text
     const QVector<zirsim::Request> requests = requestsFrom(m_sim, before);
     const int stop = indexOfCmd(requests, kCmdStop);
     const int ready = indexOfCmd(requests, kCmdFirmwareReady);

@@ -8,6 +8,7 @@
 #include "bll/ZirDataSaveWorker.h"
 #include "charts/Zir4417ChartDialog.h"
 #include "charts/ZirColorMapChart.h"
+#include "charts/ZirFramePacer.h"
 #include "charts/ZirHistHeatChartWidget.h"
 #include "charts/ZirHistogramChart.h"
 #include "charts/ZirLineChart.h"
@@ -50,6 +51,7 @@ private slots:
     void failedCloseKeepsTheButton();
     void lineValueDisplay_data();
     void lineValueDisplay();
+    void distanceDisplayPacedToFrames();
     void lqr8843LabelsAndExposureButton();
     void chartNotOfferedFallsBackToTheFirst();
     void chartSwap_data();
@@ -420,6 +422,39 @@ void TstMainWindow::lineValueDisplay()
     emit ZirBll::instance()->sigGetLineData(value);
     QCOMPARE(child<QLabel>(m_window, "lbl_LOCS_OUT")->text(), shown);
     QCOMPARE(graph->dataCount(), points + (drawn ? 1 : 0));
+}
+
+// Line ticks beyond the screen's rate: the distance display takes at most one new text per display frame (the
+// first at once) and ends with the last value.
+void TstMainWindow::distanceDisplayPacedToFrames()
+{
+    QLabel *distance = child<QLabel>(m_window, "lbl_LOCS_OUT");
+    const int frameMs = ZirFramePacer(distance, [] {}).frameMs();
+    ZirBll *bll = ZirBll::instance();
+    int changes = 0;
+    QString last = distance->text();
+    // Looked at after every value and every pass of the event loop: each can set one text at most.
+    const auto look = [&] {
+        if (distance->text() != last) {
+            ++changes;
+            last = distance->text();
+        }
+    };
+    constexpr int kValues = 1000;
+    QElapsedTimer clock;
+    clock.start();
+    emit bll->sigGetLineData(1);
+    QCOMPARE(distance->text(), QString("    1.00"));
+    look();
+    for (int i = 2; i <= kValues; ++i) {
+        emit bll->sigGetLineData(i);
+        look();
+        QCoreApplication::processEvents();
+        look();
+    }
+    const qint64 frames = clock.elapsed() / frameMs;
+    QVERIFY2(changes <= frames + 2, qPrintable(QString("%1 texts in %2 frames").arg(changes).arg(frames)));
+    QTRY_COMPARE(distance->text(), QString(" 1000.00"));
 }
 
 void TstMainWindow::lqr8843LabelsAndExposureButton()
