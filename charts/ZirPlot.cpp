@@ -118,7 +118,8 @@ void ZirPlot::resizeEvent(QResizeEvent *event)
 int ZirPlot::metric(PaintDeviceMetric metric) const
 {
     // Text is drawn at the resolution of images, as in the paint buffers and exports, which is also the one
-    // QCustomPlot measures text with for its layout (the screen's may differ from it, and tests use 96 dpi).
+    // QCustomPlot measures text with for its layout; the screen's may differ from it (a window on another
+    // screen, an application that fixes 96 dpi).
     if ((metric == PdmDpiX && m_imageDpiX > 0) || (metric == PdmDpiY && m_imageDpiY > 0))
         return metric == PdmDpiX ? m_imageDpiX : m_imageDpiY;
     return QCustomPlot::metric(metric);

@@ -8,11 +8,11 @@ class ZirOpaquePaintBuffer;
 // the widget when it is painted, instead of into paint buffers that each paint then copies to the screen. A replot
 // (this class's replot, the one the charts and the interactions call) asks for one paint and announces the frame
 // as QCustomPlot does (beforeReplot, afterReplot); the paint lays the plot out, fills the background and draws
-// every layer. A partial paint (an expose, a widget on top) draws the whole plot clipped to what is repainted.
-// QCustomPlot::replot called through a QCustomPlot pointer still draws into the (opaque) paint buffer, which is
-// then shown until the next replot of this class; toPixmap and the other exports draw as in QCustomPlot.
-// The background brush should be opaque (what shows through a translucent one is the window colour of the
-// palette, not the parent's own painting).
+// every layer. A paint of a part of the plot (an expose, a widget on top going away) draws the whole plot into an
+// image and shows that part of it. QCustomPlot::replot called through a QCustomPlot pointer still draws into the
+// (opaque) paint buffer, which is then shown until the next replot of this class; toPixmap and the other exports
+// draw as in QCustomPlot. The background brush should be opaque (what shows through a translucent one is the
+// window colour of the palette, not the parent's own painting).
 class ZirPlot : public QCustomPlot
 {
     Q_OBJECT
@@ -33,6 +33,7 @@ private:
     // What QCustomPlot paints beneath its layers: the window colour where the viewport leaves the widget
     // uncovered or the brush is not opaque, the brush over the viewport (the background pixmap is drawn by draw).
     void paintBackdrop(QPainter *painter, const QRect &area);
+    // Takes the resolution images have, which the plot's text is drawn at.
     void takeImageDpi();
     // The backdrop and the layers, laid out anew.
     void drawFrame(QCPPainter *painter);
