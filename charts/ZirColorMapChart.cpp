@@ -1,5 +1,6 @@
 #include "charts/ZirColorMapChart.h"
 
+#include "charts/ZirCachedTicker.h"
 #include "charts/ZirPlot.h"
 #include "charts/ZirReplotPacer.h"
 
@@ -132,6 +133,7 @@ void ZirColorMapChart::initChart()
 
     m_colorScale = new QCPColorScale(m_plot);
     m_colorScale->setType(QCPAxis::atRight);
+    m_colorScale->axis()->setTicker(QSharedPointer<QCPAxisTicker>(new ZirCachedTicker));
     m_colorMap->setColorScale(m_colorScale);
     m_colorMap->setInterpolate(false);
 

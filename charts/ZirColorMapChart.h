@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+class ZirPlot;
 class ZirReplotPacer;
 
 // Heat map: one coloured cell per zone with a colour scale beside it and one text label per cell.
@@ -39,7 +40,7 @@ private:
     void rebuildCells();
     void setCellValue(int e, int value, double *x, double *y);
 
-    QCustomPlot *m_plot = nullptr;
+    ZirPlot *m_plot = nullptr;
     ZirReplotPacer *m_pacer = nullptr;
     QCPColorMap *m_colorMap = nullptr;
     QCPColorScale *m_colorScale = nullptr;

@@ -44,11 +44,15 @@ struct Pixels
 
 bool ZirFastBars::drawDirect(QCPPainter *painter)
 {
-    QPaintDevice *device = painter->device();
+    // The image the raster engine paints on: the painter's own device, or the one a widget's or pixmap's
+    // painting is redirected to (the window's backing store, a grab's pixmap).
+    QPaintEngine *engine = painter->paintEngine();
+    QPaintDevice *device = engine && engine->type() == QPaintEngine::Raster ? engine->paintDevice() : nullptr;
     if (!device || device->devType() != QInternal::Image)
         return false;
     auto *image = static_cast<QImage *>(device);
-    const QTransform &transform = painter->transform();
+    // Logical to image pixels, with the offset of a redirected widget.
+    const QTransform &transform = painter->deviceTransform();
     if ((image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
         || !qFuzzyCompare(image->devicePixelRatioF(), 1.0) || transform.type() > QTransform::TxTranslate
         || painter->modes().testFlag(QCPPainter::pmVectorized) || !selection().isEmpty() || mAntialiased
@@ -56,13 +60,17 @@ bool ZirFastBars::drawDirect(QCPPainter *painter)
         || mPen.style() != Qt::SolidLine || mPen.widthF() > 1 || !opaqueSolid(mPen.brush()) || !opaqueSolid(mBrush))
         return false;
 
-    QRect clip = image->rect();
-    if (painter->hasClipping()) {
-        const QRegion region = painter->clipRegion();
-        if (region.rectCount() > 1)
-            return false;
-        clip &= transform.map(region).boundingRect();
-    }
+    // Where the painter may paint, in image pixels: the image, the system clip (the part of a widget being
+    // repainted) and the painter's own clip; a clip of several rectangles is left to QCPBars.
+    QRegion allowed(image->rect());
+    const QRegion system = engine->systemClip();
+    if (!system.isEmpty())
+        allowed &= system;
+    if (painter->hasClipping())
+        allowed &= transform.map(painter->clipRegion());
+    if (allowed.rectCount() > 1)
+        return false;
+    const QRect clip = allowed.boundingRect();
     if (clip.isEmpty())
         return true;
 

@@ -4,6 +4,7 @@
 
 #include <qcustomplot.h>
 
+class ZirPlot;
 class ZirReplotPacer;
 
 // Photon counts per time bin as bars, with the peak position and the bin sum written into the plot.
@@ -27,7 +28,7 @@ private slots:
     void slotRangeChanged(const QCPRange &newRange, const QCPRange &oldRange);
 
 private:
-    QCustomPlot *m_plot = nullptr;
+    ZirPlot *m_plot = nullptr;
     ZirReplotPacer *m_pacer = nullptr;
     int m_peakIndex = 0;
     int m_peakValue = 0;

@@ -2,7 +2,7 @@
 
 #include "charts/ZirChart.h"
 
-class QCustomPlot;
+class ZirPlot;
 class ZirReplotPacer;
 
 // Measured distance over wall-clock time; keeps the newest 1024 points.
@@ -22,7 +22,7 @@ public:
     static constexpr int kMaxPoints = 1024;
 
 private:
-    QCustomPlot *m_plot = nullptr;
+    ZirPlot *m_plot = nullptr;
     ZirReplotPacer *m_pacer = nullptr;
     // Key of every point added and still counted, oldest first.
     QVector<double> m_timeStamps;

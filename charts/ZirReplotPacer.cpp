@@ -1,9 +1,10 @@
 #include "charts/ZirReplotPacer.h"
 
-#include <QEvent>
-#include <qcustomplot.h>
+#include "charts/ZirPlot.h"
 
-ZirReplotPacer::ZirReplotPacer(QCustomPlot *plot)
+#include <QEvent>
+
+ZirReplotPacer::ZirReplotPacer(ZirPlot *plot)
     : QObject(plot), m_plot(plot), m_frames(plot, [this] { replot(); })
 {
     plot->installEventFilter(this);

@@ -4,7 +4,7 @@
 
 #include <QObject>
 
-class QCustomPlot;
+class ZirPlot;
 
 // Draws a plot at most once per display frame, however often its data change: a request starts one replot
 // at the next frame boundary after the last replot, and requests until then are covered by it. The data
@@ -14,7 +14,7 @@ class ZirReplotPacer : public QObject
 {
     Q_OBJECT
 public:
-    explicit ZirReplotPacer(QCustomPlot *plot);
+    explicit ZirReplotPacer(ZirPlot *plot);
 
     // Asks for a replot within one display frame.
     void request() { m_frames.request(); }
@@ -31,7 +31,7 @@ protected:
 private:
     void replot();
 
-    QCustomPlot *m_plot;
+    ZirPlot *m_plot;
     ZirFramePacer m_frames;
     // A replot was skipped while the plot was hidden.
     bool m_missed = false;

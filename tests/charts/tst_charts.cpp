@@ -1,5 +1,6 @@
 #include "app/ZirConfig.h"
 #include "charts/Zir4417ChartDialog.h"
+#include "charts/ZirCachedTicker.h"
 #include "charts/ZirColorMapChart.h"
 #include "charts/ZirFastBars.h"
 #include "charts/ZirHistHeatChartWidget.h"
@@ -10,6 +11,7 @@
 
 #include <QDateTime>
 #include <QLineEdit>
+#include <QScreen>
 #include <QtMath>
 #include <QtTest>
 #include <qcustomplot.h>
@@ -17,7 +19,9 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <numeric>
 
 namespace {
@@ -88,6 +92,17 @@ QVector<double> shiftedHistogram(int bins, int shift)
     QVector<double> v = sampleHistogram(bins);
     std::rotate(v.begin(), v.begin() + (bins - shift % bins) % bins, v.end());
     return v;
+}
+
+// The part of its window's backing store (what the screen shows) a widget covers.
+QImage onScreen(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    const QPoint at = widget->mapTo(window, QPoint(0, 0));
+    return window->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 QVector<double> sampleHeat(int width, int height)
@@ -208,6 +223,10 @@ private slots:
     void cellLabel_drawsAsItemText();
     void cellLabel_survivesCacheReset();
     void cellLabel_stampsLookAsGlyphs();
+
+    void plot_paintsAsItsBuffer_data();
+    void plot_paintsAsItsBuffer();
+    void cachedTicker_followsEveryInput();
 
     void histHeat_recordIndex_data();
     void histHeat_recordIndex();
@@ -1326,6 +1345,142 @@ void TestCharts::cellLabel_stampsLookAsGlyphs()
     }
     QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
     QVERIFY(inked > 2000); // the labels were drawn
+}
+
+// ---- plot widget ----
+
+void TestCharts::plot_paintsAsItsBuffer_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("line") << "line";
+    QTest::newRow("histogram") << "histogram";
+    QTest::newRow("heat map") << "heat map";
+}
+
+// A chart's plot paints its layers straight onto the window: the picture is the one QCustomPlot::replot draws
+// into the paint buffer and the paint copies, on the screen and in a grab; a paint of parts of the plot (widgets
+// on top of it going away) restores those parts of the same picture, and a grab of a part is that part of it.
+void TestCharts::plot_paintsAsItsBuffer()
+{
+    QFETCH(QString, kind);
+    std::unique_ptr<ZirChart> chart;
+    if (kind == QLatin1String("line")) {
+        setLineChartMinValue(0);
+        setLineChartMaxValue(1000);
+        auto *line = new ZirLineChart;
+        chart.reset(line);
+        for (int i = 0; i < 200; ++i) {
+            line->setChartData({500 + 300 * std::sin(i / 15.0) + (i * 7919 % 41)});
+            nextMillisecond();
+        }
+        // All points across the plot.
+        QCustomPlot *plot = plotOf(line);
+        const QSharedPointer<QCPGraphDataContainer> points = plot->graph(0)->data();
+        plot->xAxis->setRange(points->constBegin()->key, (points->constEnd() - 1)->key);
+    } else if (kind == QLatin1String("histogram")) {
+        chart.reset(new ZirHistogramChart);
+        chart->setChartData(sampleHistogram(1024));
+    } else {
+        auto *heat = new ZirColorMapChart;
+        chart.reset(heat);
+        heat->setGradientColors("#ffff00", "#000080", "#2080ff");
+        heat->setChartData(sampleHeat(16, 8));
+    }
+    showExposed(chart.get(), QSize(900, 560));
+    auto *plot = qobject_cast<ZirPlot *>(plotOf(chart.get()));
+    QVERIFY(plot);
+    QVERIFY(plot->mapTo(chart.get(), QPoint(0, 0)) != QPoint(0, 0)); // painted with an offset into the window
+    QTest::qWait(50);
+
+    plot->replot();
+    plot->repaint();
+    const QImage direct = onScreen(plot);
+    const QImage directGrab = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    plot->QCustomPlot::replot();
+    plot->repaint();
+    QCOMPARE(onScreen(plot), direct);
+    QCOMPARE(plot->grab().toImage().convertToFormat(QImage::Format_RGB32), directGrab);
+    QCOMPARE(directGrab, direct);
+
+    // Two widgets over the plot; when they go, the two parts they covered are painted in one paint.
+    plot->replot();
+    plot->repaint();
+    QWidget *covers[2] = {new QWidget(chart.get()), new QWidget(chart.get())};
+    const QRect parts[2] = {QRect(plot->width() / 3, 40, 260, 180), QRect(60, plot->height() / 2, 300, 150)};
+    for (int k = 0; k < 2; ++k) {
+        covers[k]->setAutoFillBackground(true);
+        covers[k]->setPalette(QPalette(Qt::red));
+        covers[k]->setGeometry(parts[k].translated(plot->pos()));
+        covers[k]->show();
+    }
+    QTRY_VERIFY(onScreen(plot) != direct);
+    for (QWidget *cover : covers)
+        cover->hide();
+    QTRY_COMPARE(onScreen(plot), direct);
+    // A grab of a part of the plot.
+    QCOMPARE(plot->grab(parts[0]).toImage().convertToFormat(QImage::Format_RGB32), direct.copy(parts[0]));
+}
+
+// The cached ticker gives what QCustomPlot's default ticker gives, through a chain of calls each of which changes
+// one of its inputs.
+void TestCharts::cachedTicker_followsEveryInput()
+{
+    struct Input
+    {
+        QCPRange range{0, 1100};
+        QLocale locale{QLocale::C};
+        QChar format{'g'};
+        int precision = 6;
+        int count = 10;
+        double origin = 0;
+        QCPAxisTicker::TickStepStrategy strategy = QCPAxisTicker::tssReadability;
+        bool subTicks = true;
+        bool labels = true;
+    };
+    QVector<Input> chain{Input()};
+    const auto next = [&chain](const std::function<void(Input &)> &change) {
+        Input in = chain.last();
+        change(in);
+        chain.append(in);
+    };
+    next([](Input &in) { in.range = QCPRange(-2.5e4, 1.25e5); }); // large numbers: locale and format show
+    next([](Input &in) { in.locale = QLocale(QLocale::German); });
+    next([](Input &in) { in.format = 'f'; });
+    next([](Input &in) { in.precision = 1; });
+    next([](Input &in) { in.count = 4; });
+    next([](Input &in) { in.origin = 0.5; });
+    next([](Input &in) { in.strategy = QCPAxisTicker::tssMeetTickCount; });
+    // Ticks made for a caller that asks for no sub ticks or labels, then asked for with them.
+    next([](Input &in) { in.subTicks = false; });
+    next([](Input &in) { in.count = 7; });
+    next([](Input &in) { in.subTicks = true; });
+    next([](Input &in) { in.labels = false; });
+    next([](Input &in) { in.count = 5; });
+    next([](Input &in) { in.labels = true; });
+    ZirCachedTicker cached;
+    QCPAxisTicker plain;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < chain.size(); ++i) {
+            const Input &in = chain.at(i);
+            for (QCPAxisTicker *ticker : {static_cast<QCPAxisTicker *>(&cached), &plain}) {
+                ticker->setTickCount(in.count);
+                ticker->setTickOrigin(in.origin);
+                ticker->setTickStepStrategy(in.strategy);
+            }
+            QVector<double> ticks[2];
+            QVector<double> subTicks[2];
+            QVector<QString> labels[2];
+            cached.generate(in.range, in.locale, in.format, in.precision, ticks[0], in.subTicks ? &subTicks[0] : nullptr,
+                            in.labels ? &labels[0] : nullptr);
+            plain.generate(in.range, in.locale, in.format, in.precision, ticks[1], in.subTicks ? &subTicks[1] : nullptr,
+                           in.labels ? &labels[1] : nullptr);
+            const QByteArray where = QByteArray::number(round) + "/" + QByteArray::number(i);
+            QVERIFY2(!ticks[1].isEmpty(), where);
+            QVERIFY2(ticks[0] == ticks[1], where);
+            QVERIFY2(subTicks[0] == subTicks[1], where);
+            QVERIFY2(labels[0] == labels[1], where);
+        }
+    }
 }
 
 // ---- histogram with heat map ----
