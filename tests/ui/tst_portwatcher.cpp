@@ -255,7 +255,12 @@ void TstPortWatcher::danglingLinkLeavesByItself()
         QSKIP("another process took the freed pseudo-terminal number at once");
     QVERIFY(QFileInfo(link).isSymLink());
     // The folder of the device is watched: no rescan is asked for.
-    QTRY_COMPARE(spied(removals), QStringList{link});
+    const bool removed = QTest::qWaitFor([&] { return !removals.isEmpty(); }, 5000);
+    // Tests running beside this one open pseudo-terminals too: the number may be taken again meanwhile,
+    // and then the link leads to a terminal again.
+    if (!removed && QFile::exists(target))
+        QSKIP("another process took the freed pseudo-terminal number");
+    QCOMPARE(spied(removals), QStringList{link});
     QVERIFY(ZirPortWatcher::extraPorts().isEmpty());
 }
 
