@@ -1,4 +1,4 @@
-#include "charts/ZirCellLabel.h"
+#include "charts/ZirCachedText.h"
 
 #include <QVarLengthArray>
 #include <QtMath>
@@ -7,7 +7,7 @@
 
 ZirLabelLineCache::Entry &ZirLabelLineCache::entry(const QString &text, const QFont &font)
 {
-    if (font != m_font || m_lines.size() >= kMaxLines || m_stampCount >= kMaxStamps) {
+    if (font != m_font || m_lines.size() >= m_maxLines || m_stampCount >= kMaxStamps) {
         m_lines.clear();
         m_stampCount = 0;
         if (font != m_font)
@@ -47,7 +47,9 @@ QImage directOn(QRgb background, const QSize &size, const QPointF &at, const QSt
     return image;
 }
 
-bool sameWithin(const QImage &a, const QImage &b, int tolerance)
+} // namespace
+
+bool zirSameWithin(const QImage &a, const QImage &b, int tolerance)
 {
     for (int y = 0; y < a.height(); ++y) {
         const auto *la = reinterpret_cast<const QRgb *>(a.constScanLine(y));
@@ -60,8 +62,6 @@ bool sameWithin(const QImage &a, const QImage &b, int tolerance)
     }
     return true;
 }
-
-} // namespace
 
 ZirLabelLineCache::Stamp ZirLabelLineCache::makeStamp(const QStaticText &line, QRgb rgba, double phaseX,
                                                       double phaseY)
@@ -99,7 +99,7 @@ ZirLabelLineCache::Stamp ZirLabelLineCache::makeStamp(const QStaticText &line, Q
             QPainter painter(&stamped);
             painter.drawImage(0, 0, ink);
         }
-        if (!sameWithin(stamped, directOn(background, size, at, line, font, color, hints), 2))
+        if (!zirSameWithin(stamped, directOn(background, size, at, line, font, color, hints), 2))
             match = m_stampsMatch.insert(rgba, false);
     }
     if (match != m_stampsMatch.end() && !match.value())
@@ -184,13 +184,20 @@ void ZirLabelLineCache::draw(QPainter *painter, const QPointF &topLeft, const QS
         painter->drawImage(whole + QPointF(stamp->offset) - QPointF(device.dx(), device.dy()), stamp->image);
 }
 
-ZirCellLabel::ZirCellLabel(QCustomPlot *plot, ZirLabelLineCache *cache)
+ZirCachedText::ZirCachedText(QCustomPlot *plot, ZirLabelLineCache *cache)
     : QCPItemText(plot)
     , m_cache(cache)
 {
 }
 
-void ZirCellLabel::draw(QCPPainter *painter)
+ZirCachedText::ZirCachedText(QCustomPlot *plot)
+    : QCPItemText(plot)
+    , m_ownCache(new ZirLabelLineCache(64))
+    , m_cache(m_ownCache.get())
+{
+}
+
+void ZirCachedText::draw(QCPPainter *painter)
 {
     const bool boxed = (mainBrush().style() != Qt::NoBrush && mainBrush().color().alpha() != 0)
         || (mainPen().style() != Qt::NoPen && mainPen().color().alpha() != 0);

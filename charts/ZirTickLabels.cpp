@@ -1,0 +1,163 @@
+#include "charts/ZirTickLabels.h"
+
+namespace {
+
+// QCPAxis keeps its painter in a protected member without a setter. A pointer to that member, formed through a
+// class derived from QCPAxis, reaches it on any axis (the class is never instantiated).
+struct AxisPainterSlot : QCPAxis
+{
+    static QCPAxisPainterPrivate *QCPAxis::*member() { return &AxisPainterSlot::mAxisPainter; }
+};
+
+constexpr int kMinCachedLabels = 64;
+
+} // namespace
+
+ZirTickLabelPainter *zirUseTickLabelPainter(QCPAxis *axis)
+{
+    QCPAxisPainterPrivate *&slot = axis->*AxisPainterSlot::member();
+    if (auto *own = dynamic_cast<ZirTickLabelPainter *>(slot))
+        return own;
+    auto *painter = new ZirTickLabelPainter(axis->parentPlot(), *slot);
+    delete slot;
+    slot = painter;
+    return painter;
+}
+
+ZirTickLabelPainter::ZirTickLabelPainter(QCustomPlot *plot, const QCPAxisPainterPrivate &settings)
+    : QCPAxisPainterPrivate(plot)
+{
+    type = settings.type;
+    basePen = settings.basePen;
+    lowerEnding = settings.lowerEnding;
+    upperEnding = settings.upperEnding;
+    labelPadding = settings.labelPadding;
+    labelFont = settings.labelFont;
+    labelColor = settings.labelColor;
+    label = settings.label;
+    tickLabelPadding = settings.tickLabelPadding;
+    tickLabelRotation = settings.tickLabelRotation;
+    tickLabelSide = settings.tickLabelSide;
+    substituteExponent = settings.substituteExponent;
+    numberMultiplyCross = settings.numberMultiplyCross;
+    tickLengthIn = settings.tickLengthIn;
+    tickLengthOut = settings.tickLengthOut;
+    subTickLengthIn = settings.subTickLengthIn;
+    subTickLengthOut = settings.subTickLengthOut;
+    tickPen = settings.tickPen;
+    subTickPen = settings.subTickPen;
+    tickLabelFont = settings.tickLabelFont;
+    tickLabelColor = settings.tickLabelColor;
+    axisRect = settings.axisRect;
+    viewportRect = settings.viewportRect;
+    offset = settings.offset;
+    abbreviateDecimalPowers = settings.abbreviateDecimalPowers;
+    reversedEndings = settings.reversedEndings;
+    subTickPositions = settings.subTickPositions;
+    tickPositions = settings.tickPositions;
+    tickLabels = settings.tickLabels;
+    mLabelCache.setMaxCost(kMinCachedLabels);
+}
+
+bool ZirTickLabelPainter::LabelParameters::operator==(const LabelParameters &o) const
+{
+    return pixelRatio == o.pixelRatio && rotation == o.rotation && side == o.side
+        && substituteExponent == o.substituteExponent && multiplyCross == o.multiplyCross
+        && abbreviatePowers == o.abbreviatePowers && color == o.color && font == o.font;
+}
+
+ZirTickLabelPainter::LabelParameters ZirTickLabelPainter::labelParameters() const
+{
+    return {mParentPlot->bufferDevicePixelRatio(), tickLabelRotation, int(tickLabelSide), substituteExponent,
+            numberMultiplyCross, abbreviateDecimalPowers, tickLabelColor.rgba64(), tickLabelFont};
+}
+
+QByteArray ZirTickLabelPainter::generateLabelParameterHash() const
+{
+    LabelParameters now = labelParameters();
+    if (!m_hashValid || !(now == m_parameters)) {
+        m_hash = QCPAxisPainterPrivate::generateLabelParameterHash() + '/' + QByteArray::number(int(abbreviateDecimalPowers));
+        m_parameters = std::move(now);
+        m_hashValid = true;
+    }
+    return m_hash;
+}
+
+void ZirTickLabelPainter::draw(QCPPainter *painter)
+{
+    // Room for every label of this axis and those of the next range.
+    const int wanted = qMax(kMinCachedLabels, 2 * tickLabels.size());
+    if (mLabelCache.maxCost() < wanted)
+        mLabelCache.setMaxCost(wanted);
+    QCPAxisPainterPrivate::draw(painter);
+}
+
+void ZirTickLabelPainter::placeTickLabel(QCPPainter *painter, double position, int distanceToAxis,
+                                         const QString &text, QSize *tickLabelsSize)
+{
+    const auto cached = [&] {
+        QCPAxisPainterPrivate::placeTickLabel(painter, position, distanceToAxis, text, tickLabelsSize);
+    };
+    const QTransform device = painter->deviceTransform();
+    if (text.isEmpty() || !mParentPlot->plottingHints().testFlag(QCP::phCacheLabels)
+        || painter->modes().testFlag(QCPPainter::pmNoCaching) || !qFuzzyCompare(1.0, mParentPlot->bufferDevicePixelRatio())
+        || device.type() > QTransform::TxTranslate || mLabelCache.contains(text)) {
+        cached();
+        return;
+    }
+    if (m_seenHash != mLabelParameterHash) {
+        m_seen.clear();
+        m_seenHash = mLabelParameterHash;
+    }
+    // Seen before: cached from now on.
+    if (m_seen.remove(text)) {
+        cached();
+        return;
+    }
+    const TickLabelData data = getTickLabelData(painter->font(), text);
+    if (m_seen.size() >= 4 * mLabelCache.maxCost())
+        m_seen.clear();
+    m_seen.insert(text);
+    ++m_scratchDraws;
+
+    // Placed and dropped at the border as the cached image would be.
+    QPointF anchor;
+    switch (type) {
+    case QCPAxis::atLeft: anchor = QPointF(axisRect.left() - distanceToAxis - offset, position); break;
+    case QCPAxis::atRight: anchor = QPointF(axisRect.right() + distanceToAxis + offset, position); break;
+    case QCPAxis::atTop: anchor = QPointF(position, axisRect.top() - distanceToAxis - offset); break;
+    case QCPAxis::atBottom: anchor = QPointF(position, axisRect.bottom() + distanceToAxis + offset); break;
+    }
+    const QRect bounds = data.rotatedTotalBounds;
+    const QPointF topLeft = anchor + getTickLabelDrawOffset(data) + bounds.topLeft();
+    bool clippedByBorder = false;
+    if (tickLabelSide == QCPAxis::lsOutside) {
+        if (QCPAxis::orientation(type) == Qt::Horizontal)
+            clippedByBorder = topLeft.x() + bounds.width() > viewportRect.right() || topLeft.x() < viewportRect.left();
+        else
+            clippedByBorder = topLeft.y() + bounds.height() > viewportRect.bottom() || topLeft.y() < viewportRect.top();
+    }
+    if (clippedByBorder)
+        return;
+    // Drawn into the scratch image as into a cached one, and shown where the cached one would land: on the
+    // nearest whole device pixel.
+    const QSize size = bounds.size();
+    if (m_scratch.width() < size.width() || m_scratch.height() < size.height()) {
+        m_scratchPainter.reset();
+        m_scratch = QImage(size.expandedTo(m_scratch.size()), QImage::Format_ARGB32_Premultiplied);
+        m_scratchPainter.reset(new QCPPainter(&m_scratch));
+    }
+    const QRect area(QPoint(0, 0), size);
+    m_scratchPainter->setClipRect(area);
+    m_scratchPainter->setCompositionMode(QPainter::CompositionMode_Source);
+    m_scratchPainter->fillRect(area, Qt::transparent);
+    m_scratchPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_scratchPainter->setPen(painter->pen());
+    drawTickLabel(m_scratchPainter.get(), -bounds.left(), -bounds.top(), data);
+    const QPointF shift(device.dx(), device.dy());
+    const QPointF onDevice = topLeft + shift;
+    const QPointF whole(qRound(onDevice.x()), qRound(onDevice.y()));
+    painter->drawImage(whole - shift, m_scratch, QRectF(area));
+    tickLabelsSize->setWidth(qMax(tickLabelsSize->width(), bounds.width()));
+    tickLabelsSize->setHeight(qMax(tickLabelsSize->height(), bounds.height()));
+}
