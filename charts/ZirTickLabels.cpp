@@ -89,7 +89,86 @@ void ZirTickLabelPainter::draw(QCPPainter *painter)
     const int wanted = qMax(kMinCachedLabels, 2 * tickLabels.size());
     if (mLabelCache.maxCost() < wanted)
         mLabelCache.setMaxCost(wanted);
+    m_tickLabelsSize = QSize(0, 0);
+    if (label.isEmpty()) {
+        QCPAxisPainterPrivate::draw(painter);
+        return;
+    }
+    // Everything but the axis label, which comes last.
+    const QString title = label;
+    label.clear();
     QCPAxisPainterPrivate::draw(painter);
+    label = title;
+    drawTitle(painter);
+}
+
+void ZirTickLabelPainter::drawTitle(QCPPainter *painter)
+{
+    QPoint origin;
+    switch (type) {
+    case QCPAxis::atLeft: origin = axisRect.bottomLeft() + QPoint(-offset, 0); break;
+    case QCPAxis::atRight: origin = axisRect.bottomRight() + QPoint(+offset, 0); break;
+    case QCPAxis::atTop: origin = axisRect.topLeft() + QPoint(0, -offset); break;
+    case QCPAxis::atBottom: origin = axisRect.bottomLeft() + QPoint(0, +offset); break;
+    }
+    const bool horizontal = QCPAxis::orientation(type) == Qt::Horizontal;
+    const int tickLabelsExtent = horizontal ? m_tickLabelsSize.height() : m_tickLabelsSize.width();
+    const int ticksOut = qMax(tickLengthOut, subTickLengthOut);
+    const int tickLabelsOut =
+        !tickLabels.isEmpty() && tickLabelSide == QCPAxis::lsOutside ? tickLabelPadding + tickLabelsExtent : 0;
+    const int margin = qMax(0, ticksOut) + tickLabelsOut + labelPadding;
+
+    painter->setFont(labelFont);
+    painter->setPen(QPen(labelColor));
+    const QFont font = painter->font(); // resolved for the paint device
+    const int dpi = painter->device() ? painter->device()->logicalDpiY() : 0;
+    if (!m_titleValid || m_titleText != label || m_titleDpi != dpi || m_titleFont != font) {
+        m_titleBounds = painter->fontMetrics().boundingRect(0, 0, 0, 0, Qt::TextDontClip, label);
+        m_titleText = label;
+        m_titleFont = font;
+        m_titleDpi = dpi;
+        m_titleValid = true;
+    }
+    const int height = m_titleBounds.height();
+    const int flags = Qt::TextDontClip | Qt::AlignCenter;
+    if (type == QCPAxis::atLeft || type == QCPAxis::atRight) {
+        const QTransform oldTransform = painter->transform();
+        if (type == QCPAxis::atLeft) {
+            painter->translate(origin.x() - margin - height, origin.y());
+            painter->rotate(-90);
+        } else {
+            painter->translate(origin.x() + margin + height, origin.y() - axisRect.height());
+            painter->rotate(90);
+        }
+        painter->drawText(0, 0, axisRect.height(), height, flags, label);
+        painter->setTransform(oldTransform);
+    } else if (type == QCPAxis::atTop) {
+        painter->drawText(origin.x(), origin.y() - margin - height, axisRect.width(), height, flags, label);
+    } else {
+        painter->drawText(origin.x(), origin.y() + margin, axisRect.width(), height, flags, label);
+    }
+
+    // The part of the axis that selects its label (ticks of negative length count here, unlike in the margin).
+    const int selectionOffset = ticksOut + tickLabelsOut + labelPadding;
+    switch (type) {
+    case QCPAxis::atLeft:
+        mLabelSelectionBox.setCoords(origin.x() - selectionOffset - height, axisRect.top(), origin.x() - selectionOffset,
+                                     axisRect.bottom());
+        break;
+    case QCPAxis::atRight:
+        mLabelSelectionBox.setCoords(origin.x() + selectionOffset + height, axisRect.top(), origin.x() + selectionOffset,
+                                     axisRect.bottom());
+        break;
+    case QCPAxis::atTop:
+        mLabelSelectionBox.setCoords(axisRect.left(), origin.y() - selectionOffset - height, axisRect.right(),
+                                     origin.y() - selectionOffset);
+        break;
+    case QCPAxis::atBottom:
+        mLabelSelectionBox.setCoords(axisRect.left(), origin.y() + selectionOffset + height, axisRect.right(),
+                                     origin.y() + selectionOffset);
+        break;
+    }
+    mLabelSelectionBox = mLabelSelectionBox.normalized();
 }
 
 void ZirTickLabelPainter::placeTickLabel(QCPPainter *painter, double position, int distanceToAxis,
@@ -97,6 +176,7 @@ void ZirTickLabelPainter::placeTickLabel(QCPPainter *painter, double position, i
 {
     const auto cached = [&] {
         QCPAxisPainterPrivate::placeTickLabel(painter, position, distanceToAxis, text, tickLabelsSize);
+        m_tickLabelsSize = *tickLabelsSize;
     };
     const QTransform device = painter->deviceTransform();
     if (text.isEmpty() || !mParentPlot->plottingHints().testFlag(QCP::phCacheLabels)
@@ -160,4 +240,5 @@ void ZirTickLabelPainter::placeTickLabel(QCPPainter *painter, double position, i
     painter->drawImage(whole - shift, m_scratch, QRectF(area));
     tickLabelsSize->setWidth(qMax(tickLabelsSize->width(), bounds.width()));
     tickLabelsSize->setHeight(qMax(tickLabelsSize->height(), bounds.height()));
+    m_tickLabelsSize = *tickLabelsSize;
 }

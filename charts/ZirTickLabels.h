@@ -13,7 +13,8 @@
 //   instead of into a new image that goes into the cache: labels that change at every paint cost about what
 //   drawing them straight costs, and look as cached ones. A label seen again is cached as QCustomPlot caches it;
 // - the parameters the cache depends on are compared, not formatted into a text at every paint. The number
-//   style of logarithmic axes is among them (QCustomPlot keeps labels drawn for another scale type).
+//   style of logarithmic axes is among them (QCustomPlot keeps labels drawn for another scale type);
+// - the axis label (the title) is measured once, not laid out twice at every paint.
 class ZirTickLabelPainter : public QCPAxisPainterPrivate
 {
 public:
@@ -32,6 +33,9 @@ protected:
                         QSize *tickLabelsSize) override;
 
 private:
+    // The axis label, drawn as QCustomPlot draws it after the tick labels, with its measure kept.
+    void drawTitle(QCPPainter *painter);
+
     struct LabelParameters
     {
         double pixelRatio = 0;
@@ -54,6 +58,13 @@ private:
     QImage m_scratch;
     std::unique_ptr<QCPPainter> m_scratchPainter;
     int m_scratchDraws = 0;
+    QSize m_tickLabelsSize; // of the largest tick label drawn at this paint
+    // The measure of the axis label: its text, font and resolution, and its bounds.
+    QString m_titleText;
+    QFont m_titleFont;
+    int m_titleDpi = 0;
+    QRect m_titleBounds;
+    bool m_titleValid = false;
 };
 
 // Gives the axis a ZirTickLabelPainter (once) and returns it.

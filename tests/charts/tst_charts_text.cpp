@@ -76,6 +76,12 @@ std::unique_ptr<QCustomPlot> axisPlot(bool cachedLabels)
     plot->xAxis->setRange(0, 1600);
     plot->xAxis->ticker()->setTickCount(15); // 17 labels
     plot->yAxis->setRange(0, 1.5);
+    plot->xAxis->setLabel(QStringLiteral("bin"));
+    plot->yAxis->setLabel(QStringLiteral("counts"));
+    plot->xAxis->setLabelFont(pixelFont(plot->xAxis->labelFont(), 13));
+    plot->yAxis->setLabelFont(pixelFont(plot->yAxis->labelFont(), 13));
+    plot->xAxis->setSelectableParts(QCPAxis::spAxis | QCPAxis::spTickLabels | QCPAxis::spAxisLabel);
+    plot->yAxis->setSelectableParts(QCPAxis::spAxis | QCPAxis::spTickLabels | QCPAxis::spAxisLabel);
     return plot;
 }
 
@@ -114,6 +120,18 @@ void applyChange(QCustomPlot *plot, const QString &change)
         x->setNumberFormat(QStringLiteral("e")); // the same texts as "eb", drawn plain
     else if (change == QLatin1String("cross"))
         x->setNumberFormat(QStringLiteral("ebc")); // the same texts as "eb", another sign
+    else if (change == QLatin1String("title"))
+        y->setLabel(QStringLiteral("counts per bin"));
+    else if (change == QLatin1String("title font"))
+        x->setLabelFont(pixelFont(QFont(x->labelFont().family(), 9, QFont::Bold), 16));
+    else if (change == QLatin1String("title colour"))
+        y->setLabelColor(QColor(20, 120, 40));
+    else if (change == QLatin1String("title padding"))
+        y->setLabelPadding(12);
+    else if (change == QLatin1String("title over wide labels"))
+        y->setRange(0, 1234567);
+    else if (change == QLatin1String("inside labels"))
+        x->setTickLabelSide(QCPAxis::lsInside);
     else if (change == QLatin1String("log scale"))
         x->setScaleType(QCPAxis::stLogarithmic); // the same texts, "1" of a power dropped
     else
@@ -150,7 +168,8 @@ void TestChartsText::tickLabels_followEveryInput_data()
 {
     QTest::addColumn<QString>("change");
     for (const char *change : {"steady", "text", "position", "font", "colour", "rotation", "side", "padding", "offset",
-                               "format", "precision", "locale", "selected", "powers", "cross", "log scale"})
+                               "format", "precision", "locale", "selected", "powers", "cross", "log scale", "title", "title font",
+                               "title colour", "title padding", "title over wide labels", "inside labels"})
         QTest::newRow(change) << QString::fromLatin1(change);
 }
 
@@ -174,6 +193,16 @@ void TestChartsText::tickLabels_followEveryInput()
     for (int paint = 0; paint < 3; ++paint) {
         const QImage actual = render(cachedPlot.get());
         QVERIFY2(actual == expected, qPrintable(QStringLiteral("paint %1: %2").arg(paint).arg(describe(expected, actual))));
+    }
+    // Each part of the axes is where it is drawn: a click selects what it would select on QCustomPlot's own axes.
+    for (int y = 0; y < 360; y += 3) {
+        for (int x = 0; x < 640; x += 3) {
+            for (int a = 0; a < 2; ++a) {
+                QCPAxis *axes[2] = {a == 0 ? reference->xAxis : reference->yAxis, a == 0 ? cachedPlot->xAxis : cachedPlot->yAxis};
+                QVERIFY2(axes[0]->getPartAt(QPointF(x, y)) == axes[1]->getPartAt(QPointF(x, y)),
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        }
     }
 }
 
