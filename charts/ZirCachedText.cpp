@@ -47,9 +47,7 @@ QImage directOn(QRgb background, const QSize &size, const QPointF &at, const QSt
     return image;
 }
 
-} // namespace
-
-bool zirSameWithin(const QImage &a, const QImage &b, int tolerance)
+bool sameWithin(const QImage &a, const QImage &b, int tolerance)
 {
     for (int y = 0; y < a.height(); ++y) {
         const auto *la = reinterpret_cast<const QRgb *>(a.constScanLine(y));
@@ -62,6 +60,8 @@ bool zirSameWithin(const QImage &a, const QImage &b, int tolerance)
     }
     return true;
 }
+
+} // namespace
 
 ZirLabelLineCache::Stamp ZirLabelLineCache::makeStamp(const QStaticText &line, QRgb rgba, double phaseX,
                                                       double phaseY)
@@ -99,7 +99,7 @@ ZirLabelLineCache::Stamp ZirLabelLineCache::makeStamp(const QStaticText &line, Q
             QPainter painter(&stamped);
             painter.drawImage(0, 0, ink);
         }
-        if (!zirSameWithin(stamped, directOn(background, size, at, line, font, color, hints), 2))
+        if (!sameWithin(stamped, directOn(background, size, at, line, font, color, hints), 2))
             match = m_stampsMatch.insert(rgba, false);
     }
     if (match != m_stampsMatch.end() && !match.value())

@@ -10,14 +10,11 @@
 
 #include <memory>
 
-// Whether two RGB32 images of one size differ by at most tolerance in every channel of every pixel.
-bool zirSameWithin(const QImage &a, const QImage &b, int tolerance);
-
 // Laid-out text lines shared by the text items of a plot (the cell labels of a heat map, the corner texts of a
 // histogram). A cell label's row and column lines never change and its value line repeats, so nearly every line is
-// laid out once instead of twice per replot; a line that changes at every replot is laid out once instead of twice. A line drawn
-// again at the same subpixel offset is kept as a small premultiplied image of its ink (a stamp), drawn with one
-// image copy instead of a glyph blit per character.
+// laid out once instead of twice per replot; a line that changes at every replot is laid out once instead of
+// twice (measured, then drawn). A line drawn again at the same subpixel offset is kept as a small premultiplied
+// image of its ink (a stamp), drawn with one image copy instead of a glyph blit per character.
 class ZirLabelLineCache
 {
 public:

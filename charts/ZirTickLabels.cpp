@@ -76,7 +76,8 @@ QByteArray ZirTickLabelPainter::generateLabelParameterHash() const
 {
     LabelParameters now = labelParameters();
     if (!m_hashValid || !(now == m_parameters)) {
-        m_hash = QCPAxisPainterPrivate::generateLabelParameterHash() + '/' + QByteArray::number(int(abbreviateDecimalPowers));
+        m_hash = QCPAxisPainterPrivate::generateLabelParameterHash() + '/'
+            + QByteArray::number(int(abbreviateDecimalPowers));
         m_parameters = std::move(now);
         m_hashValid = true;
     }
@@ -152,12 +153,12 @@ void ZirTickLabelPainter::drawTitle(QCPPainter *painter)
     const int selectionOffset = ticksOut + tickLabelsOut + labelPadding;
     switch (type) {
     case QCPAxis::atLeft:
-        mLabelSelectionBox.setCoords(origin.x() - selectionOffset - height, axisRect.top(), origin.x() - selectionOffset,
-                                     axisRect.bottom());
+        mLabelSelectionBox.setCoords(origin.x() - selectionOffset - height, axisRect.top(),
+                                     origin.x() - selectionOffset, axisRect.bottom());
         break;
     case QCPAxis::atRight:
-        mLabelSelectionBox.setCoords(origin.x() + selectionOffset + height, axisRect.top(), origin.x() + selectionOffset,
-                                     axisRect.bottom());
+        mLabelSelectionBox.setCoords(origin.x() + selectionOffset + height, axisRect.top(),
+                                     origin.x() + selectionOffset, axisRect.bottom());
         break;
     case QCPAxis::atTop:
         mLabelSelectionBox.setCoords(axisRect.left(), origin.y() - selectionOffset - height, axisRect.right(),
@@ -180,7 +181,8 @@ void ZirTickLabelPainter::placeTickLabel(QCPPainter *painter, double position, i
     };
     const QTransform device = painter->deviceTransform();
     if (text.isEmpty() || !mParentPlot->plottingHints().testFlag(QCP::phCacheLabels)
-        || painter->modes().testFlag(QCPPainter::pmNoCaching) || !qFuzzyCompare(1.0, mParentPlot->bufferDevicePixelRatio())
+        || painter->modes().testFlag(QCPPainter::pmNoCaching)
+        || !qFuzzyCompare(1.0, mParentPlot->bufferDevicePixelRatio())
         || device.type() > QTransform::TxTranslate || mLabelCache.contains(text)) {
         cached();
         return;

@@ -167,9 +167,10 @@ private slots:
 void TestChartsText::tickLabels_followEveryInput_data()
 {
     QTest::addColumn<QString>("change");
-    for (const char *change : {"steady", "text", "position", "font", "colour", "rotation", "side", "padding", "offset",
-                               "format", "precision", "locale", "selected", "powers", "cross", "log scale", "title", "title font",
-                               "title colour", "title padding", "title over wide labels", "inside labels"})
+    for (const char *change :
+         {"steady", "text", "position", "font", "colour", "rotation", "side", "padding", "offset", "format",
+          "precision", "locale", "selected", "powers", "cross", "log scale", "title", "title font", "title colour",
+          "title padding", "title over wide labels", "inside labels"})
         QTest::newRow(change) << QString::fromLatin1(change);
 }
 
@@ -192,13 +193,15 @@ void TestChartsText::tickLabels_followEveryInput()
         QVERIFY(expected != render(axisPlot(false).get())); // the change shows
     for (int paint = 0; paint < 3; ++paint) {
         const QImage actual = render(cachedPlot.get());
-        QVERIFY2(actual == expected, qPrintable(QStringLiteral("paint %1: %2").arg(paint).arg(describe(expected, actual))));
+        QVERIFY2(actual == expected,
+                 qPrintable(QStringLiteral("paint %1: %2").arg(paint).arg(describe(expected, actual))));
     }
     // Each part of the axes is where it is drawn: a click selects what it would select on QCustomPlot's own axes.
     for (int y = 0; y < 360; y += 3) {
         for (int x = 0; x < 640; x += 3) {
             for (int a = 0; a < 2; ++a) {
-                QCPAxis *axes[2] = {a == 0 ? reference->xAxis : reference->yAxis, a == 0 ? cachedPlot->xAxis : cachedPlot->yAxis};
+                QCPAxis *axes[2] = {a == 0 ? reference->xAxis : reference->yAxis,
+                                    a == 0 ? cachedPlot->xAxis : cachedPlot->yAxis};
                 QVERIFY2(axes[0]->getPartAt(QPointF(x, y)) == axes[1]->getPartAt(QPointF(x, y)),
                          qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
             }
