@@ -229,21 +229,37 @@ void ZirCachedText::draw(QCPPainter *painter)
         start = end + 1;
     }
 
-    // The same box geometry as QCPItemText: text rect, padding, then the position alignment.
-    QRect textRect(0, 0, qCeil(width), qCeil(height));
+    // The same box geometry as QCPItemText: the text rect (the whole pixels the text covers when aligned at the
+    // origin), padding, then the position alignment, all placed relative to the anchor.
+    qreal alignedLeft = 0;
+    if (mTextAlignment & Qt::AlignHCenter)
+        alignedLeft = -width / 2;
+    else if (mTextAlignment & Qt::AlignRight)
+        alignedLeft = -width;
+    qreal alignedTop = 0;
+    if (mTextAlignment & Qt::AlignVCenter)
+        alignedTop = -height / 2;
+    else if (mTextAlignment & Qt::AlignBottom)
+        alignedTop = -height;
+    QRect textRect = QRectF(alignedLeft, alignedTop, width, height).toAlignedRect();
+    textRect.moveTopLeft(QPoint(0, 0));
     QRect textBoxRect = textRect.adjusted(-mPadding.left(), -mPadding.top(), mPadding.right(), mPadding.bottom());
-    const QPointF textPos = getTextDrawPoint(anchor, textBoxRect, mPositionAlignment);
-    textBoxRect.moveTopLeft(textPos.toPoint());
-    textRect.moveTopLeft(textPos.toPoint() + QPoint(mPadding.left(), mPadding.top()));
-    if (!textBoxRect.intersects(clipRect()))
+    const QPoint textPos = getTextDrawPoint(QPointF(0, 0), textBoxRect, mPositionAlignment).toPoint();
+    textBoxRect.moveTopLeft(textPos);
+    textRect.moveTopLeft(textPos + QPoint(mPadding.left(), mPadding.top()));
+    if (!QRectF(textBoxRect).translated(anchor).intersects(clipRect()))
         return;
 
     const QColor color = mainColor();
-    qreal y = textRect.top();
+    qreal y = anchor.y() + textRect.top();
+    if (mTextAlignment & Qt::AlignVCenter)
+        y += (textRect.height() - height) / 2;
+    else if (mTextAlignment & Qt::AlignBottom)
+        y += textRect.height() - height;
     for (int i = 0; i < lines.size(); ++i) {
         const QStaticText &line = lines.at(i);
         const qreal lineWidth = line.size().width();
-        qreal x = textRect.left();
+        qreal x = anchor.x() + textRect.left();
         if (mTextAlignment & Qt::AlignHCenter)
             x += (textRect.width() - lineWidth) / 2;
         else if (mTextAlignment & Qt::AlignRight)

@@ -162,8 +162,9 @@ private slots:
     void tickLabels_exportsAsQCustomPlot();
     void cachedText_followsEveryInput_data();
     void cachedText_followsEveryInput();
+    void cachedText_drawsAsItemText_data();
+    void cachedText_drawsAsItemText();
 };
-
 void TestChartsText::tickLabels_followEveryInput_data()
 {
     QTest::addColumn<QString>("change");
@@ -333,6 +334,53 @@ void TestChartsText::cachedText_followsEveryInput()
         const QImage actual = render(plot.get());
         QVERIFY2(worstDifference(expected, actual) <= 2,
                  qPrintable(QStringLiteral("paint %1: %2").arg(paint).arg(describe(expected, actual))));
+    }
+}
+
+void TestChartsText::cachedText_drawsAsItemText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<int>("textAlignment");
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<QPointF>("position");
+    const int topLeft = int(Qt::AlignLeft | Qt::AlignTop);
+    const int centre = int(Qt::AlignCenter);
+    QTest::newRow("corner text") << "SumBins: 123456" << topLeft << topLeft << QColor(Qt::green) << QPointF(0.72, 0.05);
+    QTest::newRow("corner text, other place")
+        << "PeakPos:(512, 7701)" << topLeft << topLeft << QColor(Qt::green) << QPointF(0.7213, 0.0037);
+    QTest::newRow("cell label") << "row:1\ncol:12\n345" << centre << centre << QColor(Qt::black) << QPointF(0.3171, 0.4433);
+    QTest::newRow("right aligned lines")
+        << "sunB:1.23457e+06\n*mpInt:7" << int(Qt::AlignRight | Qt::AlignBottom) << int(Qt::AlignRight)
+        << QColor(20, 60, 200) << QPointF(0.6659, 0.7781);
+}
+
+// Plain texts look as QCPItemText draws them, at their first paint (laid out) and later ones (stamped).
+void TestChartsText::cachedText_drawsAsItemText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, alignment);
+    QFETCH(int, textAlignment);
+    QFETCH(QColor, color);
+    QFETCH(QPointF, position);
+    QImage frames[2][3];
+    for (int k = 0; k < 2; ++k) {
+        const auto plot = sizedPlot(QSize(901, 533));
+        QCPItemText *item = k == 0 ? new QCPItemText(plot.get()) : new ZirCachedText(plot.get());
+        item->setPositionAlignment(Qt::Alignment(alignment));
+        item->setTextAlignment(Qt::Alignment(textAlignment));
+        item->position->setType(QCPItemPosition::ptAxisRectRatio);
+        item->position->setCoords(position);
+        item->setColor(color);
+        item->setPadding(QMargins(2, 2, 2, 2));
+        item->setText(text);
+        for (QImage &frame : frames[k])
+            frame = render(plot.get());
+    }
+    for (int paint = 0; paint < 3; ++paint) {
+        QVERIFY2(frames[0][paint] != render(sizedPlot(QSize(901, 533)).get()), "no text drawn");
+        QVERIFY2(worstDifference(frames[0][paint], frames[1][paint]) <= 2,
+                 qPrintable(QStringLiteral("paint %1: %2").arg(paint).arg(describe(frames[0][paint], frames[1][paint]))));
     }
 }
 
