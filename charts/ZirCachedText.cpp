@@ -206,9 +206,11 @@ void ZirCachedText::draw(QCPPainter *painter)
         return;
     }
     // A label without a finite place (a one-cell-wide map has no cell spacing) is not drawn.
-    const QPointF anchor = position->pixelPosition();
+    QPointF anchor = position->pixelPosition();
     if (mText.isEmpty() || !qIsFinite(anchor.x()) || !qIsFinite(anchor.y()))
         return;
+    if (!m_ownCache)
+        anchor = anchor.toPoint();
 
     const QFont font = mainFont();
     // Shared copies: a later lookup may empty the cache.

@@ -67,14 +67,16 @@ private:
     QHash<QRgb, bool> m_stampsMatch; // per colour: whether stamps look as the direct drawing
 };
 
-// A QCPItemText drawn from cached line layouts, shared with other items or its own. Plain texts (no rotation, box
-// pen or brush) look as QCPItemText draws them; any other text is drawn by QCPItemText itself.
+// A QCPItemText drawn from cached line layouts. Plain texts (no rotation, box pen or brush) look as QCPItemText
+// draws them; any other text is drawn by QCPItemText itself.
 class ZirCachedText : public QCPItemText
 {
     Q_OBJECT
 public:
+    // Sharing the cache with other texts, as the cell labels of a heat map: the text is placed on the whole pixel
+    // nearest to where QCPItemText places it, so that a line repeated at other places is drawn from one stamp.
     ZirCachedText(QCustomPlot *plot, ZirLabelLineCache *cache);
-    // With a small cache of its own, for a text that changes often.
+    // With a small cache of its own, for a text that changes often: placed where QCPItemText places it.
     explicit ZirCachedText(QCustomPlot *plot);
 
 protected:

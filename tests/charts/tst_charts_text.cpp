@@ -273,19 +273,31 @@ void TestChartsText::tickLabels_exportsAsQCustomPlot()
 void TestChartsText::cachedText_followsEveryInput_data()
 {
     QTest::addColumn<QString>("change");
-    for (const char *change : {"steady", "text", "font", "colour", "alignment", "text alignment", "padding",
-                               "position", "rotation", "box"})
-        QTest::newRow(change) << QString::fromLatin1(change);
+    QTest::addColumn<bool>("shared");
+    for (const bool shared : {false, true}) {
+        for (const char *change : {"steady", "text", "font", "colour", "alignment", "text alignment", "padding",
+                                   "position", "rotation", "box"})
+            QTest::addRow("%s%s", change, shared ? ", shared cache" : "") << QString::fromLatin1(change) << shared;
+    }
 }
 
 // A text item drawn three times (laid out, stamped, from the stamp), then changed, looks at its next paints as
-// the item drawn glyph by glyph from a fresh cache.
+// QCPItemText draws it (with a cache of its own), or as the item drawn glyph by glyph from a fresh cache (with a
+// shared one).
 void TestChartsText::cachedText_followsEveryInput()
 {
     QFETCH(QString, change);
-    const auto makePlot = [](ZirLabelLineCache *cache) {
+    QFETCH(bool, shared);
+    enum Kind { Own, Shared, Plain };
+    const auto makePlot = [](Kind kind, ZirLabelLineCache *cache) {
         std::unique_ptr<QCustomPlot> plot = sizedPlot(QSize(400, 240));
-        auto *item = cache ? new ZirCachedText(plot.get(), cache) : new ZirCachedText(plot.get());
+        QCPItemText *item = nullptr;
+        if (kind == Plain)
+            item = new QCPItemText(plot.get());
+        else if (kind == Shared)
+            item = new ZirCachedText(plot.get(), cache);
+        else
+            item = new ZirCachedText(plot.get());
         item->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
         item->position->setType(QCPItemPosition::ptAxisRectRatio);
         item->position->setCoords(0.72, 0.05);
@@ -316,7 +328,8 @@ void TestChartsText::cachedText_followsEveryInput()
         else if (change == QLatin1String("box"))
             item->setPen(QPen(Qt::black));
     };
-    const auto plot = makePlot(nullptr);
+    ZirLabelLineCache cache;
+    const auto plot = makePlot(shared ? Shared : Own, &cache);
     if (change == QLatin1String("text alignment"))
         qobject_cast<QCPItemText *>(plot->item(0))->setText(QStringLiteral("SumBins: 123456\n77"));
     for (int i = 0; i < 3; ++i)
@@ -325,11 +338,11 @@ void TestChartsText::cachedText_followsEveryInput()
 
     ZirLabelLineCache uncached;
     uncached.setStamping(false);
-    const auto reference = makePlot(&uncached);
+    const auto reference = makePlot(shared ? Shared : Plain, &uncached);
     applyTo(reference.get());
     const QImage expected = render(reference.get());
     if (change != QLatin1String("steady"))
-        QVERIFY(expected != render(makePlot(&uncached).get())); // the change shows
+        QVERIFY(expected != render(makePlot(shared ? Shared : Plain, &uncached).get())); // the change shows
     for (int paint = 0; paint < 3; ++paint) {
         const QImage actual = render(plot.get());
         QVERIFY2(worstDifference(expected, actual) <= 2,
@@ -349,7 +362,8 @@ void TestChartsText::cachedText_drawsAsItemText_data()
     QTest::newRow("corner text") << "SumBins: 123456" << topLeft << topLeft << QColor(Qt::green) << QPointF(0.72, 0.05);
     QTest::newRow("corner text, other place")
         << "PeakPos:(512, 7701)" << topLeft << topLeft << QColor(Qt::green) << QPointF(0.7213, 0.0037);
-    QTest::newRow("cell label") << "row:1\ncol:12\n345" << centre << centre << QColor(Qt::black) << QPointF(0.3171, 0.4433);
+    QTest::newRow("cell label") << "row:1\ncol:12\n345" << centre << centre << QColor(Qt::black)
+                                << QPointF(0.3171, 0.4433);
     QTest::newRow("right aligned lines")
         << "sunB:1.23457e+06\n*mpInt:7" << int(Qt::AlignRight | Qt::AlignBottom) << int(Qt::AlignRight)
         << QColor(20, 60, 200) << QPointF(0.6659, 0.7781);
@@ -379,8 +393,10 @@ void TestChartsText::cachedText_drawsAsItemText()
     }
     for (int paint = 0; paint < 3; ++paint) {
         QVERIFY2(frames[0][paint] != render(sizedPlot(QSize(901, 533)).get()), "no text drawn");
-        QVERIFY2(worstDifference(frames[0][paint], frames[1][paint]) <= 2,
-                 qPrintable(QStringLiteral("paint %1: %2").arg(paint).arg(describe(frames[0][paint], frames[1][paint]))));
+        const QImage &plain = frames[0][paint];
+        const QImage &cached = frames[1][paint];
+        QVERIFY2(worstDifference(plain, cached) <= 2,
+                 qPrintable(QStringLiteral("paint %1: %2").arg(paint).arg(describe(plain, cached))));
     }
 }
 
