@@ -1,9 +1,9 @@
 #include "charts/ZirColorMapChart.h"
 
 #include "charts/ZirCachedTicker.h"
-#include "charts/ZirTickLabels.h"
 #include "charts/ZirPlot.h"
 #include "charts/ZirReplotPacer.h"
+#include "charts/ZirTickLabels.h"
 
 #include <QDebug>
 #include <QRandomGenerator>
