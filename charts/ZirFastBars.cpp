@@ -40,15 +40,29 @@ struct BarPixels
     int bottom;
 };
 
+// Fills n pixels with one colour.
+void fillPixels(QRgb *pixels, int n, QRgb rgb)
+{
+    int k = 0;
+#ifdef __SSE2__
+    const __m128i four = _mm_set1_epi32(int(rgb));
+    for (; k + 4 <= n; k += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels + k), four);
+#endif
+    for (; k < n; ++k)
+        pixels[k] = rgb;
+}
+
 // Writes bars into a 32-bit image as if each were painted in turn, its fill and then its outline, so that every
-// pixel gets the colour of the last bar that covers it. The bars are painted strip by strip of 16 pixel columns
-// (one cache line of the image), into a small buffer of the strip's rows, column by column; the buffer then goes
-// into the image row by row. Thin, tall bars so cost one write per pixel in a buffer that stays in the cache and
-// one pass over the image per strip, not a scattered write per pixel and bar.
-class BarStrips
+// pixel gets the colour of the last bar that covers it; every pixel is written once, row by row, in runs of one
+// colour. First each pixel column is worked out from the bars over it, last first (what a later bar covers, an
+// earlier one does not show): the rows where the column's colour changes. Then the rows are swept from the top
+// with the colour of each column in the current row, and its runs of one colour, which change only where some
+// column's colour changes.
+class BarRaster
 {
 public:
-    BarStrips(uchar *bits, qsizetype stride, const QRect &clip, QRgb pen, QRgb brush)
+    BarRaster(uchar *bits, qsizetype stride, const QRect &clip, QRgb pen, QRgb brush)
         : m_bits(bits), m_stride(stride), m_clip(clip), m_pen(pen), m_brush(brush)
     {
     }
@@ -56,103 +70,211 @@ public:
     // Bars in painting order; each one's outline meets the clip.
     void paint(const std::vector<BarPixels> &bars)
     {
-        // The bars meeting each strip, in painting order.
-        const int strips = (m_clip.width() + kColumns - 1) / kColumns;
-        std::vector<int> firsts(size_t(strips) + 1, 0);
+        if (bars.empty())
+            return;
+        m_left = m_clip.right();
+        int right = m_clip.left();
         for (const BarPixels &bar : bars) {
-            for (int s = stripOf(qMax(bar.left, m_clip.left())); s <= stripOf(qMin(bar.right, m_clip.right())); ++s)
-                ++firsts[size_t(s) + 1];
+            m_left = qMin(m_left, qMax(bar.left, m_clip.left()));
+            right = qMax(right, qMin(bar.right, m_clip.right()));
         }
-        for (int s = 0; s < strips; ++s)
-            firsts[size_t(s) + 1] += firsts[size_t(s)];
+        const int columns = right - m_left + 1;
+
+        // The bars over each column, in painting order.
+        std::vector<int> firsts(size_t(columns) + 1, 0);
+        for (const BarPixels &bar : bars) {
+            for (int x = qMax(bar.left, m_left); x <= qMin(bar.right, right); ++x)
+                ++firsts[size_t(x - m_left) + 1];
+        }
+        for (int c = 0; c < columns; ++c)
+            firsts[size_t(c) + 1] += firsts[size_t(c)];
         std::vector<int> members(size_t(firsts.back()));
         {
             std::vector<int> next(firsts.begin(), firsts.end() - 1);
             for (int i = 0; i < int(bars.size()); ++i) {
                 const BarPixels &bar = bars[size_t(i)];
-                for (int s = stripOf(qMax(bar.left, m_clip.left())); s <= stripOf(qMin(bar.right, m_clip.right()));
-                     ++s)
-                    members[size_t(next[size_t(s)]++)] = i;
+                for (int x = qMax(bar.left, m_left); x <= qMin(bar.right, right); ++x)
+                    members[size_t(next[size_t(x - m_left)]++)] = i;
             }
         }
-        for (int s = 0; s < strips; ++s) {
-            if (firsts[size_t(s)] != firsts[size_t(s) + 1])
-                paintStrip(s, bars, members.data() + firsts[size_t(s)], members.data() + firsts[size_t(s) + 1]);
+
+        // Where each column's colour changes (0: no bar from that row on).
+        std::vector<Change> changes;
+        changes.reserve(size_t(columns) * 2 + 16);
+        int top = m_clip.bottom();
+        int bottom = m_clip.top();
+        for (int c = 0; c < columns; ++c) {
+            const int *first = members.data() + firsts[size_t(c)];
+            const int *last = members.data() + firsts[size_t(c) + 1];
+            if (first == last)
+                continue;
+            columnSegments(bars, first, last, m_left + c);
+            for (size_t k = 0; k < m_segments.size(); ++k) {
+                const Segment &segment = m_segments[k];
+                changes.push_back({segment.top, c, segment.rgb});
+                if (k + 1 == m_segments.size() || m_segments[k + 1].top != segment.bottom + 1)
+                    changes.push_back({segment.bottom + 1, c, 0});
+                top = qMin(top, segment.top);
+                bottom = qMax(bottom, segment.bottom);
+            }
+        }
+        if (changes.empty())
+            return;
+        const int rows = bottom - top + 1;
+        std::vector<int> rowFirsts(size_t(rows) + 1, 0);
+        for (const Change &change : changes) {
+            if (change.row <= bottom)
+                ++rowFirsts[size_t(change.row - top) + 1];
+        }
+        for (int r = 0; r < rows; ++r)
+            rowFirsts[size_t(r) + 1] += rowFirsts[size_t(r)];
+        std::vector<Change> byRow(size_t(rowFirsts.back()));
+        {
+            std::vector<int> next(rowFirsts.begin(), rowFirsts.end() - 1);
+            for (const Change &change : changes) {
+                if (change.row <= bottom)
+                    byRow[size_t(next[size_t(change.row - top)]++)] = change;
+            }
+        }
+
+        m_line.assign(size_t(columns), 0);
+        m_runs.clear();
+        for (int y = top; y <= bottom; ++y) {
+            const size_t r = size_t(y - top);
+            if (rowFirsts[r] != rowFirsts[r + 1]) {
+                int from = columns;
+                int to = -1;
+                for (int k = rowFirsts[r]; k < rowFirsts[r + 1]; ++k) {
+                    const Change &change = byRow[size_t(k)];
+                    m_line[size_t(change.column)] = change.rgb;
+                    from = qMin(from, change.column);
+                    to = qMax(to, change.column);
+                }
+                updateRuns(from, to);
+            }
+            QRgb *line = reinterpret_cast<QRgb *>(m_bits + y * m_stride) + m_left;
+            for (const Run &run : m_runs)
+                fillPixels(line + run.left, run.right - run.left + 1, run.rgb);
         }
     }
 
 private:
-    static constexpr int kColumns = 16;
-
-    int stripOf(int x) const { return (x - m_clip.left()) / kColumns; }
-
-    void paintStrip(int strip, const std::vector<BarPixels> &bars, const int *first, const int *last)
+    struct Segment
     {
-        const int left = m_clip.left() + strip * kColumns;
-        const int right = qMin(left + kColumns - 1, m_clip.right());
-        int top = m_clip.bottom();
-        int bottom = m_clip.top();
-        for (const int *i = first; i != last; ++i) {
-            top = qMin(top, qMax(bars[size_t(*i)].top, m_clip.top()));
-            bottom = qMax(bottom, qMin(bars[size_t(*i)].bottom, m_clip.bottom()));
-        }
-        // The strip's rows; 0 where no bar is (the colours are opaque).
-        const size_t pixels = size_t(bottom - top + 1) * kColumns;
-        if (m_buffer.size() < pixels)
-            m_buffer.resize(pixels);
-        std::memset(m_buffer.data(), 0, pixels * sizeof(QRgb));
-        QRgb *const origin = m_buffer.data() - (qsizetype(top) * kColumns + left);
-        const auto column = [origin](int x, int from, int to, QRgb rgb) {
-            QRgb *const end = origin + qsizetype(to) * kColumns + x;
-            for (QRgb *p = origin + qsizetype(from) * kColumns + x; p <= end; p += kColumns)
-                *p = rgb;
-        };
-        for (const int *i = first; i != last; ++i) {
-            const BarPixels &bar = bars[size_t(*i)];
-            const int from = qMax(bar.top, top);
-            const int to = qMin(bar.bottom, bottom);
-            for (int x = qMax(bar.left, left); x <= qMin(bar.right, right); ++x) {
-                if (x == bar.left || x == bar.right) {
-                    column(x, from, to, m_pen);
-                    continue;
-                }
-                column(x, qMax(bar.top + 1, from), qMin(bar.bottom - 1, to), m_brush);
-                if (bar.top == from)
-                    origin[qsizetype(from) * kColumns + x] = m_pen;
-                if (bar.bottom == to)
-                    origin[qsizetype(to) * kColumns + x] = m_pen;
-            }
-        }
+        int top;
+        int bottom;
+        QRgb rgb;
+    };
+    struct Change
+    {
+        int row;
+        int column;
+        QRgb rgb;
+    };
+    struct Run
+    {
+        int left;
+        int right;
+        QRgb rgb;
+    };
 
-        const int width = right - left + 1;
-        const QRgb *row = m_buffer.data();
-        for (int y = top; y <= bottom; ++y, row += kColumns) {
-            QRgb *line = reinterpret_cast<QRgb *>(m_bits + y * m_stride) + left;
-            if (width == kColumns)
-                blend<kColumns>(line, row);
-            else
-                blend<0>(line, row, width);
+    // The parts of a column that show, top down, from the bars over it (in painting order).
+    void columnSegments(const std::vector<BarPixels> &bars, const int *first, const int *last, int x)
+    {
+        m_segments.clear();
+        m_covered.clear();
+        for (const int *i = last; i-- != first;) {
+            const BarPixels &bar = bars[size_t(*i)];
+            const int from = qMax(bar.top, m_clip.top());
+            const int to = qMin(bar.bottom, m_clip.bottom());
+            // What the bar painted first covers matters to none.
+            const bool record = i != first;
+            if (x == bar.left || x == bar.right) {
+                uncovered(from, to, m_pen, record);
+                continue;
+            }
+            if (bar.top == from)
+                uncovered(from, from, m_pen, record);
+            uncovered(qMax(bar.top + 1, from), qMin(bar.bottom - 1, to), m_brush, record);
+            if (bar.bottom == to)
+                uncovered(to, to, m_pen, record);
         }
+        const auto higher = [](const Segment &a, const Segment &b) { return a.top < b.top; };
+        if (!std::is_sorted(m_segments.begin(), m_segments.end(), higher))
+            std::sort(m_segments.begin(), m_segments.end(), higher);
+        // Neighbouring parts of one colour are one.
+        size_t kept = 0;
+        for (size_t k = 1; k < m_segments.size(); ++k) {
+            if (m_segments[k].top == m_segments[kept].bottom + 1 && m_segments[k].rgb == m_segments[kept].rgb)
+                m_segments[kept].bottom = m_segments[k].bottom;
+            else
+                m_segments[++kept] = m_segments[k];
+        }
+        m_segments.resize(m_segments.empty() ? 0 : kept + 1);
     }
 
-    // The buffer's pixels over the image's, where there are any.
-    template<int N>
-    static void blend(QRgb *line, const QRgb *row, int width = N)
+    // Rows from..to of a bar in one colour, where no later bar covers them, become parts of the column; with
+    // record, they are covered from then on.
+    void uncovered(int from, int to, QRgb rgb, bool record)
     {
-        int x = 0;
-#ifdef __SSE2__
-        for (; x + 4 <= width; x += 4) {
-            const __m128i over = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x));
-            const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + x));
-            const __m128i empty = _mm_cmpeq_epi32(over, _mm_setzero_si128());
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(line + x),
-                             _mm_or_si128(over, _mm_and_si128(empty, under)));
+        if (from > to)
+            return;
+        size_t k = 0;
+        while (k < m_covered.size() && m_covered[k].bottom < from)
+            ++k;
+        const size_t overlapping = k;
+        int at = from;
+        for (; k < m_covered.size() && m_covered[k].top <= to; ++k) {
+            if (m_covered[k].top > at)
+                m_segments.push_back({at, m_covered[k].top - 1, rgb});
+            at = qMax(at, m_covered[k].bottom + 1);
         }
-#endif
-        for (; x < width; ++x) {
-            if (row[x] != 0)
-                line[x] = row[x];
+        if (at <= to)
+            m_segments.push_back({at, to, rgb});
+        if (!record)
+            return;
+        Segment covered{from, to, 0};
+        if (overlapping < k) {
+            covered.top = qMin(from, m_covered[overlapping].top);
+            covered.bottom = qMax(to, m_covered[k - 1].bottom);
         }
+        m_covered.erase(m_covered.begin() + qsizetype(overlapping), m_covered.begin() + qsizetype(k));
+        m_covered.insert(m_covered.begin() + qsizetype(overlapping), covered);
+    }
+
+    // The runs of one colour anew where columns from..to changed. Only those columns are looked at again: the
+    // runs that meet or touch them keep their parts outside, and join the new runs where the colours meet.
+    void updateRuns(int from, int to)
+    {
+        const auto first = std::lower_bound(m_runs.begin(), m_runs.end(), from - 1,
+                                            [](const Run &run, int x) { return run.right < x; });
+        auto last = first;
+        while (last != m_runs.end() && last->left <= to + 1)
+            ++last;
+        m_fresh.clear();
+        if (first != last && first->left < from)
+            m_fresh.push_back({first->left, qMin(first->right, from - 1), first->rgb});
+        for (int x = from; x <= to;) {
+            const QRgb rgb = m_line[size_t(x)];
+            int end = x;
+            while (end < to && m_line[size_t(end) + 1] == rgb)
+                ++end;
+            if (rgb != 0)
+                addFresh({x, end, rgb});
+            x = end + 1;
+        }
+        if (first != last && (last - 1)->right > to)
+            addFresh({qMax((last - 1)->left, to + 1), (last - 1)->right, (last - 1)->rgb});
+        const auto at = m_runs.erase(first, last);
+        m_runs.insert(at, m_fresh.cbegin(), m_fresh.cend());
+    }
+
+    void addFresh(const Run &run)
+    {
+        if (!m_fresh.empty() && m_fresh.back().right + 1 == run.left && m_fresh.back().rgb == run.rgb)
+            m_fresh.back().right = run.right;
+        else
+            m_fresh.push_back(run);
     }
 
     uchar *m_bits;
@@ -160,7 +282,12 @@ private:
     QRect m_clip;
     QRgb m_pen;
     QRgb m_brush;
-    std::vector<QRgb> m_buffer;
+    int m_left = 0; // of the first column
+    std::vector<Segment> m_segments;
+    std::vector<Segment> m_covered;
+    std::vector<QRgb> m_line; // the colour of each column in the current row, 0 where no bar is
+    std::vector<Run> m_runs;  // in the columns of the current row
+    std::vector<Run> m_fresh;
 };
 
 } // namespace
@@ -225,6 +352,6 @@ bool ZirFastBars::drawDirect(QCPPainter *painter)
             && pixels.top <= clip.bottom())
             bars.push_back(pixels);
     }
-    BarStrips(image->bits(), image->bytesPerLine(), clip, mPen.color().rgba(), mBrush.color().rgba()).paint(bars);
+    BarRaster(image->bits(), image->bytesPerLine(), clip, mPen.color().rgba(), mBrush.color().rgba()).paint(bars);
     return true;
 }
