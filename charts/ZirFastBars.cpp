@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -38,6 +39,37 @@ struct BarPixels
     int top;
     int right;
     int bottom;
+};
+
+// Items grouped by key: each item has a range of keys (first > last: none); a group holds its items in their
+// order, members[firsts[key]] up to members[firsts[key + 1]].
+struct Groups
+{
+    std::vector<int> firsts;
+    std::vector<int> members;
+
+    template<typename KeyRange>
+    Groups(int items, int keys, KeyRange keyRange)
+        : firsts(size_t(keys) + 1, 0)
+    {
+        for (int i = 0; i < items; ++i) {
+            const std::pair<int, int> range = keyRange(i);
+            for (int key = range.first; key <= range.second; ++key)
+                ++firsts[size_t(key) + 1];
+        }
+        for (int key = 0; key < keys; ++key)
+            firsts[size_t(key) + 1] += firsts[size_t(key)];
+        members.resize(size_t(firsts.back()));
+        std::vector<int> next(firsts.begin(), firsts.end() - 1);
+        for (int i = 0; i < items; ++i) {
+            const std::pair<int, int> range = keyRange(i);
+            for (int key = range.first; key <= range.second; ++key)
+                members[size_t(next[size_t(key)]++)] = i;
+        }
+    }
+
+    const int *begin(int key) const { return members.data() + firsts[size_t(key)]; }
+    const int *end(int key) const { return members.data() + firsts[size_t(key) + 1]; }
 };
 
 // Fills n pixels with one colour.
@@ -81,22 +113,10 @@ public:
         const int columns = right - m_left + 1;
 
         // The bars over each column, in painting order.
-        std::vector<int> firsts(size_t(columns) + 1, 0);
-        for (const BarPixels &bar : bars) {
-            for (int x = qMax(bar.left, m_left); x <= qMin(bar.right, right); ++x)
-                ++firsts[size_t(x - m_left) + 1];
-        }
-        for (int c = 0; c < columns; ++c)
-            firsts[size_t(c) + 1] += firsts[size_t(c)];
-        std::vector<int> members(size_t(firsts.back()));
-        {
-            std::vector<int> next(firsts.begin(), firsts.end() - 1);
-            for (int i = 0; i < int(bars.size()); ++i) {
-                const BarPixels &bar = bars[size_t(i)];
-                for (int x = qMax(bar.left, m_left); x <= qMin(bar.right, right); ++x)
-                    members[size_t(next[size_t(x - m_left)]++)] = i;
-            }
-        }
+        const Groups columnBars(int(bars.size()), columns, [&](int i) {
+            return std::make_pair(qMax(bars[size_t(i)].left, m_left) - m_left,
+                                  qMin(bars[size_t(i)].right, right) - m_left);
+        });
 
         // Where each column's colour changes (0: no bar from that row on).
         std::vector<Change> changes;
@@ -104,11 +124,9 @@ public:
         int top = m_clip.bottom();
         int bottom = m_clip.top();
         for (int c = 0; c < columns; ++c) {
-            const int *first = members.data() + firsts[size_t(c)];
-            const int *last = members.data() + firsts[size_t(c) + 1];
-            if (first == last)
+            if (columnBars.begin(c) == columnBars.end(c))
                 continue;
-            columnSegments(bars, first, last, m_left + c);
+            columnSegments(bars, columnBars.begin(c), columnBars.end(c), m_left + c);
             for (size_t k = 0; k < m_segments.size(); ++k) {
                 const Segment &segment = m_segments[k];
                 changes.push_back({segment.top, c, segment.rgb});
@@ -120,32 +138,20 @@ public:
         }
         if (changes.empty())
             return;
-        const int rows = bottom - top + 1;
-        std::vector<int> rowFirsts(size_t(rows) + 1, 0);
-        for (const Change &change : changes) {
-            if (change.row <= bottom)
-                ++rowFirsts[size_t(change.row - top) + 1];
-        }
-        for (int r = 0; r < rows; ++r)
-            rowFirsts[size_t(r) + 1] += rowFirsts[size_t(r)];
-        std::vector<Change> byRow(size_t(rowFirsts.back()));
-        {
-            std::vector<int> next(rowFirsts.begin(), rowFirsts.end() - 1);
-            for (const Change &change : changes) {
-                if (change.row <= bottom)
-                    byRow[size_t(next[size_t(change.row - top)]++)] = change;
-            }
-        }
+        // (A part that ends on the last row needs no change after it.)
+        const Groups rowChanges(int(changes.size()), bottom - top + 1, [&](int i) {
+            const int row = changes[size_t(i)].row - top;
+            return std::make_pair(row, changes[size_t(i)].row <= bottom ? row : row - 1);
+        });
 
         m_line.assign(size_t(columns), 0);
         m_runs.clear();
         for (int y = top; y <= bottom; ++y) {
-            const size_t r = size_t(y - top);
-            if (rowFirsts[r] != rowFirsts[r + 1]) {
+            if (rowChanges.begin(y - top) != rowChanges.end(y - top)) {
                 int from = columns;
                 int to = -1;
-                for (int k = rowFirsts[r]; k < rowFirsts[r + 1]; ++k) {
-                    const Change &change = byRow[size_t(k)];
+                for (const int *k = rowChanges.begin(y - top); k != rowChanges.end(y - top); ++k) {
+                    const Change &change = changes[size_t(*k)];
                     m_line[size_t(change.column)] = change.rgb;
                     from = qMin(from, change.column);
                     to = qMax(to, change.column);
