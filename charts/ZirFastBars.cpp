@@ -298,6 +298,66 @@ private:
 
 } // namespace
 
+// A linear axis' coordinate to pixel, as QCPAxis::coordToPixel computes it.
+struct LinearAxis
+{
+    explicit LinearAxis(const QCPAxis *axis)
+        : range(axis->range()),
+          reversed(axis->rangeReversed()),
+          vertical(axis->orientation() == Qt::Vertical),
+          origin(vertical ? axis->axisRect()->bottom() : axis->axisRect()->left()),
+          length(vertical ? axis->axisRect()->height() : axis->axisRect()->width())
+    {
+    }
+
+    double pixel(double value) const
+    {
+        const double along = (reversed ? range.upper - value : value - range.lower) / range.size() * length;
+        return vertical ? origin - along : along + origin;
+    }
+
+    QCPRange range;
+    bool reversed;
+    bool vertical;
+    double origin;
+    double length;
+};
+
+// The rectangles of bars that stand alone (no group, nothing stacked) on linear axes, with widths in key
+// coordinates and keys along a horizontal axis, as QCPBars::getBarRect gives them, with fewer calls per bar.
+struct ZirFastBars::BarGeometry
+{
+    explicit BarGeometry(const ZirFastBars &bars)
+        : direct(!bars.mBarsGroup && !bars.mBarBelow && bars.mWidthType == wtPlotCoords
+                 && bars.mKeyAxis->scaleType() == QCPAxis::stLinear
+                 && bars.mValueAxis->scaleType() == QCPAxis::stLinear
+                 && bars.mKeyAxis->orientation() == Qt::Horizontal
+                 && bars.mValueAxis->orientation() == Qt::Vertical),
+          key(bars.mKeyAxis.data()),
+          value(bars.mValueAxis.data()),
+          halfWidth(bars.mWidth * 0.5),
+          base(bars.mBaseValue),
+          basePixel(value.pixel(base))
+    {
+    }
+
+    QRectF rect(double at, double height) const
+    {
+        const double keyPixel = key.pixel(at);
+        const double lower = key.pixel(at - halfWidth) - keyPixel;
+        const double upper = key.pixel(at + halfWidth) - keyPixel;
+        return QRectF(QPointF(keyPixel + lower, value.pixel(base + height)), QPointF(keyPixel + upper, basePixel))
+            .normalized();
+    }
+
+    bool direct;
+    LinearAxis key;
+    LinearAxis value;
+    double halfWidth;
+    double base;
+    double basePixel;
+};
+
 bool ZirFastBars::drawDirect(QCPPainter *painter)
 {
     // The image the raster engine paints on: the painter's own device, or the one a widget's or pixmap's
@@ -339,9 +399,11 @@ bool ZirFastBars::drawDirect(QCPPainter *painter)
     getVisibleDataBounds(begin, end);
     std::vector<BarPixels> bars;
     bars.reserve(size_t(end - begin));
+    const BarGeometry geometry(*this);
     for (auto it = begin; it != end; ++it) {
         // (The rectangle comes normalised.)
-        const QRectF bar = getBarRect(it->key, it->value).translated(dx, dy);
+        const QRectF bar = (geometry.direct ? geometry.rect(it->key, it->value) : getBarRect(it->key, it->value))
+                               .translated(dx, dy);
         if (!std::isfinite(bar.left()) || !std::isfinite(bar.right()) || !std::isfinite(bar.top())
             || !std::isfinite(bar.bottom()))
             continue;

@@ -19,5 +19,7 @@ protected:
     void draw(QCPPainter *painter) override;
 
 private:
+    struct BarGeometry;
+
     bool drawDirect(QCPPainter *painter);
 };

@@ -202,6 +202,8 @@ private slots:
     void fastBars_lookLikeBars();
     void fastBars_paintBarAfterBar_data();
     void fastBars_paintBarAfterBar();
+    void fastBars_placedAsGroupedBars_data();
+    void fastBars_placedAsGroupedBars();
 
     void colorMap_rowOneAtTop();
     void colorMap_ignoresWrongLength_data();
@@ -850,11 +852,51 @@ QVector<double> ragged(int n, double low, double high)
     return v;
 }
 
-QVector<double> keysUpTo(int n)
+enum class FastBarsLayout { OnePlottable, PlottablePerBar, InAGroup };
+
+// Bars of the values at keys 0, 1, 2, ... drawn by ZirFastBars into a white 32-bit image, as a replot draws them,
+// by one plottable, one plottable per bar (added in the bars' order) or one plottable placed by a bars group of
+// its own (which leaves the bars where they are, but has QCPBars work out their rectangles). The fastBars_
+// data table gives the columns.
+QImage paintFastBars(FastBarsLayout layout)
 {
-    QVector<double> keys(n);
+    QFETCH(QVector<double>, values);
+    QFETCH(double, width);
+    QFETCH(QPointF, keyRange);
+    QFETCH(QPointF, valueRange);
+    QFETCH(bool, reversed);
+    QFETCH(QRect, clip);
+    const QSize size(420, 300);
+    QVector<double> keys(values.size());
     std::iota(keys.begin(), keys.end(), 0.0);
-    return keys;
+
+    QCustomPlot plot;
+    plot.resize(size);
+    const int plottables = layout == FastBarsLayout::PlottablePerBar ? values.size() : 1;
+    for (int p = 0; p < plottables; ++p) {
+        auto *bars = new ZirFastBars(plot.xAxis, plot.yAxis);
+        bars->setAntialiased(false);
+        bars->setPen(QPen(QColor(200, 30, 60)));
+        bars->setBrush(QBrush(QColor(0, 168, 140)));
+        bars->setWidth(qAbs(width));
+        bars->setWidthType(width < 0 ? QCPBars::wtAbsolute : QCPBars::wtPlotCoords);
+        if (layout == FastBarsLayout::PlottablePerBar)
+            bars->setData({keys[p]}, {values[p]}, true);
+        else
+            bars->setData(keys, values, true);
+        if (layout == FastBarsLayout::InAGroup)
+            bars->setBarsGroup(new QCPBarsGroup(&plot));
+    }
+    plot.xAxis->setRange(keyRange.x(), keyRange.y());
+    plot.xAxis->setRangeReversed(reversed);
+    plot.yAxis->setRange(valueRange.x(), valueRange.y());
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (!clip.isEmpty())
+        image.paintEngine()->setSystemClip(clip);
+    QCPPainter painter(&image);
+    plot.toPainter(&painter, size.width(), size.height());
+    return image;
 }
 
 } // namespace
@@ -866,7 +908,7 @@ void TestCharts::fastBars_paintBarAfterBar_data()
     QTest::addColumn<QPointF>("keyRange");
     QTest::addColumn<QPointF>("valueRange");
     QTest::addColumn<bool>("reversed"); // the key axis
-    QTest::addColumn<QRect>("clip");    // the part of the image painted; empty: all of it
+    QTest::addColumn<QRect>("clip");    // the part of the 420 x 300 image painted; empty: all of it
 
     const QVector<double> ragged40 = ragged(40, 10, 100);
     QTest::newRow("overlapping bars") << ragged40 << 2.6 << QPointF(-2, 42) << QPointF(0, 110) << false << QRect();
@@ -895,50 +937,17 @@ void TestCharts::fastBars_paintBarAfterBar_data()
 // per bar, added in the bars' order.
 void TestCharts::fastBars_paintBarAfterBar()
 {
-    QFETCH(QVector<double>, values);
     QFETCH(double, width);
-    QFETCH(QPointF, keyRange);
-    QFETCH(QPointF, valueRange);
-    QFETCH(bool, reversed);
     QFETCH(QRect, clip);
-    const QSize size(420, 300);
-    const QVector<double> keys = keysUpTo(values.size());
-
-    QImage images[2];
-    for (int k = 0; k < 2; ++k) {
-        QCustomPlot plot;
-        plot.resize(size);
-        const int plottables = k == 0 ? 1 : values.size();
-        for (int p = 0; p < plottables; ++p) {
-            auto *bars = new ZirFastBars(plot.xAxis, plot.yAxis);
-            bars->setAntialiased(false);
-            bars->setPen(QPen(QColor(200, 30, 60)));
-            bars->setBrush(QBrush(QColor(0, 168, 140)));
-            bars->setWidth(qAbs(width));
-            bars->setWidthType(width < 0 ? QCPBars::wtAbsolute : QCPBars::wtPlotCoords);
-            if (k == 0)
-                bars->setData(keys, values, true);
-            else
-                bars->setData({keys[p]}, {values[p]}, true);
-        }
-        plot.xAxis->setRange(keyRange.x(), keyRange.y());
-        plot.xAxis->setRangeReversed(reversed);
-        plot.yAxis->setRange(valueRange.x(), valueRange.y());
-        images[k] = QImage(size, QImage::Format_RGB32);
-        images[k].fill(Qt::white);
-        if (!clip.isEmpty())
-            images[k].paintEngine()->setSystemClip(clip);
-        QCPPainter painter(&images[k]);
-        plot.toPainter(&painter, size.width(), size.height());
-    }
-    QCOMPARE(images[0], images[1]);
+    const QImage image = paintFastBars(FastBarsLayout::OnePlottable);
+    QCOMPARE(image, paintFastBars(FastBarsLayout::PlottablePerBar));
 
     // Outside a part repainted nothing changes; inside it the bars show.
-    const QRect painted = clip.isEmpty() ? images[0].rect() : clip;
+    const QRect painted = clip.isEmpty() ? image.rect() : clip;
     int counts[2] = {0, 0}; // pen, brush
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x) {
-            const QRgb rgb = images[0].pixel(x, y);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb rgb = image.pixel(x, y);
             if (!painted.contains(x, y))
                 QCOMPARE(rgb, qRgb(255, 255, 255));
             counts[0] += rgb == qRgb(200, 30, 60);
@@ -948,6 +957,17 @@ void TestCharts::fastBars_paintBarAfterBar()
     QVERIFY(counts[0] > 100);
     if (width > 1) // a key apart is several pixels here
         QVERIFY(counts[1] > 30);
+}
+
+void TestCharts::fastBars_placedAsGroupedBars_data()
+{
+    fastBars_paintBarAfterBar_data();
+}
+
+// Bars standing alone are placed on the pixels where QCPBars places them.
+void TestCharts::fastBars_placedAsGroupedBars()
+{
+    QCOMPARE(paintFastBars(FastBarsLayout::OnePlottable), paintFastBars(FastBarsLayout::InAGroup));
 }
 
 // ---- colour map ----
