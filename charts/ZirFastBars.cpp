@@ -1,10 +1,9 @@
 #include "charts/ZirFastBars.h"
 
-#include <QtMath>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 #ifdef __SSE2__
@@ -85,12 +84,30 @@ void fillPixels(QRgb *pixels, int n, QRgb rgb)
         pixels[k] = rgb;
 }
 
+// The colours over n pixels, where they are not 0.
+void overlay(QRgb *pixels, const QRgb *colours, int n)
+{
+    int k = 0;
+#ifdef __SSE2__
+    for (; k + 4 <= n; k += 4) {
+        const __m128i over = _mm_loadu_si128(reinterpret_cast<const __m128i *>(colours + k));
+        const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels + k));
+        const __m128i none = _mm_cmpeq_epi32(over, _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels + k), _mm_or_si128(over, _mm_and_si128(none, under)));
+    }
+#endif
+    for (; k < n; ++k) {
+        if (colours[k] != 0)
+            pixels[k] = colours[k];
+    }
+}
+
 // Writes bars into a 32-bit image as if each were painted in turn, its fill and then its outline, so that every
 // pixel gets the colour of the last bar that covers it; every pixel is written once, row by row, in runs of one
-// colour. First each pixel column is worked out from the bars over it, last first (what a later bar covers, an
-// earlier one does not show): the rows where the column's colour changes. Then the rows are swept from the top
-// with the colour of each column in the current row, and its runs of one colour, which change only where some
-// column's colour changes.
+// colour (or, where the runs are short, as the row's colours over the image). First each pixel column is worked
+// out from the bars over it, last first (what a later bar covers, an earlier one does not show): the rows where
+// the column's colour changes. Then the rows are swept from the top with the colour of each column in the current
+// row, and its runs of one colour, which change only where some column's colour changes.
 class BarRaster
 {
 public:
@@ -158,9 +175,18 @@ public:
                 }
                 updateRuns(from, to);
             }
+            if (m_runs.empty())
+                continue;
             QRgb *line = reinterpret_cast<QRgb *>(m_bits + y * m_stride) + m_left;
-            for (const Run &run : m_runs)
-                fillPixels(line + run.left, run.right - run.left + 1, run.rgb);
+            // Many short runs (thin bars with gaps between them) go faster as the row's colours over the image.
+            const int left = m_runs.front().left;
+            const int span = m_runs.back().right - left + 1;
+            if (m_runs.size() * 8 > size_t(span)) {
+                overlay(line + left, m_line.data() + left, span);
+            } else {
+                for (const Run &run : m_runs)
+                    fillPixels(line + run.left, run.right - run.left + 1, run.rgb);
+            }
         }
     }
 
