@@ -542,6 +542,7 @@ void TestCharts::lineChart_tickerFollowsEveryInput()
         Qt::TimeSpec spec = Qt::LocalTime;
         QTimeZone zone;
         QByteArray machineZone{"Europe/Berlin"};
+        int count = 5;
     };
     QVector<Input> chain{Input()};
     const auto next = [&chain](const std::function<void(Input &)> &change) {
@@ -553,6 +554,7 @@ void TestCharts::lineChart_tickerFollowsEveryInput()
     next([](Input &in) { in.start += 3600; });
     next([](Input &in) { in.locale = QLocale(QLocale::Arabic, QLocale::Egypt); }); // other digits
     next([](Input &in) { in.format = QStringLiteral("hh:mm:ss.z"); });
+    next([](Input &in) { in.count = 9; });
     next([](Input &in) { in.spec = Qt::UTC; });
     next([](Input &in) { in.spec = Qt::TimeZone; in.zone = QTimeZone("Asia/Kathmandu"); });
     next([](Input &in) { in.zone = QTimeZone("America/St_Johns"); });
@@ -562,7 +564,6 @@ void TestCharts::lineChart_tickerFollowsEveryInput()
     next([](Input &in) { in.start -= 900.25; });
 
     QCPAxisTickerDateTime reference;
-    reference.setTickCount(ticker->tickCount());
     for (int i = 0; i < chain.size(); ++i) {
         const Input &in = chain.at(i);
         qputenv("TZ", in.machineZone);
@@ -570,6 +571,7 @@ void TestCharts::lineChart_tickerFollowsEveryInput()
         for (QCPAxisTickerDateTime *t : {ticker.data(), &reference}) {
             t->setDateTimeFormat(in.format);
             t->setDateTimeSpec(in.spec);
+            t->setTickCount(in.count);
             if (in.spec == Qt::TimeZone)
                 t->setTimeZone(in.zone);
         }
