@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTimeZone>
 #include <QtMath>
 #include <QtTest>
 #include <qcustomplot.h>
@@ -183,6 +184,7 @@ private slots:
     void lineChart_drawsAsQCustomPlot();
     void lineChart_tickLabelsInLocalTime_data();
     void lineChart_tickLabelsInLocalTime();
+    void lineChart_tickerFollowsEveryInput();
     void lineChart_picture();
 
     void histogram_firstVectorFixesX_data();
@@ -513,6 +515,84 @@ void TestCharts::lineChart_tickLabelsInLocalTime()
             QVERIFY(!labels.isEmpty());
             QCOMPARE(labels, expected);
         }
+    }
+    if (oldZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldZone);
+    tzset();
+}
+
+// The chart's time axis and its hidden twin share one caching ticker. Through a chain of calls each of which changes
+// one input (the range, scrolled or moved, the locale, the format, the time spec and zone, the machine's zone between
+// two quarter hours), it gives what QCustomPlot's own date-time ticker gives, and both axes show the same ticks.
+void TestCharts::lineChart_tickerFollowsEveryInput()
+{
+    const QByteArray oldZone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    ZirLineChart chart;
+    QCustomPlot *plot = plotOf(&chart);
+    QCOMPARE(plot->xAxis2->ticker(), plot->xAxis->ticker());
+    auto ticker = qSharedPointerDynamicCast<QCPAxisTickerDateTime>(plot->xAxis->ticker());
+    QVERIFY(ticker);
+
+    struct Input
+    {
+        double start = QDateTime(QDate(2026, 6, 1), QTime(10, 14, 40), Qt::UTC).toMSecsSinceEpoch() / 1000.0;
+        double span = 11;
+        QLocale locale{QLocale::C};
+        QString format{QStringLiteral("mm:ss.z")};
+        Qt::TimeSpec spec = Qt::LocalTime;
+        QTimeZone zone;
+        QByteArray machineZone{"Europe/Berlin"};
+        int count = 5;
+    };
+    QVector<Input> chain{Input()};
+    const auto next = [&chain](const std::function<void(Input &)> &change) {
+        Input in = chain.last();
+        change(in);
+        chain.append(in);
+    };
+    next([](Input &in) { in.start += 0.5; }); // scrolled: most ticks stay
+    next([](Input &in) { in.start += 3600; });
+    next([](Input &in) { in.locale = QLocale(QLocale::Arabic, QLocale::Egypt); }); // other digits
+    next([](Input &in) { in.format = QStringLiteral("hh:mm:ss.z"); });
+    next([](Input &in) { in.count = 9; });
+    next([](Input &in) { in.spec = Qt::UTC; });
+    next([](Input &in) { in.spec = Qt::TimeZone; in.zone = QTimeZone("Asia/Kathmandu"); });
+    next([](Input &in) { in.zone = QTimeZone("America/St_Johns"); });
+    next([](Input &in) { in.spec = Qt::LocalTime; });
+    // The machine's zone changes; the labels follow from the next quarter hour, also back in the first one.
+    next([](Input &in) { in.machineZone = "Asia/Kathmandu"; in.start += 900; });
+    next([](Input &in) { in.start -= 900.25; });
+
+    QCPAxisTickerDateTime reference;
+    for (int i = 0; i < chain.size(); ++i) {
+        const Input &in = chain.at(i);
+        qputenv("TZ", in.machineZone);
+        tzset();
+        for (QCPAxisTickerDateTime *t : {ticker.data(), &reference}) {
+            t->setDateTimeFormat(in.format);
+            t->setDateTimeSpec(in.spec);
+            t->setTickCount(in.count);
+            if (in.spec == Qt::TimeZone)
+                t->setTimeZone(in.zone);
+        }
+        plot->setLocale(in.locale);
+        plot->xAxis->setRange(in.start, in.start + in.span);
+        plot->replot();
+        plot->grab(); // lays the plot out
+        QVector<double> ticks;
+        QVector<QString> expected;
+        reference.generate(plot->xAxis->range(), in.locale, QLatin1Char('g'), 6, ticks, nullptr, &expected);
+        const QByteArray where = QByteArray::number(i);
+        QVERIFY2(!expected.isEmpty(), where);
+        QVERIFY2(plot->xAxis->tickVector() == ticks, where);
+        QVERIFY2(plot->xAxis->tickVectorLabels() == expected,
+                 where + ": " + QStringList(plot->xAxis->tickVectorLabels().toList()).join(' ').toUtf8() + " / "
+                     + QStringList(expected.toList()).join(' ').toUtf8());
+        QVERIFY2(plot->xAxis2->tickVectorLabels() == expected, where);
     }
     if (oldZone.isNull())
         qunsetenv("TZ");
