@@ -6,7 +6,8 @@
 #include <cmath>
 #include <utility>
 
-#ifdef __SSE2__
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define ZIR_FAST_BARS_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -75,7 +76,7 @@ struct Groups
 void fillPixels(QRgb *pixels, int n, QRgb rgb)
 {
     int k = 0;
-#ifdef __SSE2__
+#ifdef ZIR_FAST_BARS_SSE2
     const __m128i four = _mm_set1_epi32(int(rgb));
     for (; k + 4 <= n; k += 4)
         _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels + k), four);
@@ -88,7 +89,7 @@ void fillPixels(QRgb *pixels, int n, QRgb rgb)
 void overlay(QRgb *pixels, const QRgb *colours, int n)
 {
     int k = 0;
-#ifdef __SSE2__
+#ifdef ZIR_FAST_BARS_SSE2
     for (; k + 4 <= n; k += 4) {
         const __m128i over = _mm_loadu_si128(reinterpret_cast<const __m128i *>(colours + k));
         const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels + k));
