@@ -1,19 +1,18 @@
 #include "charts/ZirCachedTicker.h"
 
-bool ZirCachedTicker::Input::operator==(const Input &o) const
+bool ZirTickCache::Input::operator==(const Input &o) const
 {
     return range == o.range && locale == o.locale && formatChar == o.formatChar && precision == o.precision
-        && strategy == o.strategy && tickCount == o.tickCount && tickOrigin == o.tickOrigin;
+        && strategy == o.strategy && tickCount == o.tickCount && tickOrigin == o.tickOrigin && own == o.own;
 }
 
-void ZirCachedTicker::generate(const QCPRange &range, const QLocale &locale, QChar formatChar, int precision,
-                               QVector<double> &ticks, QVector<double> *subTicks, QVector<QString> *tickLabels)
+void ZirTickCache::serve(const Input &input, const Make &make, QVector<double> &ticks, QVector<double> *subTicks,
+                         QVector<QString> *tickLabels)
 {
-    const Input input{range, locale, formatChar, precision, mTickStepStrategy, mTickCount, mTickOrigin};
     if (!m_valid || !(input == m_input)) {
         m_valid = false;
         // Sub ticks and labels are made even when not asked for, so that the entry serves every caller.
-        QCPAxisTicker::generate(range, locale, formatChar, precision, m_ticks, &m_subTicks, &m_labels);
+        make(m_ticks, &m_subTicks, &m_labels);
         m_input = input;
         m_valid = true;
     }

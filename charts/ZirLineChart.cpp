@@ -1,6 +1,7 @@
 #include "charts/ZirLineChart.h"
 
 #include "app/ZirConfig.h"
+#include "charts/ZirCachedTicker.h"
 #include "charts/ZirPlot.h"
 #include "charts/ZirReplotPacer.h"
 
@@ -124,10 +125,16 @@ private:
 
 // Local-time tick labels without a time-zone lookup per label: the offset from UTC is taken once per quarter
 // hour of UTC, within which no zone changes it (offsets and their changes fall on quarter hours). A change of
-// the machine's zone shows from the next quarter hour.
-class ZirLocalTimeTicker : public QCPAxisTickerDateTime
+// the machine's zone shows from the next quarter hour. Ticks and labels are made anew only when the range or a
+// setting changed, and a label of a tick that stays while the range scrolls is written once.
+class ZirLocalTimeTicker : public ZirCachingTicker<QCPAxisTickerDateTime>
 {
 protected:
+    QVariant ownSettings() const override
+    {
+        return QVariantList{mDateTimeFormat, int(mDateTimeSpec), mTimeZone.id()};
+    }
+
     QString getTickLabel(double tick, const QLocale &locale, QChar formatChar, int precision) override
     {
         if (mDateTimeSpec != Qt::LocalTime || mDateTimeFormat.contains(QLatin1Char('t')))
@@ -138,14 +145,30 @@ protected:
         if (quarter != m_quarter) {
             m_quarter = quarter;
             m_offsetSeconds = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
+            m_labels.clear();
         }
-        return locale.toString(QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, m_offsetSeconds),
-                               mDateTimeFormat);
+        // A few ticks show at a time; the bound only matters for a range swept across many of them.
+        if (locale != m_labelLocale || mDateTimeFormat != m_labelFormat || m_labels.size() > 64) {
+            m_labels.clear();
+            m_labelLocale = locale;
+            m_labelFormat = mDateTimeFormat;
+        }
+        auto known = m_labels.constFind(ms);
+        if (known != m_labels.constEnd())
+            return known.value();
+        const QString label = locale.toString(
+            QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, m_offsetSeconds), mDateTimeFormat);
+        m_labels.insert(ms, label);
+        return label;
     }
 
 private:
     qint64 m_quarter = std::numeric_limits<qint64>::min();
     int m_offsetSeconds = 0;
+    // Labels written at the current offset, by millisecond.
+    QHash<qint64, QString> m_labels;
+    QLocale m_labelLocale;
+    QString m_labelFormat;
 };
 
 } // namespace
@@ -177,6 +200,8 @@ void ZirLineChart::initChart()
     ticker->setDateTimeFormat(QStringLiteral("mm:ss.z"));
     ticker->setTickCount(5);
     m_plot->xAxis->setTicker(ticker);
+    // The hidden second axis follows the first one's range: one ticker makes their ticks once.
+    m_plot->xAxis2->setTicker(ticker);
     m_plot->xAxis->setUpperEnding(arrow);
 
     QCPGraph *graph = m_plot->graph(0);

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTimeZone>
 #include <QtMath>
 #include <QtTest>
 #include <qcustomplot.h>
@@ -183,6 +184,7 @@ private slots:
     void lineChart_drawsAsQCustomPlot();
     void lineChart_tickLabelsInLocalTime_data();
     void lineChart_tickLabelsInLocalTime();
+    void lineChart_tickerFollowsEveryInput();
     void lineChart_picture();
 
     void histogram_firstVectorFixesX_data();
@@ -200,6 +202,10 @@ private slots:
     void histogram_repeatedDataNotRedrawn();
     void fastBars_lookLikeBars_data();
     void fastBars_lookLikeBars();
+    void fastBars_paintBarAfterBar_data();
+    void fastBars_paintBarAfterBar();
+    void fastBars_placedAsGroupedBars_data();
+    void fastBars_placedAsGroupedBars();
 
     void colorMap_rowOneAtTop();
     void colorMap_ignoresWrongLength_data();
@@ -509,6 +515,84 @@ void TestCharts::lineChart_tickLabelsInLocalTime()
             QVERIFY(!labels.isEmpty());
             QCOMPARE(labels, expected);
         }
+    }
+    if (oldZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldZone);
+    tzset();
+}
+
+// The chart's time axis and its hidden twin share one caching ticker. Through a chain of calls each of which changes
+// one input (the range, scrolled or moved, the locale, the format, the time spec and zone, the machine's zone between
+// two quarter hours), it gives what QCustomPlot's own date-time ticker gives, and both axes show the same ticks.
+void TestCharts::lineChart_tickerFollowsEveryInput()
+{
+    const QByteArray oldZone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    ZirLineChart chart;
+    QCustomPlot *plot = plotOf(&chart);
+    QCOMPARE(plot->xAxis2->ticker(), plot->xAxis->ticker());
+    auto ticker = qSharedPointerDynamicCast<QCPAxisTickerDateTime>(plot->xAxis->ticker());
+    QVERIFY(ticker);
+
+    struct Input
+    {
+        double start = QDateTime(QDate(2026, 6, 1), QTime(10, 14, 40), Qt::UTC).toMSecsSinceEpoch() / 1000.0;
+        double span = 11;
+        QLocale locale{QLocale::C};
+        QString format{QStringLiteral("mm:ss.z")};
+        Qt::TimeSpec spec = Qt::LocalTime;
+        QTimeZone zone;
+        QByteArray machineZone{"Europe/Berlin"};
+        int count = 5;
+    };
+    QVector<Input> chain{Input()};
+    const auto next = [&chain](const std::function<void(Input &)> &change) {
+        Input in = chain.last();
+        change(in);
+        chain.append(in);
+    };
+    next([](Input &in) { in.start += 0.5; }); // scrolled: most ticks stay
+    next([](Input &in) { in.start += 3600; });
+    next([](Input &in) { in.locale = QLocale(QLocale::Arabic, QLocale::Egypt); }); // other digits
+    next([](Input &in) { in.format = QStringLiteral("hh:mm:ss.z"); });
+    next([](Input &in) { in.count = 9; });
+    next([](Input &in) { in.spec = Qt::UTC; });
+    next([](Input &in) { in.spec = Qt::TimeZone; in.zone = QTimeZone("Asia/Kathmandu"); });
+    next([](Input &in) { in.zone = QTimeZone("America/St_Johns"); });
+    next([](Input &in) { in.spec = Qt::LocalTime; });
+    // The machine's zone changes; the labels follow from the next quarter hour, also back in the first one.
+    next([](Input &in) { in.machineZone = "Asia/Kathmandu"; in.start += 900; });
+    next([](Input &in) { in.start -= 900.25; });
+
+    QCPAxisTickerDateTime reference;
+    for (int i = 0; i < chain.size(); ++i) {
+        const Input &in = chain.at(i);
+        qputenv("TZ", in.machineZone);
+        tzset();
+        for (QCPAxisTickerDateTime *t : {ticker.data(), &reference}) {
+            t->setDateTimeFormat(in.format);
+            t->setDateTimeSpec(in.spec);
+            t->setTickCount(in.count);
+            if (in.spec == Qt::TimeZone)
+                t->setTimeZone(in.zone);
+        }
+        plot->setLocale(in.locale);
+        plot->xAxis->setRange(in.start, in.start + in.span);
+        plot->replot();
+        plot->grab(); // lays the plot out
+        QVector<double> ticks;
+        QVector<QString> expected;
+        reference.generate(plot->xAxis->range(), in.locale, QLatin1Char('g'), 6, ticks, nullptr, &expected);
+        const QByteArray where = QByteArray::number(i);
+        QVERIFY2(!expected.isEmpty(), where);
+        QVERIFY2(plot->xAxis->tickVector() == ticks, where);
+        QVERIFY2(plot->xAxis->tickVectorLabels() == expected,
+                 where + ": " + QStringList(plot->xAxis->tickVectorLabels().toList()).join(' ').toUtf8() + " / "
+                     + QStringList(expected.toList()).join(' ').toUtf8());
+        QVERIFY2(plot->xAxis2->tickVectorLabels() == expected, where);
     }
     if (oldZone.isNull())
         qunsetenv("TZ");
@@ -834,6 +918,136 @@ void TestCharts::fastBars_lookLikeBars()
         QVERIFY2(qAbs(counts[0][c] - counts[1][c]) <= counts[0][c] / 20 + 50,
                  qPrintable(QStringLiteral("colour %1: %2 vs %3").arg(c).arg(counts[0][c]).arg(counts[1][c])));
     }
+}
+
+namespace {
+
+// Keys 0..n-1 with values that go up and down from bar to bar, so that neighbouring bars' outlines and fills lie
+// over each other both ways.
+QVector<double> ragged(int n, double low, double high)
+{
+    QVector<double> v(n);
+    for (int i = 0; i < n; ++i)
+        v[i] = low + (high - low) * ((i * 7919) % 37) / 36.0;
+    return v;
+}
+
+enum class FastBarsLayout { OnePlottable, PlottablePerBar, InAGroup };
+
+// Bars of the values at keys 0, 1, 2, ... drawn by ZirFastBars into a white 32-bit image, as a replot draws them,
+// by one plottable, one plottable per bar (added in the bars' order) or one plottable placed by a bars group of
+// its own (which leaves the bars where they are, but has QCPBars work out their rectangles). The fastBars_
+// data table gives the columns.
+QImage paintFastBars(FastBarsLayout layout)
+{
+    QFETCH(QVector<double>, values);
+    QFETCH(double, width);
+    QFETCH(QPointF, keyRange);
+    QFETCH(QPointF, valueRange);
+    QFETCH(bool, reversed);
+    QFETCH(QRect, clip);
+    const QSize size(420, 300);
+    QVector<double> keys(values.size());
+    std::iota(keys.begin(), keys.end(), 0.0);
+
+    QCustomPlot plot;
+    plot.resize(size);
+    const int plottables = layout == FastBarsLayout::PlottablePerBar ? values.size() : 1;
+    for (int p = 0; p < plottables; ++p) {
+        auto *bars = new ZirFastBars(plot.xAxis, plot.yAxis);
+        bars->setAntialiased(false);
+        bars->setPen(QPen(QColor(200, 30, 60)));
+        bars->setBrush(QBrush(QColor(0, 168, 140)));
+        bars->setWidth(qAbs(width));
+        bars->setWidthType(width < 0 ? QCPBars::wtAbsolute : QCPBars::wtPlotCoords);
+        if (layout == FastBarsLayout::PlottablePerBar)
+            bars->setData({keys[p]}, {values[p]}, true);
+        else
+            bars->setData(keys, values, true);
+        if (layout == FastBarsLayout::InAGroup)
+            bars->setBarsGroup(new QCPBarsGroup(&plot));
+    }
+    plot.xAxis->setRange(keyRange.x(), keyRange.y());
+    plot.xAxis->setRangeReversed(reversed);
+    plot.yAxis->setRange(valueRange.x(), valueRange.y());
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (!clip.isEmpty())
+        image.paintEngine()->setSystemClip(clip);
+    QCPPainter painter(&image);
+    plot.toPainter(&painter, size.width(), size.height());
+    return image;
+}
+
+} // namespace
+
+void TestCharts::fastBars_paintBarAfterBar_data()
+{
+    QTest::addColumn<QVector<double>>("values"); // of keys 0, 1, 2, ...
+    QTest::addColumn<double>("width");           // negative: in pixels
+    QTest::addColumn<QPointF>("keyRange");
+    QTest::addColumn<QPointF>("valueRange");
+    QTest::addColumn<bool>("reversed"); // the key axis
+    QTest::addColumn<QRect>("clip");    // the part of the 420 x 300 image painted; empty: all of it
+
+    const QVector<double> ragged40 = ragged(40, 10, 100);
+    QTest::newRow("overlapping bars") << ragged40 << 2.6 << QPointF(-2, 42) << QPointF(0, 110) << false << QRect();
+    QTest::newRow("overlapping bars, keys reversed")
+        << ragged40 << 2.6 << QPointF(-2, 42) << QPointF(0, 110) << true << QRect();
+    QTest::newRow("bars narrower than a pixel")
+        << sampleHistogram(300) << 0.75 << QPointF(0, 330) << QPointF(0, 3500) << false << QRect();
+    QTest::newRow("below the baseline")
+        << ragged(40, -60, 50) << 1.7 << QPointF(-2, 42) << QPointF(-70, 60) << false << QRect();
+    QTest::newRow("taller than the image")
+        << ragged(40, -1e6, 1e6) << 1.4 << QPointF(-2, 42) << QPointF(-50, 50) << false << QRect();
+    QTest::newRow("cut by the axis rect") << ragged40 << 2.6 << QPointF(5.3, 20.6) << QPointF(20, 80) << false
+                                          << QRect();
+    QTest::newRow("partly repainted") << ragged40 << 2.6 << QPointF(-2, 42) << QPointF(0, 110) << false
+                                      << QRect(113, 57, 201, 149);
+    QTest::newRow("repainted from the bars' bottom edge")
+        << ragged40 << 2.6 << QPointF(-2, 42) << QPointF(0, 110) << false << QRect(0, 200, 420, 100);
+    const QVector<double> ragged150 = ragged(150, 5, 100);
+    for (double pixels : {1.0, 1.5, 2.0, 2.5, 3.0}) {
+        QTest::addRow("%g pixels wide", pixels)
+            << ragged150 << -pixels << QPointF(-0.7, 149.3) << QPointF(0, 110) << false << QRect();
+    }
+}
+
+// Bars of one plottable paint as if each were painted after the one before: the same picture as one plottable
+// per bar, added in the bars' order.
+void TestCharts::fastBars_paintBarAfterBar()
+{
+    QFETCH(double, width);
+    QFETCH(QRect, clip);
+    const QImage image = paintFastBars(FastBarsLayout::OnePlottable);
+    QCOMPARE(image, paintFastBars(FastBarsLayout::PlottablePerBar));
+
+    // Outside a part repainted nothing changes; inside it the bars show.
+    const QRect painted = clip.isEmpty() ? image.rect() : clip;
+    int counts[2] = {0, 0}; // pen, brush
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb rgb = image.pixel(x, y);
+            if (!painted.contains(x, y))
+                QCOMPARE(rgb, qRgb(255, 255, 255));
+            counts[0] += rgb == qRgb(200, 30, 60);
+            counts[1] += rgb == qRgb(0, 168, 140);
+        }
+    }
+    QVERIFY(counts[0] > 100);
+    if (width > 1) // a key apart is several pixels here
+        QVERIFY(counts[1] > 30);
+}
+
+void TestCharts::fastBars_placedAsGroupedBars_data()
+{
+    fastBars_paintBarAfterBar_data();
+}
+
+// Bars standing alone are placed on the pixels where QCPBars places them.
+void TestCharts::fastBars_placedAsGroupedBars()
+{
+    QCOMPARE(paintFastBars(FastBarsLayout::OnePlottable), paintFastBars(FastBarsLayout::InAGroup));
 }
 
 // ---- colour map ----
