@@ -1,5 +1,7 @@
 #include "charts/ZirTickLabels.h"
 
+#include <algorithm>
+
 namespace {
 
 // QCPAxis keeps its painter in a protected member without a setter. A pointer to that member, formed through a
@@ -10,6 +12,8 @@ struct AxisPainterSlot : QCPAxis
 };
 
 constexpr int kMinCachedLabels = 64;
+// The width QPainter::drawText gives a line it does not wrap.
+constexpr qreal kUnwrappedLineWidth = 0x01000000;
 
 } // namespace
 
@@ -123,15 +127,45 @@ void ZirTickLabelPainter::drawTitle(QCPPainter *painter)
     painter->setPen(QPen(labelColor));
     const QFont font = painter->font(); // resolved for the paint device
     const int dpi = painter->device() ? painter->device()->logicalDpiY() : 0;
-    if (!m_titleValid || m_titleText != label || m_titleDpi != dpi || m_titleFont != font) {
+    if (!m_titleValid || m_titleText != label || m_titleDpi != dpi || m_titleFont != font
+        || m_titleDirection != painter->layoutDirection()) {
         m_titleBounds = painter->fontMetrics().boundingRect(0, 0, 0, 0, Qt::TextDontClip, label);
         m_titleText = label;
         m_titleFont = font;
         m_titleDpi = dpi;
+        m_titleDirection = painter->layoutDirection();
         m_titleValid = true;
+        // One line laid out as QPainter::drawText lays it out (no wrapping, trailing spaces kept, aligned by hand);
+        // text drawText rewrites (line breaks, returns, tabs) is left to it.
+        m_titleLayout.reset();
+        const bool plain = std::none_of(label.cbegin(), label.cend(), [](QChar c) {
+            return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')
+                || c == QChar::LineSeparator;
+        });
+        if (plain) {
+            m_titleLayout.reset(new QTextLayout(label, font));
+            m_titleLayout->setCacheEnabled(true);
+            QTextOption option(Qt::AlignLeft);
+            option.setWrapMode(QTextOption::ManualWrap);
+            option.setTextDirection(m_titleDirection);
+            option.setFlags(option.flags() | QTextOption::IncludeTrailingSpaces);
+            m_titleLayout->setTextOption(option);
+            m_titleLayout->beginLayout();
+            QTextLine line = m_titleLayout->createLine();
+            line.setLineWidth(kUnwrappedLineWidth);
+            line.setPosition(QPointF(0, 0));
+            m_titleLayout->endLayout();
+        }
     }
     const int height = m_titleBounds.height();
-    const int flags = Qt::TextDontClip | Qt::AlignCenter;
+    const auto drawText = [&](int x, int y, int w, int h) {
+        if (!m_titleLayout || m_titleLayout->lineCount() != 1) {
+            painter->drawText(x, y, w, h, Qt::TextDontClip | Qt::AlignCenter, label);
+            return;
+        }
+        const QTextLine line = m_titleLayout->lineAt(0);
+        line.draw(painter, QPointF(x + (w - line.horizontalAdvance()) / 2, y + (h - line.height()) / 2));
+    };
     if (type == QCPAxis::atLeft || type == QCPAxis::atRight) {
         const QTransform oldTransform = painter->transform();
         if (type == QCPAxis::atLeft) {
@@ -141,12 +175,12 @@ void ZirTickLabelPainter::drawTitle(QCPPainter *painter)
             painter->translate(origin.x() + margin + height, origin.y() - axisRect.height());
             painter->rotate(90);
         }
-        painter->drawText(0, 0, axisRect.height(), height, flags, label);
+        drawText(0, 0, axisRect.height(), height);
         painter->setTransform(oldTransform);
     } else if (type == QCPAxis::atTop) {
-        painter->drawText(origin.x(), origin.y() - margin - height, axisRect.width(), height, flags, label);
+        drawText(origin.x(), origin.y() - margin - height, axisRect.width(), height);
     } else {
-        painter->drawText(origin.x(), origin.y() + margin, axisRect.width(), height, flags, label);
+        drawText(origin.x(), origin.y() + margin, axisRect.width(), height);
     }
 
     // The part of the axis that selects its label (ticks of negative length count here, unlike in the margin).

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QSet>
+#include <QTextLayout>
 #include <qcustomplot.h>
 
 #include <memory>
@@ -14,7 +15,7 @@
 //   drawing them straight costs, and look as cached ones. A label seen again is cached as QCustomPlot caches it;
 // - the parameters the cache depends on are compared, not formatted into a text at every paint. The number
 //   style of logarithmic axes is among them (QCustomPlot keeps labels drawn for another scale type);
-// - the axis label (the title) is measured once, not laid out twice at every paint.
+// - the axis label (the title) is measured and laid out once, not twice at every paint.
 class ZirTickLabelPainter : public QCPAxisPainterPrivate
 {
 public:
@@ -33,7 +34,7 @@ protected:
                         QSize *tickLabelsSize) override;
 
 private:
-    // The axis label, drawn as QCustomPlot draws it after the tick labels, with its measure kept.
+    // The axis label, drawn as QCustomPlot draws it after the tick labels, with its measure and layout kept.
     void drawTitle(QCPPainter *painter);
 
     struct LabelParameters
@@ -59,11 +60,13 @@ private:
     std::unique_ptr<QCPPainter> m_scratchPainter;
     int m_scratchDraws = 0;
     QSize m_tickLabelsSize; // of the largest tick label drawn at this paint
-    // The measure of the axis label: its text, font and resolution, and its bounds.
+    // The measure and layout of the axis label, and what they were made from.
     QString m_titleText;
     QFont m_titleFont;
     int m_titleDpi = 0;
+    Qt::LayoutDirection m_titleDirection = Qt::LeftToRight;
     QRect m_titleBounds;
+    std::unique_ptr<QTextLayout> m_titleLayout;
     bool m_titleValid = false;
 };
 

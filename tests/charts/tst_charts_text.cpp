@@ -122,6 +122,8 @@ void applyChange(QCustomPlot *plot, const QString &change)
         x->setNumberFormat(QStringLiteral("ebc")); // the same texts as "eb", another sign
     else if (change == QLatin1String("title"))
         y->setLabel(QStringLiteral("counts per bin"));
+    else if (change == QLatin1String("title lines"))
+        y->setLabel(QStringLiteral("counts\nper bin"));
     else if (change == QLatin1String("title font"))
         x->setLabelFont(pixelFont(QFont(x->labelFont().family(), 9, QFont::Bold), 16));
     else if (change == QLatin1String("title colour"))
@@ -170,8 +172,8 @@ void TestChartsText::tickLabels_followEveryInput_data()
     QTest::addColumn<QString>("change");
     for (const char *change :
          {"steady", "text", "position", "font", "colour", "rotation", "side", "padding", "offset", "format",
-          "precision", "locale", "selected", "powers", "cross", "log scale", "title", "title font", "title colour",
-          "title padding", "title over wide labels", "inside labels"})
+          "precision", "locale", "selected", "powers", "cross", "log scale", "title", "title lines", "title font",
+          "title colour", "title padding", "title over wide labels", "inside labels"})
         QTest::newRow(change) << QString::fromLatin1(change);
 }
 
