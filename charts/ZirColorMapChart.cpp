@@ -3,6 +3,7 @@
 #include "charts/ZirCachedTicker.h"
 #include "charts/ZirPlot.h"
 #include "charts/ZirReplotPacer.h"
+#include "charts/ZirTickLabels.h"
 
 #include <QDebug>
 #include <QRandomGenerator>
@@ -134,6 +135,7 @@ void ZirColorMapChart::initChart()
     m_colorScale = new QCPColorScale(m_plot);
     m_colorScale->setType(QCPAxis::atRight);
     m_colorScale->axis()->setTicker(QSharedPointer<QCPAxisTicker>(new ZirCachedTicker));
+    zirUseTickLabelPainter(m_colorScale->axis());
     m_colorMap->setColorScale(m_colorScale);
     m_colorMap->setInterpolate(false);
 
@@ -161,7 +163,7 @@ void ZirColorMapChart::rebuildCells()
     m_labels.clear();
     const int count = m_width * m_height;
     for (int e = 0; e < count; ++e) {
-        auto *label = new ZirCellLabel(m_plot, &m_labelLines);
+        auto *label = new ZirCachedText(m_plot, &m_labelLines);
         label->setText(QString());
         m_labels.append(label);
     }

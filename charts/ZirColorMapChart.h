@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charts/ZirCellLabel.h"
+#include "charts/ZirCachedText.h"
 #include "charts/ZirChart.h"
 
 #include <QStringList>

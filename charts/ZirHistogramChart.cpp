@@ -1,5 +1,6 @@
 #include "charts/ZirHistogramChart.h"
 
+#include "charts/ZirCachedText.h"
 #include "charts/ZirFastBars.h"
 #include "charts/ZirPlot.h"
 #include "charts/ZirReplotPacer.h"
@@ -27,7 +28,7 @@ void styleAxis(QCPAxis *axis)
 
 QCPItemText *addCornerText(QCustomPlot *plot, double y, const QString &text)
 {
-    auto *item = new QCPItemText(plot);
+    auto *item = new ZirCachedText(plot);
     item->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
     item->position->setType(QCPItemPosition::ptAxisRectRatio);
     item->position->setCoords(0.72, y);

@@ -1,6 +1,7 @@
 #include "charts/ZirPlot.h"
 
 #include "charts/ZirCachedTicker.h"
+#include "charts/ZirTickLabels.h"
 
 #include <QElapsedTimer>
 #include <QPaintEngine>
@@ -74,8 +75,10 @@ ZirPlot::ZirPlot(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     takeImageDpi();
     // Ticks and labels of an axis that stays are not made again at every paint.
-    for (QCPAxis *axis : axisRect()->axes())
+    for (QCPAxis *axis : axisRect()->axes()) {
         axis->setTicker(QSharedPointer<QCPAxisTicker>(new ZirCachedTicker));
+        zirUseTickLabelPainter(axis);
+    }
 }
 
 bool ZirPlot::ownsBuffers() const

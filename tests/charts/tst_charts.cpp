@@ -1455,7 +1455,7 @@ void TestCharts::cellLabel_drawsAsItemText()
             axis->setVisible(false);
             axis->grid()->setVisible(false);
         }
-        QCPItemText *label = k == 0 ? new QCPItemText(&plot) : new ZirCellLabel(&plot, &cache);
+        QCPItemText *label = k == 0 ? new QCPItemText(&plot) : new ZirCachedText(&plot, &cache);
         label->setText(text);
         label->setPositionAlignment(Qt::Alignment(alignment));
         label->setColor(Qt::black);
@@ -1491,7 +1491,7 @@ void TestCharts::cellLabel_survivesCacheReset()
     QCustomPlot plot;
     plot.resize(300, 200);
     ZirLabelLineCache cache;
-    auto *label = new ZirCellLabel(&plot, &cache);
+    auto *label = new ZirCachedText(&plot, &cache);
     label->setText(QStringLiteral("row:1\ncol:1\n12"));
     label->setColor(Qt::black);
     label->position->setType(QCPItemPosition::ptAxisRectRatio);
@@ -1533,7 +1533,7 @@ void TestCharts::cellLabel_stampsLookAsGlyphs()
         map->setDataRange(QCPRange(0, 72));
         map->setInterpolate(false);
         for (int e = 0; e < 72; ++e) {
-            auto *label = new ZirCellLabel(&plot, &cache);
+            auto *label = new ZirCachedText(&plot, &cache);
             label->setText(e % 5 == 4 ? QStringLiteral("row:%1col:%2\n*mpInt:%3").arg(e / 12 + 1).arg(e % 12 + 1).arg(e * 0.37, 0, 'g', 6)
                                       : QStringLiteral("row:%1\ncol:%2\n%3").arg(e / 12 + 1).arg(e % 12 + 1).arg(e * 13 % 20));
             label->setColor(e % 7 == 3 ? QColor("#2060c0") : QColor(Qt::black));

@@ -8,13 +8,22 @@
 #include <QVector>
 #include <qcustomplot.h>
 
-// Laid-out text lines shared by the cell labels of one heat map. A label's row and column lines never change
-// and its value line repeats, so nearly every line is laid out once instead of twice per replot. A line drawn
-// again at the same subpixel offset is kept as a small premultiplied image of its ink (a stamp), drawn with one
-// image copy instead of a glyph blit per character.
+#include <memory>
+
+// Laid-out text lines shared by the text items of a plot (the cell labels of a heat map, the corner texts of a
+// histogram). A cell label's row and column lines never change and its value line repeats, so nearly every line is
+// laid out once instead of twice per replot; a line that changes at every replot is laid out once instead of
+// twice (measured, then drawn). A line drawn again at the same subpixel offset is kept as a small premultiplied
+// image of its ink (a stamp), drawn with one image copy instead of a glyph blit per character.
 class ZirLabelLineCache
 {
 public:
+    // At most maxLines laid-out lines are kept (the cache is emptied when more come).
+    explicit ZirLabelLineCache(int maxLines = 8192)
+        : m_maxLines(maxLines)
+    {
+    }
+
     // The laid-out line; the cache is emptied when the font changes or it is full.
     QStaticText line(const QString &text, const QFont &font);
 
@@ -48,7 +57,7 @@ private:
     // A stamp of the line in the cache's font and render hints.
     Stamp makeStamp(const QStaticText &line, QRgb color, double phaseX, double phaseY);
 
-    static constexpr int kMaxLines = 8192;
+    int m_maxLines;
     static constexpr int kMaxStamps = 4096;
     QFont m_font;
     QPainter::RenderHints m_hints;
@@ -58,17 +67,22 @@ private:
     QHash<QRgb, bool> m_stampsMatch; // per colour: whether stamps look as the direct drawing
 };
 
-// A cell label of a heat map: a QCPItemText drawn from cached line layouts. Plain labels (no rotation, box
-// pen or brush) look as QCPItemText draws them; any other label is drawn by QCPItemText itself.
-class ZirCellLabel : public QCPItemText
+// A QCPItemText drawn from cached line layouts. Plain texts (no rotation, box pen or brush) look as QCPItemText
+// draws them; any other text is drawn by QCPItemText itself.
+class ZirCachedText : public QCPItemText
 {
     Q_OBJECT
 public:
-    ZirCellLabel(QCustomPlot *plot, ZirLabelLineCache *cache);
+    // Sharing the cache with other texts, as the cell labels of a heat map: the text is placed on the whole pixel
+    // nearest to where QCPItemText places it, so that a line repeated at other places is drawn from one stamp.
+    ZirCachedText(QCustomPlot *plot, ZirLabelLineCache *cache);
+    // With a small cache of its own, for a text that changes often: placed where QCPItemText places it.
+    explicit ZirCachedText(QCustomPlot *plot);
 
 protected:
     void draw(QCPPainter *painter) override;
 
 private:
+    std::unique_ptr<ZirLabelLineCache> m_ownCache;
     ZirLabelLineCache *m_cache;
 };

@@ -1,4 +1,4 @@
-#include "charts/ZirCellLabel.h"
+#include "charts/ZirCachedText.h"
 
 #include <QVarLengthArray>
 #include <QtMath>
@@ -7,7 +7,7 @@
 
 ZirLabelLineCache::Entry &ZirLabelLineCache::entry(const QString &text, const QFont &font)
 {
-    if (font != m_font || m_lines.size() >= kMaxLines || m_stampCount >= kMaxStamps) {
+    if (font != m_font || m_lines.size() >= m_maxLines || m_stampCount >= kMaxStamps) {
         m_lines.clear();
         m_stampCount = 0;
         if (font != m_font)
@@ -184,13 +184,20 @@ void ZirLabelLineCache::draw(QPainter *painter, const QPointF &topLeft, const QS
         painter->drawImage(whole + QPointF(stamp->offset) - QPointF(device.dx(), device.dy()), stamp->image);
 }
 
-ZirCellLabel::ZirCellLabel(QCustomPlot *plot, ZirLabelLineCache *cache)
+ZirCachedText::ZirCachedText(QCustomPlot *plot, ZirLabelLineCache *cache)
     : QCPItemText(plot)
     , m_cache(cache)
 {
 }
 
-void ZirCellLabel::draw(QCPPainter *painter)
+ZirCachedText::ZirCachedText(QCustomPlot *plot)
+    : QCPItemText(plot)
+    , m_ownCache(new ZirLabelLineCache(64))
+    , m_cache(m_ownCache.get())
+{
+}
+
+void ZirCachedText::draw(QCPPainter *painter)
 {
     const bool boxed = (mainBrush().style() != Qt::NoBrush && mainBrush().color().alpha() != 0)
         || (mainPen().style() != Qt::NoPen && mainPen().color().alpha() != 0);
@@ -199,9 +206,11 @@ void ZirCellLabel::draw(QCPPainter *painter)
         return;
     }
     // A label without a finite place (a one-cell-wide map has no cell spacing) is not drawn.
-    const QPointF anchor = position->pixelPosition();
+    QPointF anchor = position->pixelPosition();
     if (mText.isEmpty() || !qIsFinite(anchor.x()) || !qIsFinite(anchor.y()))
         return;
+    if (!m_ownCache)
+        anchor = anchor.toPoint();
 
     const QFont font = mainFont();
     // Shared copies: a later lookup may empty the cache.
@@ -222,21 +231,37 @@ void ZirCellLabel::draw(QCPPainter *painter)
         start = end + 1;
     }
 
-    // The same box geometry as QCPItemText: text rect, padding, then the position alignment.
-    QRect textRect(0, 0, qCeil(width), qCeil(height));
+    // The same box geometry as QCPItemText: the text rect (the whole pixels the text covers when aligned at the
+    // origin), padding, then the position alignment, all placed relative to the anchor.
+    qreal alignedLeft = 0;
+    if (mTextAlignment & Qt::AlignHCenter)
+        alignedLeft = -width / 2;
+    else if (mTextAlignment & Qt::AlignRight)
+        alignedLeft = -width;
+    qreal alignedTop = 0;
+    if (mTextAlignment & Qt::AlignVCenter)
+        alignedTop = -height / 2;
+    else if (mTextAlignment & Qt::AlignBottom)
+        alignedTop = -height;
+    QRect textRect = QRectF(alignedLeft, alignedTop, width, height).toAlignedRect();
+    textRect.moveTopLeft(QPoint(0, 0));
     QRect textBoxRect = textRect.adjusted(-mPadding.left(), -mPadding.top(), mPadding.right(), mPadding.bottom());
-    const QPointF textPos = getTextDrawPoint(anchor, textBoxRect, mPositionAlignment);
-    textBoxRect.moveTopLeft(textPos.toPoint());
-    textRect.moveTopLeft(textPos.toPoint() + QPoint(mPadding.left(), mPadding.top()));
-    if (!textBoxRect.intersects(clipRect()))
+    const QPoint textPos = getTextDrawPoint(QPointF(0, 0), textBoxRect, mPositionAlignment).toPoint();
+    textBoxRect.moveTopLeft(textPos);
+    textRect.moveTopLeft(textPos + QPoint(mPadding.left(), mPadding.top()));
+    if (!QRectF(textBoxRect).translated(anchor).intersects(clipRect()))
         return;
 
     const QColor color = mainColor();
-    qreal y = textRect.top();
+    qreal y = anchor.y() + textRect.top();
+    if (mTextAlignment & Qt::AlignVCenter)
+        y += (textRect.height() - height) / 2;
+    else if (mTextAlignment & Qt::AlignBottom)
+        y += textRect.height() - height;
     for (int i = 0; i < lines.size(); ++i) {
         const QStaticText &line = lines.at(i);
         const qreal lineWidth = line.size().width();
-        qreal x = textRect.left();
+        qreal x = anchor.x() + textRect.left();
         if (mTextAlignment & Qt::AlignHCenter)
             x += (textRect.width() - lineWidth) / 2;
         else if (mTextAlignment & Qt::AlignRight)
