@@ -323,8 +323,6 @@ private:
     std::vector<Run> m_fresh;
 };
 
-} // namespace
-
 // A linear axis' coordinate to pixel, as QCPAxis::coordToPixel computes it.
 struct LinearAxis
 {
@@ -349,6 +347,8 @@ struct LinearAxis
     double origin;
     double length;
 };
+
+} // namespace
 
 // The rectangles of bars that stand alone (no group, nothing stacked) on linear axes, with widths in key
 // coordinates and keys along a horizontal axis, as QCPBars::getBarRect gives them, with fewer calls per bar.
