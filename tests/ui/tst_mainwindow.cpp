@@ -30,10 +30,10 @@ Q_DECLARE_METATYPE(MainWindow::LinkState)
 
 namespace {
 
-// A line tick as the business layer signals it, timed now.
-void emitLineTick(double value)
+// A line tick as the business layer signals it, timed now unless a time is given.
+void emitLineTick(double value, qint64 timeMs = -1)
 {
-    emit ZirBll::instance()->sigGetLineData(value, QDateTime::currentMSecsSinceEpoch());
+    emit ZirBll::instance()->sigGetLineData(value, timeMs < 0 ? QDateTime::currentMSecsSinceEpoch() : timeMs);
 }
 
 } // namespace
@@ -429,9 +429,13 @@ void TstMainWindow::lineValueDisplay()
     QVERIFY(chart);
     QCPGraph *graph = chart->findChild<QCustomPlot *>()->graph(0);
     const int points = graph->dataCount();
-    emitLineTick(value);
+    // A tick that ran late: the point goes where its time is.
+    const qint64 tickTime = QDateTime::currentMSecsSinceEpoch() - 20;
+    emitLineTick(value, tickTime);
     QCOMPARE(child<QLabel>(m_window, "lbl_LOCS_OUT")->text(), shown);
     QCOMPARE(graph->dataCount(), points + (drawn ? 1 : 0));
+    if (drawn)
+        QCOMPARE(graph->data()->at(graph->dataCount() - 1)->key, tickTime / 1000.0);
 }
 
 // Line ticks beyond the screen's rate: the distance display takes at most one new text per display frame (the
