@@ -127,8 +127,8 @@ void ZirBll::initConnect()
     ZirCommunicationThread *comm = ZirCommunicationThread::instance();
     connect(m_saveThread, &QThread::finished, m_saveWorker, &QObject::deleteLater);
     connect(comm, &ZirCommunicationThread::sigGetVersion, this, &ZirBll::slotGetVersion);
-    // The streams of many frames a second arrive as one batch per received chunk (one queued call instead
-    // of one per frame), each batch taken record by record in arrival order.
+    // The streams of many frames a second arrive in batches (one queued call per received chunk, for line
+    // records per kLineBatchMs, instead of one per frame), each taken record by record in arrival order.
     connectBatch(comm, &ZirCommunicationThread::sigGetLineDataBatch, &ZirBll::slotGetLineData, &m_linePacer);
     connect(comm, &ZirCommunicationThread::sigGet1304LineData, this, &ZirBll::slotGet1304LineData);
     connectBatch(comm, &ZirCommunicationThread::sigGet8843HistDataBatch, &ZirBll::slotGet8843HistData, &m_hisPacer);

@@ -70,8 +70,8 @@ public:
     // Records held when no chunk follows go by a timer, at most kLineBatchMs / 2 after they were due.
     static constexpr int kLineBatchMs = 16;
 
-    // The receive path for one chunk of received bytes: frames are read, checked and dispatched, line
-    // records are signalled as one batch per chunk. The transport's chunks reach it through
+    // The receive path for one chunk of received bytes: frames are read, checked and dispatched, the
+    // records of the frequent streams are signalled in batches. The transport's chunks reach it through
     // slotRecvSerialData; tests and benchmarks call it directly on an object they own.
     void receive(const QByteArray &chunk);
     // The KXM4417-family configuration the decoders use. It is taken from the process-wide settings when
