@@ -46,6 +46,8 @@ ZirBll::ZirBll()
 {
     qRegisterMetaType<QVector<Zir4417HistHeatData>>("QVector<Zir4417HistHeatData>");
     qRegisterMetaType<QVector<QVector<double>>>("QVector<QVector<double>>");
+    // Line records come in batches held up to one and a half batch intervals after their receive time.
+    m_linePacer.setLatenessMs(2 * ZirCommunicationThread::kLineBatchMs);
     initData();
     initConnect();
 }
@@ -111,11 +113,12 @@ void ZirBll::initData()
 
 template <typename Record>
 void ZirBll::connectBatch(ZirCommunicationThread *comm, void (ZirCommunicationThread::*signal)(QVector<Record>),
-                          void (ZirBll::*slot)(Record))
+                          void (ZirBll::*slot)(Record), ZirChartPacer *pacer)
 {
-    connect(comm, signal, this, [this, slot](const QVector<Record> &batch) {
+    connect(comm, signal, this, [this, slot, pacer](const QVector<Record> &batch) {
         for (const Record &record : batch)
             (this->*slot)(record);
+        pacer->settle();
     });
 }
 
@@ -124,18 +127,21 @@ void ZirBll::initConnect()
     ZirCommunicationThread *comm = ZirCommunicationThread::instance();
     connect(m_saveThread, &QThread::finished, m_saveWorker, &QObject::deleteLater);
     connect(comm, &ZirCommunicationThread::sigGetVersion, this, &ZirBll::slotGetVersion);
-    // The streams of many frames a second arrive as one batch per received chunk (one queued call instead
-    // of one per frame), each batch taken record by record in arrival order.
-    connectBatch(comm, &ZirCommunicationThread::sigGetLineDataBatch, &ZirBll::slotGetLineData);
+    // The streams of many frames a second arrive in batches (one queued call per received chunk, for line
+    // records per kLineBatchMs, instead of one per frame), each taken record by record in arrival order.
+    connectBatch(comm, &ZirCommunicationThread::sigGetLineDataBatch, &ZirBll::slotGetLineData, &m_linePacer);
     connect(comm, &ZirCommunicationThread::sigGet1304LineData, this, &ZirBll::slotGet1304LineData);
-    connectBatch(comm, &ZirCommunicationThread::sigGet8843HistDataBatch, &ZirBll::slotGet8843HistData);
-    connectBatch(comm, &ZirCommunicationThread::sigGet8843LineDataBatch, &ZirBll::slotGet8843LineData);
+    connectBatch(comm, &ZirCommunicationThread::sigGet8843HistDataBatch, &ZirBll::slotGet8843HistData, &m_hisPacer);
+    connectBatch(comm, &ZirCommunicationThread::sigGet8843LineDataBatch, &ZirBll::slotGet8843LineData,
+                 &m_linePacer);
     connect(comm, &ZirCommunicationThread::sigGet4417HistData, this, &ZirBll::slotGet4417HistData);
-    connectBatch(comm, &ZirCommunicationThread::sigGet4417LineDataBatch, &ZirBll::slotGet4417LineData);
-    connectBatch(comm, &ZirCommunicationThread::sigGet4417HeatDataBatch, &ZirBll::slotGet4417HeatData);
+    connectBatch(comm, &ZirCommunicationThread::sigGet4417LineDataBatch, &ZirBll::slotGet4417LineData,
+                 &m_linePacer);
+    connectBatch(comm, &ZirCommunicationThread::sigGet4417HeatDataBatch, &ZirBll::slotGet4417HeatData,
+                 &m_heatPacer);
     connect(comm, &ZirCommunicationThread::sigGet4417HistHeatData, this, &ZirBll::slotGet4417HistHeatData);
     connect(comm, &ZirCommunicationThread::sigGetHistogramData, this, &ZirBll::slotGetHistogramData);
-    connectBatch(comm, &ZirCommunicationThread::sigGetHeatDataBatch, &ZirBll::slotGetHeatData);
+    connectBatch(comm, &ZirCommunicationThread::sigGetHeatDataBatch, &ZirBll::slotGetHeatData, &m_heatPacer);
     connect(comm, &ZirCommunicationThread::sigCmdError, this, &ZirBll::sigCmdError);
     connect(comm, &ZirCommunicationThread::sigGet587HistData, this, &ZirBll::slotGet587HistData);
     // The summed histogram is drawn on the histogram tick like every other chart, not on every sequence.

@@ -177,7 +177,8 @@ public:
 
 signals:
     void sigGetVersion(QString version);
-    void sigGetLineData(double value);
+    // A line tick: the distance and the tick's wall-clock time (milliseconds since the epoch).
+    void sigGetLineData(double value, qint64 timeMs);
     void sigGet1304AngleData(QVector<double> values);
     void sigGet4417HistHeatData(QVector<Zir4417HistHeatData> frames);
     void sigGetHistogramData(QVector<double> bins);
@@ -218,10 +219,11 @@ private:
 
     void initData();
     void initConnect();
-    // Connects a batch signal of the communication thread to a slot taking its records one by one.
+    // Connects a batch signal of the communication thread to a slot taking its records one by one; then
+    // the pacer of their chart runs a tick that has come.
     template <typename Record>
     void connectBatch(ZirCommunicationThread *comm, void (ZirCommunicationThread::*signal)(QVector<Record>),
-                      void (ZirBll::*slot)(Record));
+                      void (ZirBll::*slot)(Record), ZirChartPacer *pacer);
     QString loadCurrentSerial();
     QString readUserSetting(const QString &key, const QString &def);
     void writeUserSetting(const QString &key, const QString &value);

@@ -197,8 +197,8 @@ void ZirBll::initHeatSettings()
 void ZirBll::appendHistogram(const QVector<double> &bins)
 {
     if (m_hisPacer.isActive()) {
+        m_hisPacer.arrive();
         m_hisFrames.offer(bins);
-        m_hisPacer.wake();
     }
 }
 
@@ -206,10 +206,10 @@ void ZirBll::appendHistogram(const QVector<double> &bins)
 template <typename Record>
 void ZirBll::appendLineRecord(double value, const Record &record)
 {
+    m_linePacer.arrive(record.receivedMs());
     m_lineValues.offer(value);
     if (lineRowWanted())
         m_lineRows.offer(record.getData());
-    m_linePacer.wake();
 }
 
 void ZirBll::slotGetHistogramData(ZirHistogramData data)
@@ -230,8 +230,8 @@ void ZirBll::slotGet587HistData(QVector<double> bins)
 void ZirBll::appendSumHistogram(const QVector<double> &bins)
 {
     if (m_hisPacer.isActive()) {
+        m_hisPacer.arrive();
         m_587SumFrames.offer(bins);
-        m_hisPacer.wake();
     }
 }
 
@@ -265,6 +265,7 @@ struct Zones1304
 {
     const QVector<double> &values;
     QVector<double> getData() const { return values; }
+    qint64 receivedMs() const { return -1; } // comes at once: received now
 };
 
 } // namespace
@@ -283,22 +284,26 @@ void ZirBll::slotGet1304LineData(QVector<double> values)
 
 void ZirBll::slotGetHeatData(ZirHeatChartData data)
 {
-    if (!m_heatPacer.isActive() || !m_heatFrames.wantsMore())
+    if (!m_heatPacer.isActive())
+        return;
+    m_heatPacer.arrive();
+    if (!m_heatFrames.wantsMore())
         return;
     m_heatFrames.offer(data.getData());
     m_heatWidth = data.getWidth();
     m_heatHeight = data.getHeight();
-    m_heatPacer.wake();
 }
 
 void ZirBll::slotGet4417HeatData(Zir4417HeatData data)
 {
-    if (!m_heatPacer.isActive() || !m_4417HeatFrames.wantsMore())
+    if (!m_heatPacer.isActive())
+        return;
+    m_heatPacer.arrive();
+    if (!m_4417HeatFrames.wantsMore())
         return;
     m_4417HeatFrames.offer(data);
     m_heatWidth = Zir4417HeatData::getWidth();
     m_heatHeight = Zir4417HeatData::getHeight();
-    m_heatPacer.wake();
 }
 
 void ZirBll::slotGet4417HistHeatData(Zir4417HistHeatData data)
@@ -332,14 +337,10 @@ void ZirBll::slotGet4417HistHeatData(Zir4417HistHeatData data)
 
 // ---- ticks
 
-// A tick with nothing to show lets its timer rest until the next record arrives.
-
 void ZirBll::slotHisChartTimeout()
 {
-    if (m_587SumFrames.isEmpty() && m_hisFrames.isEmpty()) {
-        m_hisPacer.rest();
+    if (m_587SumFrames.isEmpty() && m_hisFrames.isEmpty())
         return;
-    }
     if (!m_587SumFrames.isEmpty())
         emit sigGet587SumHistData(m_587SumFrames.takeFirst());
     if (m_hisFrames.isEmpty())
@@ -393,10 +394,8 @@ void ZirBll::flushSaveRows()
 
 void ZirBll::slotLineChartTimeout()
 {
-    if (m_lineValues.isEmpty()) {
-        m_linePacer.rest();
+    if (m_lineValues.isEmpty())
         return;
-    }
     emitLineChartValue(!m_product || m_product->calibratesLine());
 }
 
@@ -440,18 +439,16 @@ void ZirBll::emitLineChartValue(bool calibrate)
 
     if (m_lineSaveStrategy == 1 || m_lineSaveStrategy == 2) {
         const double distance = m_lineSaveStrategy == 1 ? raw : value;
-        queueLineTick({QDateTime::currentMSecsSinceEpoch(), distance, m_lineRows.takeAll()});
+        queueLineTick({m_linePacer.tickTimeMs(), distance, m_lineRows.takeAll()});
     }
     m_lineRows.clear();
-    emit sigGetLineData(value);
+    emit sigGetLineData(value, m_linePacer.tickTimeMs());
 }
 
 void ZirBll::slotHeatChartTimeout()
 {
-    if (m_heatFrames.isEmpty() && m_4417HeatFrames.isEmpty()) {
-        m_heatPacer.rest();
+    if (m_heatFrames.isEmpty() && m_4417HeatFrames.isEmpty())
         return;
-    }
     if (!m_heatFrames.isEmpty()) {
         const QVector<double> frame = m_heatFrames.takeFirst();
         qCDebug(zirBllData) << Q_FUNC_INFO << "heat chart timeout emit heat data";

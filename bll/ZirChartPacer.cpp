@@ -1,6 +1,11 @@
 #include "bll/ZirChartPacer.h"
 
 #include "bll/ZirBllLog.h"
+#include "device/ZirReceivedAt.h"
+
+#include <QDateTime>
+
+#include <limits>
 
 int ZirChartPacer::intervalForFps(int fps)
 {
@@ -16,34 +21,80 @@ ZirChartPacer::ZirChartPacer(const char *zeroFpsText, QObject *parent)
 {
     // Precise timers keep the ticks on their schedule; coarse ones drift by up to 5% an interval.
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &ZirChartPacer::tick);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        runDue(ZirReceivedAt::clockMs());
+        if (m_pending)
+            arm();
+    });
 }
 
 void ZirChartPacer::start()
 {
     m_running = true;
-    m_timer.start(m_interval);
-    m_schedule.start();
+    m_pending = false;
+    m_timer.stop();
+    m_startMs = ZirReceivedAt::clockMs();
+    m_wallOffsetMs = QDateTime::currentMSecsSinceEpoch() - m_startMs;
+    m_lastTick = 0;
+    m_nextTick = 1;
 }
 
 void ZirChartPacer::stop()
 {
     m_running = false;
+    m_pending = false;
     m_timer.stop();
 }
 
-void ZirChartPacer::resume()
+qint64 ZirChartPacer::tickAt(qint64 ms) const
 {
-    const int interval = qMax(1, m_interval);
-    m_timer.start(interval - int(m_schedule.elapsed() % interval));
+    const qint64 since = ms - m_startMs;
+    return since < 0 ? 1 : since / qMax(1, m_interval) + 1;
 }
 
-void ZirChartPacer::tick()
+void ZirChartPacer::arrive(qint64 receivedMs)
 {
-    // A timer resumed for the rest of an interval goes on at the whole interval; the schedule stays.
-    if (m_timer.interval() != m_interval)
-        m_timer.setInterval(m_interval);
+    if (!m_running)
+        return;
+    const qint64 at = receivedMs < 0 ? ZirReceivedAt::clockMs() : receivedMs;
+    const qint64 tick = qMax(tickAt(at), m_lastTick + 1);
+    if (m_pending && tick > m_nextTick)
+        runDue(at);
+    if (m_pending)
+        return;
+    m_nextTick = tick;
+    m_pending = true;
+    arm();
+}
+
+void ZirChartPacer::settle()
+{
+    if (m_pending)
+        runDue(ZirReceivedAt::clockMs());
+}
+
+void ZirChartPacer::arm()
+{
+    m_timer.start(int(qBound<qint64>(0, tickDueMs(m_nextTick) + m_latenessMs - ZirReceivedAt::clockMs(),
+                                     std::numeric_limits<int>::max())));
+}
+
+void ZirChartPacer::runDue(qint64 nowMs)
+{
+    if (!m_running || !m_pending || nowMs < tickDueMs(m_nextTick))
+        return;
+    m_pending = false;
+    m_timer.stop();
+    m_lastTick = m_nextTick;
+    m_tickTimeMs = tickDueMs(m_lastTick) + m_wallOffsetMs;
     emit sigTick();
+    m_tickTimeMs = -1;
+}
+
+qint64 ZirChartPacer::tickTimeMs() const
+{
+    return m_tickTimeMs >= 0 ? m_tickTimeMs : QDateTime::currentMSecsSinceEpoch();
 }
 
 int ZirChartPacer::setFps(int fps)
@@ -59,8 +110,14 @@ int ZirChartPacer::setFps(int fps)
         if (m_interval <= 0)
             m_interval = intervalForFps(DefaultFps);
     }
-    if (m_timer.isActive())
-        m_schedule.start();
-    m_timer.setInterval(m_interval);
+    if (m_running) {
+        // Kept records belong to the first tick of the new schedule.
+        const bool pending = m_pending;
+        start();
+        if (pending) {
+            m_pending = true;
+            arm();
+        }
+    }
     return m_interval;
 }

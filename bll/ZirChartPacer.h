@@ -1,9 +1,9 @@
 #pragma once
 
-// Pacing of one chart stream: a timer whose interval follows the chart's FPS setting, and buffers that keep
-// what a tick needs of the records arriving between two ticks (the first record, or every record).
+// Pacing of one chart stream: ticks at an interval that follows the chart's FPS setting, each showing the
+// records received in its interval, and buffers that keep what a tick needs of those records (the first
+// record, or every record).
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -27,39 +27,56 @@ public:
 
     // Sets the interval from a configured FPS. An FPS of 0 or one outside 1 to MaxFps keeps the previous
     // interval, or takes DefaultFps when there is none yet: the timer never runs at 0 ms. Returns it.
+    // A running stream's ticks start again from now.
     int setFps(int fps);
     int interval() const { return m_interval; }
 
-    // Ticks for a running stream, from now on at the interval.
+    // How long after their receive time records can reach the pacer (0, the default: at once). A tick
+    // whose records could still be on their way waits that long past its time for them, unless a later
+    // record shows that they are all in.
+    void setLatenessMs(int ms) { m_latenessMs = qMax(0, ms); }
+
+    // Ticks for a running stream: the intervals fall on multiples of the interval from now on.
     void start();
     void stop();
-    // Whether the stream's ticks run (the timer itself rests while nothing waits for a tick).
+    // Whether the stream's ticks run.
     bool isActive() const { return m_running; }
 
-    // A tick found nothing to show: the timer rests until data arrive, so a quiet stream wakes nobody.
-    void rest() { m_timer.stop(); }
-    // Data arrived for the next tick: a resting timer resumes on its schedule, the next tick falling where
-    // it would have fallen had the timer never rested.
-    void wake()
-    {
-        if (m_running && !m_timer.isActive())
-            resume();
-    }
-    // Whether the timer runs (false while it rests).
-    bool isTicking() const { return m_timer.isActive(); }
+    // A record received at `receivedMs` (ZirReceivedAt's clock; -1: now) is about to be kept for a tick.
+    // The tick of the records kept so far runs first when the record falls in a later interval, so each
+    // tick shows the records of its own interval, however they are batched on the way. Records that
+    // come after a later interval's tick already ran count for the next tick.
+    void arrive(qint64 receivedMs = -1);
+    // Runs the tick of the kept records when its time has come (a batch of records has been taken).
+    void settle();
+    // Whether records wait for their tick (its timer runs).
+    bool isPending() const { return m_pending; }
+    // During sigTick: the wall-clock time of the tick, in milliseconds since the epoch (the end of its
+    // interval, whenever it runs). Outside a tick: now.
+    qint64 tickTimeMs() const;
 
 signals:
+    // The interval of the records kept since the last tick has ended. Only intervals that brought
+    // records tick.
     void sigTick();
 
 private:
-    void resume();
-    void tick();
+    qint64 tickDueMs(qint64 tick) const { return m_startMs + tick * qMax(1, m_interval); }
+    // The tick whose interval holds the time `ms`.
+    qint64 tickAt(qint64 ms) const;
+    void runDue(qint64 nowMs);
+    void arm();
 
     QTimer m_timer;
-    // Started with the schedule: the ticks fall on its multiples of the interval.
-    QElapsedTimer m_schedule;
+    qint64 m_startMs = 0;  // the schedule's start, on ZirReceivedAt's clock
+    qint64 m_nextTick = 1; // the tick the kept records belong to (due at m_startMs + tick x interval)
+    qint64 m_lastTick = 0; // the last tick that ran
+    qint64 m_wallOffsetMs = 0; // wall-clock time minus the clock's, taken when the schedule starts
+    qint64 m_tickTimeMs = -1;
     int m_interval = 0;
+    int m_latenessMs = 0;
     bool m_running = false;
+    bool m_pending = false;
     const char *m_zeroFpsText;
 };
 

@@ -225,9 +225,12 @@ void ZirLineChart::initChart()
 
 void ZirLineChart::setChartData(const QVector<double> &data)
 {
-    if (data.isEmpty())
-        return;
-    const double value = data.at(0);
+    if (!data.isEmpty())
+        addValue(data.at(0), QDateTime::currentMSecsSinceEpoch());
+}
+
+void ZirLineChart::addValue(double value, qint64 timeMs)
+{
     const double maxValue = getLineChartMaxValue();
     const double minValue = getLineChartMinValue();
     if (!getDrawLineChartMax() && value == maxValue)
@@ -235,7 +238,7 @@ void ZirLineChart::setChartData(const QVector<double> &data)
     if (!getDrawLineChartMin() && value == minValue)
         return;
 
-    const double key = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    const double key = timeMs / 1000.0;
     m_plot->yAxis->setRange(minValue, maxValue);
 
     QCPGraph *graph = m_plot->graph(0);

@@ -6,6 +6,7 @@
 // every parse works on one snapshot taken when it starts.
 
 #include "device/ZirDeviceRecords.h"
+#include "device/ZirReceivedAt.h"
 
 #include <QByteArray>
 #include <QMetaType>
@@ -172,7 +173,7 @@ public:
 };
 
 // Line frame of the KXM4417 family: `count` pairs (value, fraction word).
-class ZirKxs1332LineData
+class ZirKxs1332LineData : public ZirReceivedAt
 {
 public:
     static void setLineDataCfg(Kxs1332LineDataCfg cfg);

@@ -336,6 +336,7 @@ void ZirCommunicationThread::slotRecvSerialData(QByteArray byteArray)
 
 void ZirCommunicationThread::receive(const QByteArray &chunk)
 {
+    m_chunkReceivedMs = ZirReceivedAt::clockMs();
     m_reader.feed(chunk, m_frameSink);
     emitBatches();
 }
@@ -349,11 +350,34 @@ void ZirCommunicationThread::emitBatch(QVector<T> &batch, void (ZirCommunication
     batch.clear();
 }
 
-void ZirCommunicationThread::emitBatches()
+void ZirCommunicationThread::emitLineBatches()
 {
+    if (m_lineBatchTimer)
+        m_lineBatchTimer->stop();
+    m_sinceLineBatch.start();
     emitBatch(m_lineBatch, &ZirCommunicationThread::sigGetLineDataBatch);
     emitBatch(m_8843LineBatch, &ZirCommunicationThread::sigGet8843LineDataBatch);
     emitBatch(m_4417LineBatch, &ZirCommunicationThread::sigGet4417LineDataBatch);
+}
+
+void ZirCommunicationThread::emitBatches()
+{
+    if (!m_lineBatch.isEmpty() || !m_8843LineBatch.isEmpty() || !m_4417LineBatch.isEmpty()) {
+        const qint64 since = m_sinceLineBatch.isValid() ? m_sinceLineBatch.elapsed() : kLineBatchMs;
+        if (since >= kLineBatchMs) {
+            emitLineBatches();
+        } else {
+            if (!m_lineBatchTimer) {
+                m_lineBatchTimer = new QTimer(this);
+                m_lineBatchTimer->setSingleShot(true);
+                m_lineBatchTimer->setTimerType(Qt::PreciseTimer);
+                connect(m_lineBatchTimer, &QTimer::timeout, this, &ZirCommunicationThread::emitLineBatches);
+            }
+            // While chunks stream in, the one after the interval hands the records over before the timer.
+            if (!m_lineBatchTimer->isActive())
+                m_lineBatchTimer->start(int(kLineBatchMs - since) + kLineBatchMs / 2);
+        }
+    }
     emitBatch(m_heatBatch, &ZirCommunicationThread::sigGetHeatDataBatch);
     emitBatch(m_4417HeatBatch, &ZirCommunicationThread::sigGet4417HeatDataBatch);
     emitBatch(m_8843HistBatch, &ZirCommunicationThread::sigGet8843HistDataBatch);
@@ -477,6 +501,7 @@ void ZirCommunicationThread::decodeLineChartData(const QByteArray &payload)
     if (!m_kxs1304) {
         ZirLineData data;
         if (data.initData(payload)) {
+            data.setReceivedMs(m_chunkReceivedMs);
             emit sigGetLineData(data);
             m_lineBatch.append(data);
         } else {
@@ -544,6 +569,7 @@ void ZirCommunicationThread::decode8843LineData(const QByteArray &payload)
 {
     ZirLqr8843LineData data;
     if (data.init8843LineData(payload)) {
+        data.setReceivedMs(m_chunkReceivedMs);
         emit sigGet8843LineData(data);
         m_8843LineBatch.append(data);
     } else {
@@ -563,6 +589,7 @@ void ZirCommunicationThread::decode4417LineData(const QByteArray &payload)
 {
     ZirKxs1332LineData data;
     if (data.initLineData(payload, m_streamConfig.line)) {
+        data.setReceivedMs(m_chunkReceivedMs);
         emit sigGet4417LineData(data);
         m_4417LineBatch.append(data);
     } else {

@@ -17,6 +17,7 @@
 #include "device/ZirPayloadData.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QThread>
 #include <QVector>
@@ -64,9 +65,13 @@ public:
     static constexpr int kParallelMinBytes = ZirFrameReader::kParallelMinBytes;
     // Reply wait of a synchronous request.
     static constexpr int kSyncWaitMs = 1000;
+    // Line records, which come thousands a second, are handed over at most once per kLineBatchMs (about
+    // one display frame; the line chart draws no faster), each stamped with when its chunk was received.
+    // Records held when no chunk follows go by a timer, at most kLineBatchMs / 2 after they were due.
+    static constexpr int kLineBatchMs = 16;
 
-    // The receive path for one chunk of received bytes: frames are read, checked and dispatched, line
-    // records are signalled as one batch per chunk. The transport's chunks reach it through
+    // The receive path for one chunk of received bytes: frames are read, checked and dispatched, the
+    // records of the frequent streams are signalled in batches. The transport's chunks reach it through
     // slotRecvSerialData; tests and benchmarks call it directly on an object they own.
     void receive(const QByteArray &chunk);
     // The KXM4417-family configuration the decoders use. It is taken from the process-wide settings when
@@ -101,7 +106,7 @@ signals:
     void sigGet587SumHistData(QVector<double> data);
     // The records of one received chunk in arrival order, per kind of the streams that come many frames a
     // second (the per-frame signals above carry the same records one by one); receivers on another thread
-    // take these, one queued call per chunk.
+    // take these, one queued call per chunk. Line records are batched over chunks (kLineBatchMs).
     void sigGetLineDataBatch(QVector<ZirLineData> data);
     void sigGet8843LineDataBatch(QVector<ZirLqr8843LineData> data);
     void sigGet4417LineDataBatch(QVector<ZirKxs1332LineData> data);
@@ -133,6 +138,8 @@ private:
     // the reader found good itself and hands only the others here.
     void handleFrameData(const QByteArray &frame);
     void emitBatches();
+    // Hands over the held line records, whatever their age.
+    void emitLineBatches();
     template <typename T>
     void emitBatch(QVector<T> &batch, void (ZirCommunicationThread::*signal)(QVector<T>));
     void decodeCmdData(quint8 address, quint8 cmd, const QByteArray &payload);
@@ -158,7 +165,8 @@ private:
     ZirFrameReader::Sink m_frameSink;
     QByteArray m_payloadView;
     Zir4417StreamConfig m_streamConfig;
-    // Records of the chunk being received, signalled together when it is done.
+    // Records of the chunk being received, signalled together when it is done; line records since the
+    // last hand-over.
     QVector<ZirLineData> m_lineBatch;
     QVector<ZirLqr8843LineData> m_8843LineBatch;
     QVector<ZirKxs1332LineData> m_4417LineBatch;
@@ -172,6 +180,9 @@ private:
     QString m_deviceName;
     bool m_kxs1304 = false;          // m_deviceName is "KXS1304M": line frames are sub-frames
     QTimer *m_fpsTimer = nullptr;
+    qint64 m_chunkReceivedMs = -1;      // receive time of the chunk being read
+    QElapsedTimer m_sinceLineBatch;     // since line records were last handed over
+    QTimer *m_lineBatchTimer = nullptr; // hands over held line records when no chunk follows
     quint8 m_syncCmd = 0;
     bool m_syncWaiting = false;
     QByteArray m_syncData;

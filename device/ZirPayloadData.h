@@ -3,13 +3,15 @@
 // Payload records of the data frames of the address-3 modules (KXS1304M, KXS1307M, KXS1312M) and of the
 // LQR8843 module. Each record is filled once from one frame's payload and then travels by value.
 
+#include "device/ZirReceivedAt.h"
+
 #include <QByteArray>
 #include <QMetaType>
 #include <QString>
 #include <QVector>
 
 // One line-stream sample: seven little-endian words in reverse field order.
-class ZirLineData
+class ZirLineData : public ZirReceivedAt
 {
 public:
     bool initData(const QByteArray &payload);
@@ -75,7 +77,7 @@ private:
 };
 
 // LQR8843 line sample: four big-endian words and two bytes; value0 is the distance.
-class ZirLqr8843LineData
+class ZirLqr8843LineData : public ZirReceivedAt
 {
 public:
     bool init8843LineData(QByteArray payload);

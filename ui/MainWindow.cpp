@@ -408,10 +408,14 @@ void MainWindow::fixDistanceWidth(int precision)
     m_distancePrecision = precision;
 }
 
-void MainWindow::slotGetLineData(double value)
+void MainWindow::slotGetLineData(double value, qint64 timeMs)
 {
-    if (m_chart && !std::isnan(value) && value < 65535.0)
-        m_chart->setChartData(QVector<double>{value});
+    if (m_chart && !std::isnan(value) && value < 65535.0) {
+        if (auto *line = qobject_cast<ZirLineChart *>(m_chart))
+            line->addValue(value, timeMs);
+        else
+            m_chart->setChartData(QVector<double>{value});
+    }
     m_distanceValue = value;
     // The first value after a pause shows at once, later ones with the next display frame.
     m_distancePacer->requestNowOrLater();

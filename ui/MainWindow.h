@@ -66,7 +66,7 @@ public slots:
     void slot2265PerferencesTriggered();
     void slotSysLogTriggered();
     void slotGetVersion(QString version);
-    void slotGetLineData(double value);
+    void slotGetLineData(double value, qint64 timeMs);
     void slotGet1304AngleData(QVector<double> zones);
     void slotGetHisData(QVector<double> bins);
     void slotGetHeatData(QVector<double> values, int width, int height);

@@ -181,6 +181,7 @@ private slots:
     void lineStreamAndSaving();
     void savedLineTicksKeepOrderAndTime_data();
     void savedLineTicksKeepOrderAndTime();
+    void lineBatchTicksPerReceiveInterval();
     void kxm4417LineStream();
     void histogramFirstOfInterval();
     void histogramThroughModule_data();
@@ -785,6 +786,40 @@ void TestBll::savedLineTicksKeepOrderAndTime()
                  qPrintable(where));
         QVERIFY2(row.fullTime == row.time, qPrintable(where));
     }
+}
+
+// Line records that reach the business layer in one late batch give one tick per interval they were
+// received in, each the mean of its own interval's values and timed at that interval's end.
+void TestBll::lineBatchTicksPerReceiveInterval()
+{
+    QVERIFY(connectProduct(QStringLiteral("KXS1307M"), Line));
+    m_sim->setReply(3, 0x06, boardInfoBlock(1.f, 0.f));
+    setLineChartFPS(100);
+    QSignalSpy lines(m_bll, &ZirBll::sigGetLineData);
+    QVERIFY(m_bll->startStream());
+    QTest::qWait(150);
+    const qint64 early = ZirReceivedAt::clockMs() - 100;
+    QVector<ZirLineData> batch;
+    // Three groups 30 ms (three intervals) apart; the records of a group share their receive time.
+    for (const auto &group : {qMakePair(0, QVector<quint16>{100, 200}), qMakePair(30, QVector<quint16>{300}),
+                              qMakePair(60, QVector<quint16>{400, 500, 600})}) {
+        for (quint16 v : group.second) {
+            ZirLineData record = lineRecord(v);
+            record.setReceivedMs(early + group.first);
+            batch << record;
+        }
+    }
+    const qint64 wallNow = QDateTime::currentMSecsSinceEpoch();
+    emit ZirCommunicationThread::instance()->sigGetLineDataBatch(batch);
+    QCOMPARE(lines.count(), 3); // every interval has ended: all three tick at once
+    QCOMPARE(lines.at(0).at(0).toDouble(), 150.0);
+    QCOMPARE(lines.at(1).at(0).toDouble(), 300.0);
+    QCOMPARE(lines.at(2).at(0).toDouble(), 500.0);
+    const qint64 t0 = lines.at(0).at(1).toLongLong();
+    QCOMPARE(lines.at(1).at(1).toLongLong() - t0, qint64(30));
+    QCOMPARE(lines.at(2).at(1).toLongLong() - t0, qint64(60));
+    QVERIFY2(t0 > wallNow - 120 && t0 <= wallNow - 80, qPrintable(QString::number(wallNow - t0)));
+    m_bll->stopStream();
 }
 
 void TestBll::kxm4417LineStream()

@@ -1,9 +1,12 @@
-// The chart pacer and its buffers on their own: interval from the FPS setting, the tick, and what a buffer
+// The chart pacer and its buffers on their own: interval from the FPS setting, the ticks, and what a buffer
 // keeps of an interval; and the business layer's log categories as a user finds them.
 
 #include "bll/ZirBllLog.h"
 #include "bll/ZirChartPacer.h"
+#include "device/ZirReceivedAt.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -25,8 +28,9 @@ class TestChartPacer : public QObject
 private slots:
     void intervalFromFps_data();
     void intervalFromFps();
-    void ticksAtItsInterval();
-    void restsUntilDataArrive();
+    void ticksOnlyForRecords();
+    void recordsTickInTheirOwnInterval();
+    void waitsForLateRecords();
     void keepFirst();
     void keepSome();
     void keepAll();
@@ -62,7 +66,8 @@ void TestChartPacer::intervalFromFps()
         QVERIFY(g_critical.join(QLatin1Char('\n')).contains(QLatin1String("fps can not set to 0")));
 }
 
-void TestChartPacer::ticksAtItsInterval()
+// A tick comes after each interval that brought records, and only then.
+void TestChartPacer::ticksOnlyForRecords()
 {
     ZirChartPacer pacer("zero");
     pacer.setFps(100);
@@ -70,45 +75,93 @@ void TestChartPacer::ticksAtItsInterval()
     QVERIFY(!pacer.isActive());
     pacer.start();
     QVERIFY(pacer.isActive());
-    QTRY_VERIFY(ticks.count() >= 3);
+    QTest::qWait(50);
+    QCOMPARE(ticks.count(), 0);
+    QVERIFY(!pacer.isPending());
+
+    for (int round = 1; round <= 2; ++round) {
+        pacer.arrive();
+        QVERIFY(pacer.isPending());
+        QTRY_COMPARE(ticks.count(), round);
+        QVERIFY(!pacer.isPending());
+        QTest::qWait(50);
+        QCOMPARE(ticks.count(), round);
+    }
+
+    // A stopped stream drops what waits and is not woken by records that still arrive.
+    pacer.arrive();
     pacer.stop();
     QVERIFY(!pacer.isActive());
-    const int count = ticks.count();
+    QVERIFY(!pacer.isPending());
+    pacer.arrive();
+    QVERIFY(!pacer.isPending());
     QTest::qWait(50);
-    QCOMPARE(ticks.count(), count);
+    QCOMPARE(ticks.count(), 2);
 }
 
-void TestChartPacer::restsUntilDataArrive()
+// Records that reach the pacer late, in one batch, each count for the tick of the interval they were
+// received in; the ticks carry the times of their intervals' ends. A record received before a tick that
+// already ran counts for the next one.
+void TestChartPacer::recordsTickInTheirOwnInterval()
 {
+    constexpr int kInterval = 10;
+    ZirChartPacer pacer("zero");
+    pacer.setFps(1000 / kInterval);
+    ZirPacedBuffer<int> kept(ZirPacedBuffer<int>::KeepAll);
+    QVector<QVector<int>> shown;
+    QVector<qint64> times;
+    connect(&pacer, &ZirChartPacer::sigTick, &pacer, [&] {
+        shown << kept.takeAll();
+        times << pacer.tickTimeMs();
+    });
+    // The schedule starts at `begin` or a millisecond later; the stamps below stay clear of both ends of
+    // their intervals.
+    const qint64 begin = ZirReceivedAt::clockMs();
+    pacer.start();
+    QVERIFY(ZirReceivedAt::clockMs() - begin <= 1);
+    QTest::qWait(70);
+    const auto take = [&](int value, qint64 at) {
+        pacer.arrive(begin + at);
+        kept.offer(value);
+    };
+    take(1, 2);
+    take(2, 5);
+    QCOMPARE(shown.size(), 0);
+    take(3, 15); // a later interval: the first tick runs at once
+    QCOMPARE(shown, (QVector<QVector<int>>{{1, 2}}));
+    take(4, 16);
+    take(5, 45);
+    QCOMPARE(shown, (QVector<QVector<int>>{{1, 2}, {3, 4}}));
+    // The batch is done: the last interval ended long ago.
+    pacer.settle();
+    QCOMPARE(shown, (QVector<QVector<int>>{{1, 2}, {3, 4}, {5}}));
+    QVERIFY(!pacer.isPending());
+    take(6, 3); // late
+    QVERIFY(pacer.isPending());
+    QTRY_COMPARE(shown.size(), 4);
+    QCOMPARE(shown.last(), QVector<int>{6});
+    QCOMPARE(times.size(), 4);
+    QCOMPARE(times.at(1) - times.at(0), qint64(kInterval));
+    QCOMPARE(times.at(2) - times.at(1), qint64(3 * kInterval));
+    QCOMPARE(times.at(3) - times.at(2), qint64(kInterval));
+    // Wall-clock times of the ends of the intervals, not of when the ticks ran.
+    QVERIFY(times.at(2) < QDateTime::currentMSecsSinceEpoch() - kInterval);
+}
+
+// A pacer whose records can come late lets a tick wait that long past the end of its interval.
+void TestChartPacer::waitsForLateRecords()
+{
+    constexpr int kLateness = 40;
     ZirChartPacer pacer("zero");
     pacer.setFps(100);
+    pacer.setLatenessMs(kLateness);
     QSignalSpy ticks(&pacer, &ZirChartPacer::sigTick);
-    // A tick with nothing to show lets the timer rest: the stream still runs, nothing ticks.
-    connect(&pacer, &ZirChartPacer::sigTick, &pacer, &ZirChartPacer::rest);
     pacer.start();
+    QElapsedTimer waited;
+    waited.start();
+    pacer.arrive();
     QTRY_COMPARE(ticks.count(), 1);
-    QVERIFY(pacer.isActive());
-    QVERIFY(!pacer.isTicking());
-    QTest::qWait(50);
-    QCOMPARE(ticks.count(), 1);
-
-    // Data arrive: the next tick comes within an interval, then the timer rests again.
-    pacer.wake();
-    QVERIFY(pacer.isTicking());
-    QTRY_COMPARE(ticks.count(), 2);
-    QVERIFY(!pacer.isTicking());
-
-    // Woken ticks go on at the whole interval while there is something to show.
-    disconnect(&pacer, &ZirChartPacer::sigTick, &pacer, &ZirChartPacer::rest);
-    pacer.wake();
-    QTRY_VERIFY(ticks.count() >= 5);
-    QVERIFY(pacer.isTicking());
-
-    // A stopped stream is not woken by data that still arrive.
-    pacer.stop();
-    pacer.wake();
-    QVERIFY(!pacer.isActive());
-    QVERIFY(!pacer.isTicking());
+    QVERIFY2(waited.elapsed() >= kLateness, qPrintable(QString::number(waited.elapsed())));
 }
 
 void TestChartPacer::keepFirst()

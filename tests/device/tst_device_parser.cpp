@@ -141,7 +141,7 @@ private slots:
     void damagedStreamGivesSameEventsWhateverTheSplit();
     void heatFrameIsLogged();
     void noLinePerDataFrameByDefault();
-    void lineFramesComeAsOneBatchPerChunk();
+    void lineFramesComeInPacedBatches();
     void frequentRecordsComeAsOneBatchPerChunk();
     void crcErrorLineIsBounded();
     void largeChunkKeepsArrivalOrder();
@@ -391,15 +391,25 @@ void TestDeviceParser::noLinePerDataFrameByDefault()
     QVERIFY(r.events.size() >= 45);
 }
 
-void TestDeviceParser::lineFramesComeAsOneBatchPerChunk()
+// Line records are handed over in batches at most once per kLineBatchMs, the first at once, none lost, in
+// arrival order, each with its chunk's receive time; what is still held goes without a further chunk.
+void TestDeviceParser::lineFramesComeInPacedBatches()
 {
     ZirCommunicationThread t;
     QList<QVector<quint16>> batches;
-    QObject::connect(&t, &ZirCommunicationThread::sigGetLineDataBatch, [&batches](QVector<ZirLineData> b) {
+    QVector<qint64> stamps;
+    QElapsedTimer sinceFirst;
+    QVector<qint64> handedAt;
+    QObject::connect(&t, &ZirCommunicationThread::sigGetLineDataBatch, [&](QVector<ZirLineData> b) {
         QVector<quint16> v;
-        for (const ZirLineData &d : b)
+        for (const ZirLineData &d : b) {
             v << d.getValue(3);
+            stamps << d.receivedMs();
+        }
         batches << v;
+        handedAt << (sinceFirst.isValid() ? sinceFirst.elapsed() : 0);
+        if (!sinceFirst.isValid())
+            sinceFirst.start();
     });
     int kxm = 0;
     int lqr = 0;
@@ -407,14 +417,34 @@ void TestDeviceParser::lineFramesComeAsOneBatchPerChunk()
                      [&kxm](QVector<ZirKxs1332LineData> b) { kxm += b.size(); });
     QObject::connect(&t, &ZirCommunicationThread::sigGet8843LineDataBatch,
                      [&lqr](QVector<ZirLqr8843LineData> b) { lqr += b.size(); });
+
+    const qint64 before = ZirReceivedAt::clockMs();
     const QByteArray third = lineFrame(3);
     feed(t, lineFrame(1) + histFrame(0) + lineFrame(2) + third.left(5));
+    QCOMPARE(batches, (QList<QVector<quint16>>{{1, 2}})); // the first at once
     feed(t, third.mid(5) + zirsim::frame(4, 0x01, zirsim::kxm4417LinePayload({1000}, 4))
                 + zirsim::frame(2, 0x01, zirsim::lqr8843LinePayload(5)) + lineFrame(4));
-    feed(t, histFrame(1)); // no line frame: no batch
-    QCOMPARE(batches, (QList<QVector<quint16>>{{1, 2}, {3, 4}}));
+    feed(t, histFrame(1));
+    QVector<quint16> expected{1, 2, 3, 4};
+    for (quint16 v = 5; v < 200; ++v) {
+        feed(t, lineFrame(v));
+        expected << v;
+    }
+    const qint64 after = ZirReceivedAt::clockMs();
+    QTRY_COMPARE(stamps.size(), expected.size());
+    QVector<quint16> all;
+    for (const QVector<quint16> &b : batches)
+        all += b;
+    QCOMPARE(all, expected);
     QCOMPARE(kxm, 1);
     QCOMPARE(lqr, 1);
+    for (qint64 stamp : stamps)
+        QVERIFY(stamp >= before && stamp <= after);
+    for (int i = 1; i < handedAt.size(); ++i)
+        QVERIFY2(handedAt.at(i) - handedAt.at(i - 1) >= ZirCommunicationThread::kLineBatchMs - 1,
+                 qPrintable(QString::number(handedAt.at(i) - handedAt.at(i - 1))));
+    QVERIFY2(batches.size() <= 2 + (after - before) / ZirCommunicationThread::kLineBatchMs,
+             qPrintable(QString::number(batches.size())));
 }
 
 void TestDeviceParser::frequentRecordsComeAsOneBatchPerChunk()

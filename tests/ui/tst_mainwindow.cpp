@@ -28,6 +28,16 @@ using namespace zirui;
 
 Q_DECLARE_METATYPE(MainWindow::LinkState)
 
+namespace {
+
+// A line tick as the business layer signals it, timed now unless a time is given.
+void emitLineTick(double value, qint64 timeMs = -1)
+{
+    emit ZirBll::instance()->sigGetLineData(value, timeMs < 0 ? QDateTime::currentMSecsSinceEpoch() : timeMs);
+}
+
+} // namespace
+
 class TstMainWindow : public QObject
 {
     Q_OBJECT
@@ -419,9 +429,13 @@ void TstMainWindow::lineValueDisplay()
     QVERIFY(chart);
     QCPGraph *graph = chart->findChild<QCustomPlot *>()->graph(0);
     const int points = graph->dataCount();
-    emit ZirBll::instance()->sigGetLineData(value);
+    // A tick that ran late: the point goes where its time is.
+    const qint64 tickTime = QDateTime::currentMSecsSinceEpoch() - 20;
+    emitLineTick(value, tickTime);
     QCOMPARE(child<QLabel>(m_window, "lbl_LOCS_OUT")->text(), shown);
     QCOMPARE(graph->dataCount(), points + (drawn ? 1 : 0));
+    if (drawn)
+        QCOMPARE(graph->data()->at(graph->dataCount() - 1)->key, tickTime / 1000.0);
 }
 
 // Line ticks beyond the screen's rate: the distance display takes at most one new text per display frame (the
@@ -430,7 +444,6 @@ void TstMainWindow::distanceDisplayPacedToFrames()
 {
     QLabel *distance = child<QLabel>(m_window, "lbl_LOCS_OUT");
     const int frameMs = ZirFramePacer(distance, [] {}).frameMs();
-    ZirBll *bll = ZirBll::instance();
     int changes = 0;
     QString last = distance->text();
     // Looked at after every value and every pass of the event loop: each can set one text at most.
@@ -443,11 +456,11 @@ void TstMainWindow::distanceDisplayPacedToFrames()
     constexpr int kValues = 1000;
     QElapsedTimer clock;
     clock.start();
-    emit bll->sigGetLineData(1);
+    emitLineTick(1);
     QCOMPARE(distance->text(), QString("    1.00"));
     look();
     for (int i = 2; i <= kValues; ++i) {
-        emit bll->sigGetLineData(i);
+        emitLineTick(i);
         look();
         QCoreApplication::processEvents();
         look();
@@ -567,14 +580,14 @@ void TstMainWindow::dataGoesOnlyToAFittingChart()
     // Neither histogram nor heat data reach a widget that takes its data itself; line values reach the label.
     emit bll->sigGetHistogramData(QVector<double>(1024, 3));
     emit bll->sigGet4417HeatData({QVector<double>(4, 1)}, {"a:"}, 2, 2);
-    emit bll->sigGetLineData(42.0);
+    emitLineTick(42.0);
     QCOMPARE(child<QLabel>(m_window, "lbl_LOCS_OUT")->text(), QString("   42.00"));
 
     m_window->on_cmb_chart_type_currentIndexChanged("热力图");
     auto *heat = m_window->findChild<ZirColorMapChart *>();
     auto *map = qobject_cast<QCPColorMap *>(heat->findChild<QCustomPlot *>()->plottable(0));
     emit bll->sigGetHistogramData(QVector<double>(1024, 3));
-    emit bll->sigGetLineData(5.0);
+    emitLineTick(5.0);
     QVector<double> values;
     for (int i = 0; i < 6; ++i)
         values << 10 * i;
@@ -813,13 +826,13 @@ void TstMainWindow::distanceDisplayNeedsNoLayout()
     QLabel *distance = child<QLabel>(m_window, "lbl_LOCS_OUT");
     for (QWidget *w = distance->parentWidget(); w; w = w->parentWidget())
         w->installEventFilter(&requests);
-    emit ZirBll::instance()->sigGetLineData(1);
+    emitLineTick(1);
     QTest::qWait(100); // the window settles after its start
     requests.count = 0;
     requests.where.clear();
     const QString before = distance->text();
     for (double value : {12345.67, 3.0, std::numeric_limits<double>::quiet_NaN(), -1234.5, 65534.99}) {
-        emit ZirBll::instance()->sigGetLineData(value);
+        emitLineTick(value);
         QCoreApplication::processEvents();
     }
     QVERIFY(distance->text() != before);
