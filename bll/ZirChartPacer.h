@@ -42,7 +42,7 @@ public:
     // Whether the stream's ticks run.
     bool isActive() const { return m_running; }
 
-    // A record received at `receivedMs` (ZirReceivedAt's clock; -1: now) is about to be kept for a tick.
+    // A record received at `receivedMs` (ZirReceivedAt::clockMs; -1: now) is about to be kept for a tick.
     // The tick of the records kept so far runs first when the record falls in a later interval, so each
     // tick shows the records of its own interval, however they are batched on the way. Records that
     // come after a later interval's tick already ran count for the next tick.
@@ -68,7 +68,7 @@ private:
     void arm();
 
     QTimer m_timer;
-    qint64 m_startMs = 0;  // the schedule's start, on ZirReceivedAt's clock
+    qint64 m_startMs = 0;  // the schedule's start, in ZirReceivedAt::clockMs
     qint64 m_nextTick = 1; // the tick the kept records belong to (due at m_startMs + tick x interval)
     qint64 m_lastTick = 0; // the last tick that ran
     qint64 m_wallOffsetMs = 0; // wall-clock time minus the clock's, taken when the schedule starts

@@ -1,23 +1,23 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QtGlobal>
 
-// When the bytes of a record were received: milliseconds on QElapsedTimer's clock (its
-// msecsSinceReference()), so a receiver can place records that reach it later, in batches, by when they
-// came. -1 for a record that was not made from received bytes.
+#include <chrono>
+
+// When the bytes of a record were received, in milliseconds of clockMs(), so a receiver can place records
+// that reach it later, in batches, by when they came. -1 for a record that was not made from received
+// bytes.
 class ZirReceivedAt
 {
 public:
     qint64 receivedMs() const { return m_receivedMs; }
     void setReceivedMs(qint64 ms) { m_receivedMs = ms; }
 
-    // The clock's time now.
+    // A monotonic clock: milliseconds since an arbitrary point, never going back.
     static qint64 clockMs()
     {
-        QElapsedTimer now;
-        now.start();
-        return now.msecsSinceReference();
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
     }
 
 private:
