@@ -7,7 +7,8 @@
 class ZirPlot;
 
 // Draws a plot at most once per display frame, however often its data change: a request starts one replot
-// at the next frame boundary after the last replot, and requests until then are covered by it. The data
+// at the next frame boundary (shared with the thread's other frame pacers), and requests until then are
+// covered by it. The data
 // themselves change at once; only the drawing waits, for at most one frame. A plot that is not visible is
 // not drawn: the replot it missed is made when it is shown.
 class ZirReplotPacer : public QObject

@@ -417,8 +417,8 @@ void MainWindow::slotGetLineData(double value, qint64 timeMs)
             m_chart->setChartData(QVector<double>{value});
     }
     m_distanceValue = value;
-    // The first value after a pause shows at once, later ones with the next display frame.
-    m_distancePacer->requestNowOrLater();
+    // Shown with the chart's frame: the last value of the ticks of one pass, painted with the plot.
+    m_distancePacer->request();
 }
 
 void MainWindow::showDistance()

@@ -3,6 +3,7 @@
 #include "charts/ZirCachedTicker.h"
 #include "charts/ZirColorMapChart.h"
 #include "charts/ZirFastBars.h"
+#include "charts/ZirFramePacer.h"
 #include "charts/ZirHistHeatChartWidget.h"
 #include "charts/ZirHistogramChart.h"
 #include "charts/ZirLineChart.h"
@@ -180,6 +181,7 @@ private slots:
     void lineChart_clearKeepsStamps();
     void lineChart_followsConfiguredRange();
     void lineChart_drawsAtMostOncePerFrame();
+    void framePacers_shareFrames();
     void lineChart_drawsAsQCustomPlot_data();
     void lineChart_drawsAsQCustomPlot();
     void lineChart_tickLabelsInLocalTime_data();
@@ -380,6 +382,33 @@ void TestCharts::lineChart_drawsAtMostOncePerFrame()
     // Clearing shows at once.
     chart.clearChart();
     QCOMPARE(replots, 2);
+}
+
+// Pacers asked in one pass run in one frame, together, whatever each ran last: the widgets they change are
+// painted in one pass.
+void TestCharts::framePacers_shareFrames()
+{
+    QWidget widget;
+    QStringList runs;
+    bool passEnded = false;
+    ZirFramePacer *other = nullptr;
+    ZirFramePacer first(&widget, [&] {
+        runs << QStringLiteral("first");
+        if (runs.size() == 1) {
+            // Just ran, so not due before the next frame; the other never ran.
+            first.request();
+            other->request();
+        } else {
+            QTimer::singleShot(0, &widget, [&] { passEnded = true; });
+        }
+    });
+    ZirFramePacer second(&widget, [&] { runs << (passEnded ? QStringLiteral("second, later") : QStringLiteral("second")); });
+    other = &second;
+    first.request();
+    QTRY_COMPARE(runs.size(), 3);
+    QCOMPARE(runs, (QStringList{"first", "first", "second"}));
+    QVERIFY(!first.isPending());
+    QVERIFY(!second.isPending());
 }
 
 void TestCharts::lineChart_drawsAsQCustomPlot_data()

@@ -432,14 +432,14 @@ void TstMainWindow::lineValueDisplay()
     // A tick that ran late: the point goes where its time is.
     const qint64 tickTime = QDateTime::currentMSecsSinceEpoch() - 20;
     emitLineTick(value, tickTime);
-    QCOMPARE(child<QLabel>(m_window, "lbl_LOCS_OUT")->text(), shown);
+    QTRY_COMPARE(child<QLabel>(m_window, "lbl_LOCS_OUT")->text(), shown);
     QCOMPARE(graph->dataCount(), points + (drawn ? 1 : 0));
     if (drawn)
         QCOMPARE(graph->data()->at(graph->dataCount() - 1)->key, tickTime / 1000.0);
 }
 
 // Line ticks beyond the screen's rate: the distance display takes at most one new text per display frame (the
-// first at once) and ends with the last value.
+// first at the next pass of the event loop) and ends with the last value.
 void TstMainWindow::distanceDisplayPacedToFrames()
 {
     QLabel *distance = child<QLabel>(m_window, "lbl_LOCS_OUT");
@@ -457,7 +457,7 @@ void TstMainWindow::distanceDisplayPacedToFrames()
     QElapsedTimer clock;
     clock.start();
     emitLineTick(1);
-    QCOMPARE(distance->text(), QString("    1.00"));
+    QTRY_COMPARE(distance->text(), QString("    1.00"));
     look();
     for (int i = 2; i <= kValues; ++i) {
         emitLineTick(i);
@@ -581,7 +581,7 @@ void TstMainWindow::dataGoesOnlyToAFittingChart()
     emit bll->sigGetHistogramData(QVector<double>(1024, 3));
     emit bll->sigGet4417HeatData({QVector<double>(4, 1)}, {"a:"}, 2, 2);
     emitLineTick(42.0);
-    QCOMPARE(child<QLabel>(m_window, "lbl_LOCS_OUT")->text(), QString("   42.00"));
+    QTRY_COMPARE(child<QLabel>(m_window, "lbl_LOCS_OUT")->text(), QString("   42.00"));
 
     m_window->on_cmb_chart_type_currentIndexChanged("热力图");
     auto *heat = m_window->findChild<ZirColorMapChart *>();
