@@ -1,8 +1,10 @@
 #include "charts/ZirFramePacer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVector>
 #include <QWidget>
 #include <QtMath>
@@ -57,13 +59,10 @@ private:
     void runFrame()
     {
         m_lastFrame.start();
-        // An action may ask again (for the next frame) or delete another pacer: each one runs from the
-        // list as it is taken.
-        const QVector<ZirFramePacer *> pending = std::exchange(m_pending, {});
-        for (ZirFramePacer *pacer : pending) {
-            if (!m_running.contains(pacer))
-                m_running.append(pacer);
-        }
+        // An action may ask again (for the next frame), delete another pacer or open a nested event loop that
+        // runs the next frame: each pacer runs from the list as it is taken. A pacer waiting in it is still
+        // pending, so it is not asked for twice.
+        m_running += std::exchange(m_pending, {});
         while (!m_running.isEmpty()) {
             ZirFramePacer *pacer = m_running.takeFirst();
             pacer->m_pending = false;
