@@ -293,20 +293,25 @@ void ZirRegisterConfDlg::on_btnRgImport_clicked()
             append(QStringLiteral("import register %1 refused, val : %2 (%3)").arg(name, valueText, reason));
             continue;
         }
-        if ((value & ~r->valueMask()) != 0) {
-            append(QStringLiteral("import register %1 refused, val : %2 (bits outside the register's fields)")
-                       .arg(name, valueText));
+        if ((value & ~r->widthMask()) != 0) {
+            append(QStringLiteral("import register %1 refused, val : %2 (wider than the register)").arg(name, valueText));
             continue;
         }
+        // Bits that no field covers (reserved bits often read 1) are not written: the fields are packed.
+        const quint32 leftOut = value & ~r->valueMask();
+        const QString note = leftOut == 0
+            ? QString()
+            : QStringLiteral(" (bits 0x%1 left out: no field covers them)")
+                  .arg(hex(leftOut, qMin(8, int(r->m_units) * r->m_unitBytes * 2)));
         r->setValue(value);
         const int result = bll->syncWriteRegister(r->writeValueCmd());
         if (result == 0) {
-            append(QStringLiteral("import register %1 success, val : %2").arg(name, valueText));
+            append(QStringLiteral("import register %1 success, val : %2").arg(name, valueText) + note);
         } else if (!bll->lastRegisterReplied()) {
             append(QStringLiteral("import register stopped: register %1 gave no reply.").arg(name));
             return;
         } else {
-            append(QStringLiteral("import register %1 failed, val : %2").arg(name, valueText));
+            append(QStringLiteral("import register %1 failed, val : %2").arg(name, valueText) + note);
         }
     }
     append(QStringLiteral("import register config file(%1) finished.").arg(path) + QStringLiteral("\r\n"));
