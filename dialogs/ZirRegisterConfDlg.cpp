@@ -217,8 +217,14 @@ void ZirRegisterConfDlg::on_btnRgExport_clicked()
         append(TextNotConnected);
         return;
     }
-    const QString path = QFileDialog::getSaveFileName(this, tr("导出为"), QDir::currentPath(),
-                                                      tr("Xlsx Files (*.xlsx);;All Files (*)"));
+    QFileDialog chooser(this, tr("导出为"), QDir::currentPath(), tr("Xlsx Files (*.xlsx);;All Files (*)"));
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without a suffix saves NAME.xlsx, as the platform's dialog on Windows does, so the
+    // import's filter finds the file; the overwrite question is asked for that name.
+    chooser.setDefaultSuffix(QStringLiteral("xlsx"));
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return;
+    const QString path = chooser.selectedFiles().constFirst();
     if (path.isEmpty())
         return;
     // A fresh workbook: no row of an older file under that name survives.

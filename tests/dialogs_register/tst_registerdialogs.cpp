@@ -131,6 +131,7 @@ private slots:
     void exportImportRoundTrip();
     void exportImportWritesReservedBitRegistersBack();
     void importLeavesOutBitsNoFieldCovers();
+    void exportAddsTheSuffix();
     void exportStopsAtASilentRegister();
     void importStopsAtASilentRegister();
     void exportReplacesAnOlderFile();
@@ -450,6 +451,19 @@ void TstRegisterDialogs::importLeavesOutBitsNoFieldCovers()
     QCOMPARE(lines.at(1), QString("import register boost success, val : 0xffff (bits 0xfc8e left out: no field covers them)"));
     QCOMPARE(lines.at(2), QString("import register lqrint success, val : 0x1f1f"));
     QCOMPARE(lines.at(3), QString("import register rst_dly_ctl success, val : 0xFFFFFFFF"));
+}
+
+// A name typed without a suffix in Qt's own dialog is saved with ".xlsx", which the import's filter lists.
+void TstRegisterDialogs::exportAddsTheSuffix()
+{
+    connectProduct("KXS1307M");
+    const QString typed = m_dir.filePath("typed_without_suffix");
+    const QString log = exportTo(typed);
+    QVERIFY(m_driver->finished());
+    QVERIFY2(log.contains("export register success, output file: " + typed + ".xlsx"), qPrintable(log));
+    QVERIFY(QFile::exists(typed + ".xlsx"));
+    QVERIFY(!QFile::exists(typed));
+    QVERIFY(QDir(m_dir.path()).entryList({"*.xlsx"}).contains("typed_without_suffix.xlsx"));
 }
 
 void TstRegisterDialogs::exportStopsAtASilentRegister()
