@@ -25,23 +25,33 @@ CLocale cLocale()
 
 } // namespace
 
-double zirStrtodC(const QByteArray &text)
+double zirStrtodC(const QByteArray &text, bool *parsed)
 {
     // constData() is always followed by a NUL.
+    const char *begin = text.constData();
+    char *end = nullptr;
 #ifdef Q_OS_WIN
-    return _strtod_l(text.constData(), nullptr, cLocale());
+    const double v = _strtod_l(begin, &end, cLocale());
 #else
-    return strtod_l(text.constData(), nullptr, cLocale());
+    const double v = strtod_l(begin, &end, cLocale());
 #endif
+    if (parsed)
+        *parsed = end != begin;
+    return v;
 }
 
-long zirStrtolC(const QByteArray &text)
+long zirStrtolC(const QByteArray &text, bool *parsed)
 {
+    const char *begin = text.constData();
+    char *end = nullptr;
 #ifdef Q_OS_WIN
-    return _strtol_l(text.constData(), nullptr, 10, cLocale());
+    const long v = _strtol_l(begin, &end, 10, cLocale());
 #else
-    return strtol_l(text.constData(), nullptr, 10, cLocale());
+    const long v = strtol_l(begin, &end, 10, cLocale());
 #endif
+    if (parsed)
+        *parsed = end != begin;
+    return v;
 }
 
 #ifdef Q_OS_WIN

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -37,16 +38,19 @@ void trim(QByteArray &s)
     ltrim(s);
 }
 
-int iniToInt(const QByteArray &text)
+int iniToInt(const QByteArray &text, bool *ok)
 {
     // atoi reads as strtol does; a value beyond int keeps to the nearest int.
-    const long v = zirStrtolC(text);
+    const long v = zirStrtolC(text, ok);
     return int(qBound<long>(INT_MIN, v, INT_MAX));
 }
 
-double iniToDouble(const QByteArray &text)
+double iniToDouble(const QByteArray &text, bool *ok)
 {
-    return zirStrtodC(text);
+    const double v = zirStrtodC(text, ok);
+    if (ok && !std::isfinite(v))
+        *ok = false;
+    return v;
 }
 
 void IniFile::clear()
@@ -64,6 +68,10 @@ bool IniFile::load(const QByteArray &path)
     QFile file(QString::fromUtf8(path));
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    // Editors on Windows start a UTF-8 file with a byte-order mark; it is no part of the first line.
+    static const char bom[] = "\xEF\xBB\xBF";
+    if (file.peek(3) == QByteArray::fromRawData(bom, 3))
+        file.skip(3);
     QByteArray section, key, value;
     while (!file.atEnd()) {
         QByteArray line = file.readLine();
@@ -91,16 +99,10 @@ bool IniFile::parseLine(const QByteArray &rawLine, QByteArray &section, QByteArr
     if (m_currentSection.isEmpty())
         return false;
 
-    key.clear();
-    value.clear();
-    bool inValue = false;
-    for (char c : qAsConst(line)) {
-        if (c == '=') {
-            inValue = true;
-            continue;
-        }
-        (inValue ? value : key).append(c);
-    }
+    // The key ends at the first "="; the value is the whole rest of the line.
+    const int eq = line.indexOf('=');
+    key = eq < 0 ? line : line.left(eq);
+    value = eq < 0 ? QByteArray() : line.mid(eq + 1);
     section = m_currentSection;
     trim(key);
     trim(value);
@@ -163,13 +165,21 @@ QByteArray IniFile::getString(const QByteArray &section, const QByteArray &key, 
 int IniFile::getInt(const QByteArray &section, const QByteArray &key, int def) const
 {
     const QByteArray *v = find(section, key);
-    return v ? iniToInt(*v) : def;
+    if (!v)
+        return def;
+    bool ok = false;
+    const int n = iniToInt(*v, &ok);
+    return ok ? n : def;
 }
 
 double IniFile::getDouble(const QByteArray &section, const QByteArray &key, double def) const
 {
     const QByteArray *v = find(section, key);
-    return v ? iniToDouble(*v) : def;
+    if (!v)
+        return def;
+    bool ok = false;
+    const double d = iniToDouble(*v, &ok);
+    return ok ? d : def;
 }
 
 bool IniFile::getBool(const QByteArray &section, const QByteArray &key, bool def) const
@@ -279,7 +289,7 @@ void setHeatChartMediumColor(const QString &v) { writeText("HeatChart", "MediumC
 int getHeatChartFPS()
 {
     const double fps = readDouble("HeatChart", "FPS", 10);
-    if (!(fps > INT_MIN && fps < INT_MAX)) // NaN and values outside int range
+    if (!(fps > INT_MIN && fps < INT_MAX)) // values outside int range
         return 0;
     return int(fps);
 }

@@ -11,16 +11,20 @@ class IniFile
 public:
     using Section = QMap<QByteArray, QByteArray>;
 
-    // Adds the lines of the file at path to the store; false when the path is empty or the file can't be read.
+    // Adds the lines of the file at path to the store (a leading UTF-8 byte-order mark is skipped);
+    // false when the path is empty or the file can't be read.
     bool load(const QByteArray &path);
     // Writes the whole store to the path of the last load, atomically; false (and logged) on failure.
     bool save();
 
-    // Splits one line; true when it yields a key. Section lines update the carried current section.
+    // Splits one line at its first "=" (the value keeps any further "="); true when it yields a key.
+    // Section lines update the carried current section.
     bool parseLine(const QByteArray &line, QByteArray &section, QByteArray &key, QByteArray &value);
     void setValue(const QByteArray &section, const QByteArray &key, const QByteArray &value);
     void remove(const QByteArray &section, const QByteArray &key);
 
+    // The stored value, or def when the key is missing. A number that does not read (no number, or
+    // one that is not finite) reads as def as well.
     QByteArray getString(const QByteArray &section, const QByteArray &key, const QByteArray &def) const;
     int getInt(const QByteArray &section, const QByteArray &key, int def) const;
     double getDouble(const QByteArray &section, const QByteArray &key, double def) const;
@@ -46,8 +50,9 @@ void trim(QByteArray &s);
 // Numbers read as C's atoi (strtol, clamped to int) and atof (strtod) read them in the C locale,
 // whatever the user's locale: leading white space skipped, the longest numeric prefix taken (atof
 // also takes hexadecimal, "inf" and "nan"; an overflow reads as an infinity), no number gives 0.
-int iniToInt(const QByteArray &text);
-double iniToDouble(const QByteArray &text);
+// *ok (when given) is false when the text starts with no number, or with one that is not finite.
+int iniToInt(const QByteArray &text, bool *ok = nullptr);
+double iniToDouble(const QByteArray &text, bool *ok = nullptr);
 
 // The one process-wide store (created on first use, before anything reads it).
 IniFile &configIni();

@@ -6,8 +6,29 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QStringList>
 
+#include <climits>
 #include <cmath>
+
+namespace {
+
+// A bound (lo or hi) as QVariant::toInt reads it, numbers rounded to the nearest integer; false, with the
+// reason, for a number beyond the int range, which toInt would wrap.
+bool readBound(const QVariant &cell, int *bound, QString *why)
+{
+    bool number = false;
+    const double d = cell.toDouble(&number);
+    if (number && (std::isinf(d) || d <= double(INT_MIN) - 0.5 || d >= double(INT_MAX) + 0.5)) {
+        const QString shown = cell.type() == QVariant::String ? cell.toString() : QString::number(d, 'g', 15);
+        *why = QStringLiteral("bound %1 is beyond the int range").arg(shown);
+        return false;
+    }
+    *bound = cell.toInt();
+    return true;
+}
+
+} // namespace
 
 bool ZirLineChartCalibration::Init(QString path)
 {
@@ -29,10 +50,16 @@ bool ZirLineChartCalibration::Init(QString path)
         qCDebug(zirBll) << Q_FUNC_INFO << "LineChartCalibration Init failed.";
         return false;
     }
+    QStringList refusedRows;
     for (int r = 2; m_workbook->hasCell(r, 1); ++r) {
         CalibrationSegment segment;
-        segment.lo = m_workbook->read(r, 1).toInt();
-        segment.hi = m_workbook->read(r, 2).toInt();
+        QString why;
+        if (!readBound(m_workbook->read(r, 1), &segment.lo, &why)
+            || !readBound(m_workbook->read(r, 2), &segment.hi, &why)) {
+            refusedRows << QStringLiteral("row %1: %2").arg(r).arg(why);
+            qCDebug(zirBll) << Q_FUNC_INFO << path << refusedRows.last() << "- row skipped";
+            continue;
+        }
         segment.k = m_workbook->read(r, 3).toDouble();
         if (segment.k == 0.0 || !std::isfinite(segment.k))
             continue;
@@ -41,6 +68,17 @@ bool ZirLineChartCalibration::Init(QString path)
         if (!std::isfinite(segment.b))
             continue;
         m_segments.append(segment);
+    }
+    if (m_segments.isEmpty()) {
+        // Calibration on without a single segment would leave every distance uncalibrated, the module's
+        // K and B not applied either.
+        m_error = QStringLiteral("%1: sheet \"%2\" holds no calibration segment from row 2 on")
+                      .arg(path, m_workbook->currentSheetName());
+        if (!refusedRows.isEmpty())
+            m_error += QStringLiteral(" (%1)").arg(refusedRows.join(QStringLiteral("; ")));
+        qCDebug(zirBll) << Q_FUNC_INFO << m_error;
+        qCDebug(zirBll) << Q_FUNC_INFO << "LineChartCalibration Init failed.";
+        return false;
     }
     m_loaded = true;
     return true;

@@ -217,8 +217,14 @@ void ZirRegisterConfDlg::on_btnRgExport_clicked()
         append(TextNotConnected);
         return;
     }
-    const QString path = QFileDialog::getSaveFileName(this, tr("导出为"), QDir::currentPath(),
-                                                      tr("Xlsx Files (*.xlsx);;All Files (*)"));
+    QFileDialog chooser(this, tr("导出为"), QDir::currentPath(), tr("Xlsx Files (*.xlsx);;All Files (*)"));
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without a suffix saves NAME.xlsx, as the platform's dialog on Windows does, so the
+    // import's filter finds the file; the overwrite question is asked for that name.
+    chooser.setDefaultSuffix(QStringLiteral("xlsx"));
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return;
+    const QString path = chooser.selectedFiles().constFirst();
     if (path.isEmpty())
         return;
     // A fresh workbook: no row of an older file under that name survives.
@@ -293,20 +299,25 @@ void ZirRegisterConfDlg::on_btnRgImport_clicked()
             append(QStringLiteral("import register %1 refused, val : %2 (%3)").arg(name, valueText, reason));
             continue;
         }
-        if ((value & ~r->valueMask()) != 0) {
-            append(QStringLiteral("import register %1 refused, val : %2 (bits outside the register's fields)")
-                       .arg(name, valueText));
+        if ((value & ~r->widthMask()) != 0) {
+            append(QStringLiteral("import register %1 refused, val : %2 (wider than the register)").arg(name, valueText));
             continue;
         }
+        // Bits that no field covers (reserved bits often read 1) are not written: the fields are packed.
+        const quint32 leftOut = value & ~r->valueMask();
+        const QString note = leftOut == 0
+            ? QString()
+            : QStringLiteral(" (bits 0x%1 left out: no field covers them)")
+                  .arg(hex(leftOut, qMin(8, int(r->m_units) * r->m_unitBytes * 2)));
         r->setValue(value);
         const int result = bll->syncWriteRegister(r->writeValueCmd());
         if (result == 0) {
-            append(QStringLiteral("import register %1 success, val : %2").arg(name, valueText));
+            append(QStringLiteral("import register %1 success, val : %2").arg(name, valueText) + note);
         } else if (!bll->lastRegisterReplied()) {
             append(QStringLiteral("import register stopped: register %1 gave no reply.").arg(name));
             return;
         } else {
-            append(QStringLiteral("import register %1 failed, val : %2").arg(name, valueText));
+            append(QStringLiteral("import register %1 failed, val : %2").arg(name, valueText) + note);
         }
     }
     append(QStringLiteral("import register config file(%1) finished.").arg(path) + QStringLiteral("\r\n"));

@@ -56,6 +56,14 @@ quint32 RegisterBase::valueMask()
     return 0;
 }
 
+quint32 RegisterBase::widthMask() const
+{
+    const int bits = m_units * m_unitBytes * 8;
+    if (bits <= 0)
+        return 0;
+    return bits >= 32 ? 0xffffffffu : (quint32(1) << bits) - 1u;
+}
+
 QString RegisterBase::readCmd(quint16 address, int byteCount)
 {
     return m_readCode + QLatin1Char(' ') + hexText(m_addrBytes + 1, 4) + QLatin1Char(' ')

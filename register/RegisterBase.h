@@ -17,7 +17,8 @@ public:
 
     // Register value packed from the fields at their bit positions (at most 32 bits).
     virtual uint getValue();
-    // Unpacks a register value into the fields; bits that no field covers are ignored.
+    // Unpacks a register value into the fields; bits that no field covers are left out (getValue gives
+    // them as 0).
     virtual void setValue(uint value);
     // One field by its short name (exact, case-sensitive), the value cut to the field's width.
     virtual void setFieldValue(const QString &field, int value);
@@ -28,6 +29,9 @@ public:
     virtual quint32 fieldMask(const QString &field);
     // Bits of the register value that its fields cover, at their positions.
     virtual quint32 valueMask();
+    // Bits of the register's own width: units * unitBytes bytes, at most 32 bits. A value with bits
+    // outside it is wider than the register.
+    quint32 widthMask() const;
 
     // "0400 LLLL AA..CC 0000": read byteCount bytes starting at address.
     QString readCmd(quint16 address, int byteCount);

@@ -42,8 +42,13 @@ private slots:
         QTest::addColumn<QByteArray>("key");
         QTest::addColumn<QByteArray>("expected"); // "<none>" when the key must be absent
 
-        QTest::newRow("extra equals dropped") << QByteArray("[S]\na=b=c\n") << QByteArray("S") << QByteArray("a")
-                                              << QByteArray("bc");
+        QTest::newRow("value keeps further equals") << QByteArray("[S]\na=b=c\n") << QByteArray("S")
+                                                    << QByteArray("a") << QByteArray("b=c");
+        QTest::newRow("value of equals only") << QByteArray("[S]\na = == \n") << QByteArray("S") << QByteArray("a")
+                                              << QByteArray("==");
+        QTest::newRow("byte-order mark before the first section")
+            << QByteArray("\xEF\xBB\xBF[General]\r\nAccessCode=x1\r\n") << QByteArray("General")
+            << QByteArray("AccessCode") << QByteArray("x1");
         QTest::newRow("empty value stores nothing") << QByteArray("[S]\nkey=\n") << QByteArray("S")
                                                     << QByteArray("key") << QByteArray("<none>");
         QTest::newRow("blanks trimmed in section and pair")
@@ -83,15 +88,30 @@ private slots:
 
         QTest::newRow("int default") << QByteArray() << "LineChart.FPS" << 10.0;
         QTest::newRow("int leading number") << QByteArray("[LineChart]\nFPS=25abc\n") << "LineChart.FPS" << 25.0;
-        QTest::newRow("int no digits") << QByteArray("[LineChart]\nFPS=abc\n") << "LineChart.FPS" << 0.0;
+        QTest::newRow("int no digits") << QByteArray("[LineChart]\nFPS=abc\n") << "LineChart.FPS" << 10.0;
         QTest::newRow("int sign") << QByteArray("[LineChart]\nFPS=-7\n") << "LineChart.FPS" << -7.0;
-        QTest::newRow("int two signs") << QByteArray("[LineChart]\nFPS=+-7\n") << "LineChart.FPS" << 0.0;
-        QTest::newRow("double two signs") << QByteArray("[LineChart]\nMaxValue=+-7.5\n") << "LineChart.MaxValue" << 0.0;
+        QTest::newRow("int two signs") << QByteArray("[LineChart]\nFPS=+-7\n") << "LineChart.FPS" << 10.0;
+        QTest::newRow("double two signs") << QByteArray("[LineChart]\nMaxValue=+-7.5\n") << "LineChart.MaxValue"
+                                          << 65535.0;
+        // A number key that does not read as a finite number reads as its default.
+        QTest::newRow("double no number") << QByteArray("[LineChart]\nMaxValue=abc\n") << "LineChart.MaxValue"
+                                          << 65535.0;
+        QTest::newRow("double overflow") << QByteArray("[LineChart]\nMinValue=1e400\n") << "LineChart.MinValue"
+                                         << 0.0;
+        QTest::newRow("double negative overflow") << QByteArray("[LineChart]\nMaxValue=-1e400\n")
+                                                  << "LineChart.MaxValue" << 65535.0;
+        QTest::newRow("double nan") << QByteArray("[HeatChart]\nMaxValue=nan\n") << "HeatChart.MaxValue" << 1000.0;
+        QTest::newRow("double infinity word") << QByteArray("[HistChart]\nMinValue=-inf\n") << "HistChart.MinValue"
+                                              << 0.0;
+        QTest::newRow("double leading number") << QByteArray("[LineChart]\nMinValue=12.5mm\n")
+                                               << "LineChart.MinValue" << 12.5;
+        QTest::newRow("int key no number") << QByteArray("[4417HeatChart]\nMask=abc\n") << "4417HeatChart.Mask"
+                                           << 34816.0;
         QTest::newRow("double exponent") << QByteArray("[LineChart]\nMaxValue=1e+06\n") << "LineChart.MaxValue"
                                          << 1000000.0;
         QTest::newRow("double default") << QByteArray() << "HeatChart.MaxValue" << 1000.0;
         QTest::newRow("heat fps truncates") << QByteArray("[HeatChart]\nFPS=12.9\n") << "HeatChart.FPS" << 12.0;
-        QTest::newRow("heat fps no number") << QByteArray("[HeatChart]\nFPS=abc\n") << "HeatChart.FPS" << 0.0;
+        QTest::newRow("heat fps no number") << QByteArray("[HeatChart]\nFPS=abc\n") << "HeatChart.FPS" << 10.0;
         QTest::newRow("bool exact true") << QByteArray("[General]\nShowMenuBar=true\n") << "General.ShowMenuBar"
                                          << 1.0;
         QTest::newRow("bool case matters") << QByteArray("[General]\nShowMenuBar=True\n") << "General.ShowMenuBar"
@@ -111,6 +131,8 @@ private slots:
         const QHash<QString, std::function<double()>> getters = {
             {"LineChart.FPS", [] { return double(getLineChartFPS()); }},
             {"LineChart.MaxValue", [] { return getLineChartMaxValue(); }},
+            {"LineChart.MinValue", [] { return getLineChartMinValue(); }},
+            {"HistChart.MinValue", [] { return getHistChartMinValue(); }},
             {"HeatChart.MaxValue", [] { return getHeatChartMaxValue(); }},
             {"HeatChart.FPS", [] { return double(getHeatChartFPS()); }},
             {"General.ShowMenuBar", [] { return double(getGeneralShowMenuBar()); }},
@@ -170,12 +192,47 @@ private slots:
 
     void nonFiniteNumbers()
     {
-        QVERIFY(std::isnan(iniToDouble("nan")));
-        // The heat-chart FPS is truncated to int: a value no int holds reads as 0, refused later.
+        bool ok = true;
+        QVERIFY(std::isnan(iniToDouble("nan", &ok)));
+        QVERIFY(!ok);
+        QCOMPARE(iniToDouble("1e999", &ok), std::numeric_limits<double>::infinity());
+        QVERIFY(!ok);
+        QCOMPARE(iniToInt("x1", &ok), 0);
+        QVERIFY(!ok);
+        QCOMPARE(iniToDouble(" 0x1p3", &ok), 8.0);
+        QVERIFY(ok);
+        QCOMPARE(iniToInt("-7z", &ok), -7);
+        QVERIFY(ok);
+        // The heat-chart FPS is truncated to int: a finite value no int holds reads as 0, refused later;
+        // one that is not finite reads as the default.
+        QVERIFY(loadConfig(writeFile("fps.ini", "[HeatChart]\nFPS=1e300\n")));
+        QCOMPARE(getHeatChartFPS(), 0);
         QVERIFY(loadConfig(writeFile("fps.ini", "[HeatChart]\nFPS=1e999\n")));
-        QCOMPARE(getHeatChartFPS(), 0);
+        QCOMPARE(getHeatChartFPS(), 10);
         QVERIFY(loadConfig(writeFile("fps.ini", "[HeatChart]\nFPS=nan\n")));
-        QCOMPARE(getHeatChartFPS(), 0);
+        QCOMPARE(getHeatChartFPS(), 10);
+    }
+
+    // A file edited by hand on Windows: a byte-order mark first, an access code holding "=". Every key
+    // reads as typed and is written back as it was read.
+    void handEditedFileSurvivesASave()
+    {
+        const QString path = writeFile("edited.ini", "\xEF\xBB\xBF[General]\r\nAccessCode=ab=c1\r\n"
+                                                     "PersistMarker=0x5a5a\r\n\r\n[LineChart]\r\nFPS=20\r\n");
+        QVERIFY(loadConfig(path));
+        QCOMPARE(getGeneralAccessCode(), QString("ab=c1"));
+        quint32 marker = 0;
+        QVERIFY(getGeneralPersistMarker(&marker));
+        QCOMPARE(marker, 0x5a5au);
+        QVERIFY(saveConfig());
+        const QByteArray written("[General]\r\nAccessCode=ab=c1\r\nPersistMarker=0x5a5a\r\n\r\n"
+                                 "[LineChart]\r\nFPS=20\r\n\r\n");
+        QCOMPARE(readFile(path), written);
+        configIni().clear();
+        QVERIFY(loadConfig(path));
+        QCOMPARE(getGeneralAccessCode(), QString("ab=c1"));
+        QVERIFY(saveConfig());
+        QCOMPARE(readFile(path), written);
     }
 
     void settersWriteTheirTextForms()

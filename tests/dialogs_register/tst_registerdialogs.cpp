@@ -13,6 +13,7 @@
 #include "dialogs/ZirKxs2265SpadUnitSetDlg.h"
 #include "dialogs/ZirRegisterConfDlg.h"
 #include "dialogs/ZirSpadGrid.h"
+#include "register/RegisterBase.h"
 #include "register/ZirRegisterFactory.h"
 
 #include <QAction>
@@ -128,6 +129,9 @@ private slots:
     void configureSubFix();
     void configureStopsOnAFailedRead();
     void exportImportRoundTrip();
+    void exportImportWritesReservedBitRegistersBack();
+    void importLeavesOutBitsNoFieldCovers();
+    void exportAddsTheSuffix();
     void exportStopsAtASilentRegister();
     void importStopsAtASilentRegister();
     void exportReplacesAnOlderFile();
@@ -371,6 +375,95 @@ void TstRegisterDialogs::exportImportRoundTrip()
     QVERIFY(importLog.contains("finished."));
     QCOMPARE(registerTraffic(m_sim, from).size(), 56); // every row but the marked one, writes only
     QVERIFY(!registerTraffic(m_sim, from).join(' ').contains("w:12:"));
+}
+
+// Registers whose bits outside every field read 1 (reserved bits of a real chip): an export followed by an
+// import of the same file writes every exported register back, each with its fields packed, and the
+// row's line says which bits were left out.
+void TstRegisterDialogs::exportImportWritesReservedBitRegistersBack()
+{
+    connectProduct("LQR8843");
+    ZirRegisterFactory *factory = ZirRegisterFactory::Instance(RegisterTypeLqr8843);
+    const QStringList names = factory->getRegisterNames();
+    QCOMPARE(names.size(), 57);
+    QMap<QString, RegisterBase *> registers;
+    for (const QString &name : names)
+        registers.insert(name, factory->getRegister(name));
+    for (RegisterBase *r : registers)
+        m_sim.setRegister(kLqrAddress, quint16(r->m_address), r->widthMask());
+    const QString path = m_dir.filePath("reserved.xlsx");
+    const QString exportLog = exportTo(path);
+    QVERIFY(m_driver->finished());
+    QVERIFY2(exportLog.contains("export register success, output file: " + path), qPrintable(exportLog));
+
+    for (RegisterBase *r : registers)
+        m_sim.setRegister(kLqrAddress, quint16(r->m_address), 0);
+    const int from = m_sim.requestCount();
+    const QString importLog = importFrom(path);
+    QVERIFY(m_driver->finished());
+    QVERIFY2(importLog.contains("finished."), qPrintable(importLog));
+    QVERIFY2(!importLog.contains("refused"), qPrintable(importLog));
+    QCOMPARE(registerTraffic(m_sim, from).size(), 57); // one write per exported register, nothing else
+
+    int withReservedBits = 0;
+    for (const QString &name : names) {
+        RegisterBase *r = registers.value(name);
+        QCOMPARE(m_sim.registerValue(kLqrAddress, quint16(r->m_address)), r->valueMask());
+        const int digits = int(r->m_units) * r->m_unitBytes * 2;
+        QString line = QStringLiteral("import register %1 success, val : %2")
+                           .arg(name, ZirRegisterConfDlg::exportValueText(r->widthMask()));
+        const quint32 leftOut = r->widthMask() & ~r->valueMask();
+        if (leftOut != 0) {
+            ++withReservedBits;
+            line += QStringLiteral(" (bits 0x%1 left out: no field covers them)").arg(leftOut, digits, 16, QLatin1Char('0'));
+        }
+        QVERIFY2(importLog.contains(line + "\n"), qPrintable(line));
+    }
+    QCOMPARE(withReservedBits, 41); // registers of the map with bits outside their fields
+}
+
+// A value with bits outside the register's width is refused; bits inside it that no field covers are left out.
+void TstRegisterDialogs::importLeavesOutBitsNoFieldCovers()
+{
+    const QString path = m_dir.filePath("leftout.xlsx");
+    {
+        ZirWorkbook book(path);
+        book.write(1, 1, "RegisterName");
+        book.write(1, 2, "value");
+        book.write(2, 1, "boost"); // 16 bits, fields 0x0371
+        book.write(2, 2, "0x10371");
+        book.write(3, 1, "boost");
+        book.write(3, 2, "0xffff");
+        book.write(4, 1, "lqrint"); // fields 0x1f1f
+        book.write(4, 2, "0x1f1f");
+        book.write(5, 1, "rst_dly_ctl"); // 32 bits, all in fields
+        book.write(5, 2, "0xFFFFFFFF");
+        QVERIFY(book.save());
+    }
+    connectProduct("LQR8843");
+    const int from = m_sim.requestCount();
+    const QString log = importFrom(path);
+    QVERIFY(m_driver->finished());
+    QCOMPARE(registerTraffic(m_sim, from), (QStringList{"w:7a:371", "w:7e:1f1f", "w:0a:ffffffff"}));
+    const QStringList lines = log.split('\n');
+    QVERIFY2(lines.size() >= 4, qPrintable(log));
+    QCOMPARE(lines.at(0), QString("import register boost refused, val : 0x10371 (wider than the register)"));
+    QCOMPARE(lines.at(1), QString("import register boost success, val : 0xffff (bits 0xfc8e left out: no field covers them)"));
+    QCOMPARE(lines.at(2), QString("import register lqrint success, val : 0x1f1f"));
+    QCOMPARE(lines.at(3), QString("import register rst_dly_ctl success, val : 0xFFFFFFFF"));
+}
+
+// A name typed without a suffix in Qt's own dialog is saved with ".xlsx", which the import's filter lists.
+void TstRegisterDialogs::exportAddsTheSuffix()
+{
+    connectProduct("KXS1307M");
+    const QString typed = m_dir.filePath("typed_without_suffix");
+    const QString log = exportTo(typed);
+    QVERIFY(m_driver->finished());
+    QVERIFY2(log.contains("export register success, output file: " + typed + ".xlsx"), qPrintable(log));
+    QVERIFY(QFile::exists(typed + ".xlsx"));
+    QVERIFY(!QFile::exists(typed));
+    QVERIFY(QDir(m_dir.path()).entryList({"*.xlsx"}).contains("typed_without_suffix.xlsx"));
 }
 
 void TstRegisterDialogs::exportStopsAtASilentRegister()

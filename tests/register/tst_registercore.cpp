@@ -146,6 +146,8 @@ private slots:
     void writeCmdOddLength();
     void writeValueCmd_data();
     void writeValueCmd();
+    void bitsOutsideTheFields_data();
+    void bitsOutsideTheFields();
     void freshRegister();
     void fieldOperations();
     void wideAndCrossingFields();
@@ -277,6 +279,45 @@ void TestRegisterCore::writeValueCmd()
     QVERIFY(reg);
     reg->setValue(value);
     QCOMPARE(reg->getValue(), value);
+    QCOMPARE(reg->writeValueCmd(), expected);
+}
+
+void TestRegisterCore::bitsOutsideTheFields_data()
+{
+    QTest::addColumn<QString>("suite");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<uint>("value");
+    QTest::addColumn<uint>("packed");
+    QTest::addColumn<uint>("width");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("16-bit one word") << "16" << "laser_diode_driver" << 0xffffu << 0x3f7fu << 0xffffu
+                                     << "0300000474027f3f 0000";
+    QTest::newRow("16-bit two words") << "16" << "laser_cnts_perfrm" << 0xffffffffu << 0x7ffffu << 0xffffffffu
+                                      << "030000063804ffff0700 0000";
+    QTest::newRow("16-bit three words") << "16" << "image_da" << 0xffffffffu << 0xffffffffu << 0xffffffffu
+                                        << "030000088006ffffffff0000 0000";
+    QTest::newRow("32-bit copy") << "32" << "gpio_cfg_7" << 0xffffffffu << 0x107u << 0xffffffffu
+                                 << "0300000700400407010000 0000";
+}
+
+// setValue packs the fields: bits that no field covers are left out of getValue and of the write text.
+// widthMask is the register's own width (at most 32 bits), whatever its fields cover.
+void TestRegisterCore::bitsOutsideTheFields()
+{
+    QFETCH(QString, suite);
+    QFETCH(QString, key);
+    QFETCH(uint, value);
+    QFETCH(uint, packed);
+    QFETCH(uint, width);
+    QFETCH(QString, expected);
+    DemoSuite16 s16;
+    DemoSuite32 s32;
+    RegisterBase *reg = (suite == QLatin1String("16") ? static_cast<ZirRegisterSuite &>(s16) : s32).getRegister(key);
+    QVERIFY(reg);
+    QCOMPARE(reg->widthMask(), width);
+    QCOMPARE(reg->valueMask(), packed);
+    reg->setValue(value);
+    QCOMPARE(reg->getValue(), packed);
     QCOMPARE(reg->writeValueCmd(), expected);
 }
 

@@ -73,14 +73,67 @@ private slots:
         QVERIFY(!calibration.isEnabled());
     }
 
-    void emptyTableStillLoads()
+    // A table from which no segment is read is refused with its reason, so the module's K and B apply
+    // (ZirBll calibrates by the table only while isEnabled()).
+    void tableWithoutSegmentRefused_data()
     {
-        const QString file = writeTable(QStringLiteral("empty.xlsx"), {});
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reason");
+        const QString noSegment = QStringLiteral("sheet \"%1\" holds no calibration segment from row 2 on");
+        QTest::newRow("heading only") << writeTable(QStringLiteral("heading.xlsx"), {}) << noSegment.arg("Sheet1");
+        QTest::newRow("starts with an empty row")
+            << writeTable(QStringLiteral("gap.xlsx"), {{QVariant(), QVariant(), QVariant(), QVariant()}, {100, 200, 2, 10}})
+            << noSegment.arg("Sheet1");
+        QTest::newRow("only rows with k 0") << writeTable(QStringLiteral("kzero.xlsx"), {{100, 200, 0, 10}})
+                                            << noSegment.arg("Sheet1");
+        QTest::newRow("bound beyond int")
+            << writeTable(QStringLiteral("huge.xlsx"), {{100, 3000000000.0, 2, 10}})
+            << noSegment.arg("Sheet1") + " (row 2: bound 3000000000 is beyond the int range)";
+
+        // Saved by a spreadsheet program with another sheet active: the table is on the first sheet.
+        const QString other = m_dir.filePath(QStringLiteral("other-sheet.xlsx"));
+        const QByteArray table = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>lo</t></is></c></row>"
+                                 "<row r=\"2\"><c r=\"A2\"><v>100</v></c><c r=\"B2\"><v>200</v></c>"
+                                 "<c r=\"C2\"><v>2</v></c><c r=\"D2\"><v>10</v></c></row>";
+        const QByteArray notes = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>notes</t></is></c></row>";
+        QVERIFY(writeFile(other, makeZip(xlsxParts({QStringLiteral("Table"), QStringLiteral("Notes")}, {table, notes},
+                                                   QByteArray(), 1))));
+        QTest::newRow("another sheet active") << other << noSegment.arg("Notes");
+    }
+
+    void tableWithoutSegmentRefused()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, reason);
+        QVERIFY(!file.isEmpty());
         ZirLineChartCalibration calibration;
-        QVERIFY(calibration.Init(file));
-        double x = 5;
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("LineChartCalibration Init failed\\.")));
+        QVERIFY(!calibration.Init(file));
+        QVERIFY(!calibration.isEnabled());
+        QCOMPARE(calibration.errorString(), file + QStringLiteral(": ") + reason);
+        double x = 150;
         QVERIFY(!calibration.calibrate(x));
-        QCOMPARE(x, 5.0);
+        QCOMPARE(x, 150.0);
+    }
+
+    // A bound beyond the int range is not wrapped: its row is skipped with the reason, the others load.
+    void boundBeyondIntSkipsTheRow()
+    {
+        const QString file = writeTable(QStringLiteral("bounds.xlsx"), {
+            {100, 3000000000.0, 2, 10},
+            {QStringLiteral("-3000000000"), 200, 2, 10},
+            {0, 2147483647.0, 4, 0},            // the largest int is a bound
+        });
+        QVERIFY(!file.isEmpty());
+        ZirLineChartCalibration calibration;
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("row 2: bound 3000000000 is beyond the int range")));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("row 3: bound -3000000000 is beyond the int range")));
+        QVERIFY(calibration.Init(file));
+        QCOMPARE(calibration.segments().size(), 1);
+        QCOMPARE(calibration.segments().at(0).hi, 2147483647);
+        double x = 150;
+        QVERIFY(calibration.calibrate(x));
+        QCOMPARE(x, 37.5);
     }
 
     void switchedOffReadsNothing()
