@@ -115,11 +115,18 @@ template <typename Record>
 void ZirBll::connectBatch(ZirCommunicationThread *comm, void (ZirCommunicationThread::*signal)(QVector<Record>),
                           void (ZirBll::*slot)(Record), ZirChartPacer *pacer)
 {
-    connect(comm, signal, this, [this, slot, pacer](const QVector<Record> &batch) {
+    connect(comm, signal, &m_recordInbox, [this, slot, pacer](const QVector<Record> &batch) {
         for (const Record &record : batch)
             (this->*slot)(record);
         pacer->settle();
     });
+}
+
+template <typename Record>
+void ZirBll::connectRecords(ZirCommunicationThread *comm, void (ZirCommunicationThread::*signal)(Record),
+                            void (ZirBll::*slot)(Record))
+{
+    connect(comm, signal, &m_recordInbox, [this, slot](const Record &record) { (this->*slot)(record); });
 }
 
 void ZirBll::initConnect()
@@ -130,22 +137,22 @@ void ZirBll::initConnect()
     // The streams of many frames a second arrive in batches (one queued call per received chunk, for line
     // records per kLineBatchMs, instead of one per frame), each taken record by record in arrival order.
     connectBatch(comm, &ZirCommunicationThread::sigGetLineDataBatch, &ZirBll::slotGetLineData, &m_linePacer);
-    connect(comm, &ZirCommunicationThread::sigGet1304LineData, this, &ZirBll::slotGet1304LineData);
+    connectRecords(comm, &ZirCommunicationThread::sigGet1304LineData, &ZirBll::slotGet1304LineData);
     connectBatch(comm, &ZirCommunicationThread::sigGet8843HistDataBatch, &ZirBll::slotGet8843HistData, &m_hisPacer);
     connectBatch(comm, &ZirCommunicationThread::sigGet8843LineDataBatch, &ZirBll::slotGet8843LineData,
                  &m_linePacer);
-    connect(comm, &ZirCommunicationThread::sigGet4417HistData, this, &ZirBll::slotGet4417HistData);
+    connectRecords(comm, &ZirCommunicationThread::sigGet4417HistData, &ZirBll::slotGet4417HistData);
     connectBatch(comm, &ZirCommunicationThread::sigGet4417LineDataBatch, &ZirBll::slotGet4417LineData,
                  &m_linePacer);
     connectBatch(comm, &ZirCommunicationThread::sigGet4417HeatDataBatch, &ZirBll::slotGet4417HeatData,
                  &m_heatPacer);
-    connect(comm, &ZirCommunicationThread::sigGet4417HistHeatData, this, &ZirBll::slotGet4417HistHeatData);
-    connect(comm, &ZirCommunicationThread::sigGetHistogramData, this, &ZirBll::slotGetHistogramData);
+    connectRecords(comm, &ZirCommunicationThread::sigGet4417HistHeatData, &ZirBll::slotGet4417HistHeatData);
+    connectRecords(comm, &ZirCommunicationThread::sigGetHistogramData, &ZirBll::slotGetHistogramData);
     connectBatch(comm, &ZirCommunicationThread::sigGetHeatDataBatch, &ZirBll::slotGetHeatData, &m_heatPacer);
     connect(comm, &ZirCommunicationThread::sigCmdError, this, &ZirBll::sigCmdError);
-    connect(comm, &ZirCommunicationThread::sigGet587HistData, this, &ZirBll::slotGet587HistData);
+    connectRecords(comm, &ZirCommunicationThread::sigGet587HistData, &ZirBll::slotGet587HistData);
     // The summed histogram is drawn on the histogram tick like every other chart, not on every sequence.
-    connect(comm, &ZirCommunicationThread::sigGet587SumHistData, this,
+    connect(comm, &ZirCommunicationThread::sigGet587SumHistData, &m_recordInbox,
             [this](QVector<double> bins) { appendSumHistogram(bins); });
     connect(&m_firmwareUpdateAction, &ZirFirmwareUpdateAction::sigUpgradeSuccess, this, &ZirBll::sigUpgradeSuccess);
     connect(&m_firmwareUpdateAction, &ZirFirmwareUpdateAction::sigUpgradeFailed, this, &ZirBll::sigUpgradeFailed);

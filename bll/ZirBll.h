@@ -101,7 +101,8 @@ public:
     // ---- streams and pacing ----
     bool startStream();
     bool stopStream(bool blocking = false);
-    // The part of stopStream after the stop request: timers stopped, buffers emptied, the open result
+    // The part of stopStream after the stop request: the records on their way taken, the ticks of the
+    // intervals that have ended run (shown and saved), pacing stopped, buffers emptied, the open result
     // workbook saved. Alone, it ends pacing when the device can no longer be told (its port has vanished).
     void stopChartTimers(bool blocking = false);
     void initHisSettings();
@@ -224,6 +225,13 @@ private:
     template <typename Record>
     void connectBatch(ZirCommunicationThread *comm, void (ZirCommunicationThread::*signal)(QVector<Record>),
                       void (ZirBll::*slot)(Record), ZirChartPacer *pacer);
+    // Connects a record signal of the communication thread to a slot, through m_recordInbox.
+    template <typename Record>
+    void connectRecords(ZirCommunicationThread *comm, void (ZirCommunicationThread::*signal)(Record),
+                        void (ZirBll::*slot)(Record));
+    // Takes the records on their way from the communication thread: those it holds for its next batch and
+    // those already queued here, in the order they were received.
+    void takeRecordsOnTheirWay();
     QString loadCurrentSerial();
     QString readUserSetting(const QString &key, const QString &def);
     void writeUserSetting(const QString &key, const QString &value);
@@ -259,6 +267,9 @@ private:
     quint8 firstReplyByte(const QByteArray &reply) const;
     void applyConfiguredKB();
 
+    // The receiver of the communication thread's record signals on this thread: the calls queued to it
+    // are records on their way, which a stopping stream takes at once (and nothing else).
+    QObject m_recordInbox;
     bool m_portOpen = false;
     QMap<QString, int> m_productTable;
     QString m_currentDevice;

@@ -7,8 +7,10 @@
 #include "bll/ZirBllLog.h"
 #include "bll/ZirDataSaveWorker.h"
 #include "device/ZirCommands.h"
+#include "device/ZirCommunicationThread.h"
 #include "registers/kxm4417/Kxm4417EnumType.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QMetaEnum>
@@ -121,8 +123,22 @@ bool ZirBll::stopStream(bool blocking)
     return ok;
 }
 
+void ZirBll::takeRecordsOnTheirWay()
+{
+    // Once the communication thread has handed over what it holds, every record it received is queued
+    // here, behind the ones queued before.
+    ZirCommunicationThread *comm = ZirCommunicationThread::instance();
+    if (!QMetaObject::invokeMethod(comm, [comm]() { comm->handOverHeldRecords(); }, Qt::BlockingQueuedConnection))
+        qCCritical(zirBll) << Q_FUNC_INFO << "invokeMethod failed, name: handOverHeldRecords";
+    QCoreApplication::sendPostedEvents(&m_recordInbox, QEvent::MetaCall);
+}
+
 void ZirBll::stopChartTimers(bool blocking)
 {
+    // Every interval that has ended is shown and saved: the records on their way are taken, then each
+    // pacer runs its tick when its interval has ended. Records of an interval still open are dropped.
+    if (m_hisPacer.isActive() || m_linePacer.isActive() || m_heatPacer.isActive() || m_histHeatRunning)
+        takeRecordsOnTheirWay();
     m_hisPacer.stop();
     m_linePacer.stop();
     m_heatPacer.stop();

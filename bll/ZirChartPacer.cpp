@@ -3,9 +3,24 @@
 #include "bll/ZirBllLog.h"
 #include "device/ZirReceivedAt.h"
 
-#include <QDateTime>
-
+#include <chrono>
 #include <limits>
+
+namespace {
+
+qint64 systemWallNs()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// a / b rounded down, for b > 0.
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - (a % b < 0 ? 1 : 0);
+}
+
+} // namespace
 
 int ZirChartPacer::intervalForFps(int fps)
 {
@@ -17,7 +32,7 @@ int ZirChartPacer::intervalForFps(int fps)
 }
 
 ZirChartPacer::ZirChartPacer(const char *zeroFpsText, QObject *parent)
-    : QObject(parent), m_zeroFpsText(zeroFpsText)
+    : QObject(parent), m_wallClock(&systemWallNs), m_zeroFpsText(zeroFpsText)
 {
     // Precise timers keep the ticks on their schedule; coarse ones drift by up to 5% an interval.
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -35,13 +50,13 @@ void ZirChartPacer::start()
     m_pending = false;
     m_timer.stop();
     m_startMs = ZirReceivedAt::clockMs();
-    m_wallOffsetMs = QDateTime::currentMSecsSinceEpoch() - m_startMs;
     m_lastTick = 0;
     m_nextTick = 1;
 }
 
 void ZirChartPacer::stop()
 {
+    runDue(ZirReceivedAt::clockMs());
     m_running = false;
     m_pending = false;
     m_timer.stop();
@@ -87,14 +102,23 @@ void ZirChartPacer::runDue(qint64 nowMs)
     m_pending = false;
     m_timer.stop();
     m_lastTick = m_nextTick;
-    m_tickTimeMs = tickDueMs(m_lastTick) + m_wallOffsetMs;
+    m_tickTimeMs = wallMsAt(tickDueMs(m_lastTick));
     emit sigTick();
     m_tickTimeMs = -1;
 }
 
 qint64 ZirChartPacer::tickTimeMs() const
 {
-    return m_tickTimeMs >= 0 ? m_tickTimeMs : QDateTime::currentMSecsSinceEpoch();
+    return m_tickTimeMs >= 0 ? m_tickTimeMs : floorDiv(m_wallClock(), 1000000);
+}
+
+qint64 ZirChartPacer::wallMsAt(qint64 clockMs) const
+{
+    // Both clocks are read now, in nanoseconds, so ticks exactly one interval apart stay so (unless the
+    // wall clock is set or slewed between them, which the times then follow).
+    const qint64 wallNs = m_wallClock();
+    const qint64 clockNs = ZirReceivedAt::clockNs();
+    return floorDiv(wallNs - clockNs, 1000000) + clockMs;
 }
 
 int ZirChartPacer::setFps(int fps)

@@ -38,6 +38,8 @@ public:
 
     // Ticks for a running stream: the intervals fall on multiples of the interval from now on.
     void start();
+    // The stream ends: the tick of the kept records runs when its interval has ended (its records have
+    // all been taken by now), and records of the interval still open are dropped.
     void stop();
     // Whether the stream's ticks run.
     bool isActive() const { return m_running; }
@@ -52,8 +54,13 @@ public:
     // Whether records wait for their tick (its timer runs).
     bool isPending() const { return m_pending; }
     // During sigTick: the wall-clock time of the tick, in milliseconds since the epoch (the end of its
-    // interval, whenever it runs). Outside a tick: now.
+    // interval, whenever it runs, as the wall clock reads when it runs). Outside a tick: now.
     qint64 tickTimeMs() const;
+
+    // Tests: the wall clock that tick times are read from, in nanoseconds since the epoch (by default the
+    // computer's clock).
+    using WallClock = qint64 (*)();
+    void setWallClock(WallClock clock) { m_wallClock = clock; }
 
 signals:
     // The interval of the records kept since the last tick has ended. Only intervals that brought
@@ -66,13 +73,15 @@ private:
     qint64 tickAt(qint64 ms) const;
     void runDue(qint64 nowMs);
     void arm();
+    // The wall-clock time of a moment of ZirReceivedAt::clockMs, with the wall clock read now.
+    qint64 wallMsAt(qint64 clockMs) const;
 
     QTimer m_timer;
     qint64 m_startMs = 0;  // the schedule's start, in ZirReceivedAt::clockMs
     qint64 m_nextTick = 1; // the tick the kept records belong to (due at m_startMs + tick x interval)
     qint64 m_lastTick = 0; // the last tick that ran
-    qint64 m_wallOffsetMs = 0; // wall-clock time minus the clock's, taken when the schedule starts
     qint64 m_tickTimeMs = -1;
+    WallClock m_wallClock;
     int m_interval = 0;
     int m_latenessMs = 0;
     bool m_running = false;

@@ -360,6 +360,12 @@ void ZirCommunicationThread::emitLineBatches()
     emitBatch(m_4417LineBatch, &ZirCommunicationThread::sigGet4417LineDataBatch);
 }
 
+void ZirCommunicationThread::handOverHeldRecords()
+{
+    if (!m_lineBatch.isEmpty() || !m_8843LineBatch.isEmpty() || !m_4417LineBatch.isEmpty())
+        emitLineBatches();
+}
+
 void ZirCommunicationThread::emitBatches()
 {
     if (!m_lineBatch.isEmpty() || !m_8843LineBatch.isEmpty() || !m_4417LineBatch.isEmpty()) {

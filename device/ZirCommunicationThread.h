@@ -74,6 +74,9 @@ public:
     // records of the frequent streams are signalled in batches. The transport's chunks reach it through
     // slotRecvSerialData; tests and benchmarks call it directly on an object they own.
     void receive(const QByteArray &chunk);
+    // Hands over the line records held for the next batch at once, so a stream that stops shows and saves
+    // what it received. Called on this thread (blocking queued from the business layer).
+    void handOverHeldRecords();
     // The KXM4417-family configuration the decoders use. It is taken from the process-wide settings when
     // the object is created, when a port opens and when a stream-start command is sent; a test may set it.
     void setStreamConfig(const Zir4417StreamConfig &config);

@@ -14,10 +14,12 @@ public:
     void setReceivedMs(qint64 ms) { m_receivedMs = ms; }
 
     // A monotonic clock: milliseconds since an arbitrary point, never going back.
-    static qint64 clockMs()
+    static qint64 clockMs() { return clockNs() / 1000000; }
+    // The same clock in nanoseconds.
+    static qint64 clockNs()
     {
         using namespace std::chrono;
-        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+        return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
     }
 
 private:

@@ -3,16 +3,28 @@
 // excluded) per second, resident memory at the start and the end, and the spread of the chart ticks.
 //
 //   bench_bll [seconds per kind, default 60] [kind name filter]
+//
+// Stops instead: a KXS1307M line stream of 1000 frames a second, saving on, is started and stopped at a
+// random moment, again and again, at FPS 30, 100 and 300. Reports per FPS the intervals that brought
+// records and had ended when the stop was asked for, and how many of them got no tick and no row in the
+// line workbook.
+//
+//   bench_bll stops [stops per FPS, default 40]
 
 #include "app/ZirConfig.h"
+#include "app/ZirXlsxReader.h"
 #include "bench/support/ZirBenchProcess.h"
 #include "bench/support/ZirBenchStreams.h"
 #include "bll/ZirBll.h"
 #include "bll/ZirDataSaveWorker.h"
 #include "device/ZirCommunicationThread.h"
 #include "tests/support/ZirSimModule.h"
+#include "tests/support/ZirTickAudit.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -56,6 +68,116 @@ void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &mes
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        wait(1);
+    }
+    return true;
+}
+
+// The times ("hh:mm:ss.zzz") in the first column of the line workbook's first sheet.
+QSet<QString> savedTickTimes(const QString &path)
+{
+    QSet<QString> times;
+    ZirXlsxContent content;
+    QString error;
+    if (!zirReadXlsx(path, ZirWorkbookLimits(), &content, &error) || content.sheets.isEmpty()) {
+        std::fprintf(stderr, "workbook not read: %s %s\n", qPrintable(path), qPrintable(error));
+        return times;
+    }
+    const ZirXlsxSheet &sheet = content.sheets.first();
+    for (int row = 2; sheet.cells.contains(zirCellKey(row, 1)); ++row)
+        times.insert(sheet.cells.value(zirCellKey(row, 1)).toString());
+    return times;
+}
+
+int runStops(ZirBll *bll, int stopsPerFps)
+{
+    ZirSimModule sim;
+    if (!sim.start())
+        return 1;
+    sim.setBytesPerSecond(kBytesPerSecond);
+    bll->setCurrentDevice(QStringLiteral("KXS1307M"));
+    bll->setCurrentChart(QStringLiteral("折线图"));
+    sim.setReply(3, 0x02, QByteArray(1, '\0'));
+    sim.setReply(3, 0x0A, "V1.0 KXS1307M");
+    sim.setReply(3, 0x06, QByteArray(100, '\0'));
+    if (!bll->openSerial(sim.portName(), 3000000))
+        return 1;
+    bll->queryVersion();
+    sim.scriptStream(3, 0x01,
+                     {zirsim::frame(3, 0x01, zirsim::linePayload(1234)), zirsim::frame(3, 0x01, zirsim::linePayload(1250))},
+                     1000);
+
+    ZirCommunicationThread *comm = ZirCommunicationThread::instance();
+    QObject scope;
+    QVector<qint64> received;
+    QObject::connect(comm, &ZirCommunicationThread::sigGetLineDataBatch, &scope,
+                     [&received](const QVector<ZirLineData> &batch) {
+                         for (const ZirLineData &record : batch)
+                             received << record.receivedMs();
+                     });
+    QVector<qint64> tickTimes;
+    QObject::connect(bll, &ZirBll::sigGetLineData, &scope, [&tickTimes](double, qint64 timeMs) { tickTimes << timeMs; });
+
+    QRandomGenerator random(1);
+    std::printf("%5s %6s %9s %11s %14s %10s %16s %10s\n", "FPS", "stops", "ended", "lost ticks", "lost per stop",
+                "most lost", "stops with loss", "lost rows");
+    for (int fps : {30, 100, 300}) {
+        setLineChartFPS(fps);
+        const int interval = ZirBll::chartIntervalMs(fps);
+        int ended = 0, lost = 0, mostLost = 0, stopsWithLoss = 0, lostRows = 0, late = 0;
+        for (int stop = 0; stop < stopsPerFps; ++stop) {
+            received.clear();
+            tickTimes.clear();
+            const int sentBefore = sim.streamedFrames();
+            bll->startStream();
+            if (!waitFor([&] { return tickTimes.size() >= 2; }, 20000))
+                return 1;
+            wait(int(random.bounded(100))); // a random moment in the stream
+            const qint64 wallMinusClock = zirticks::wallMinusClockMs();
+            const qint64 stopMs = ZirReceivedAt::clockMs();
+            bll->stopStream(true);
+            const qint64 stoppedMs = ZirReceivedAt::clockMs();
+            const QVector<qint64> ticks = tickTimes;
+            // Records still held when the stream stopped come later, or not at all.
+            waitFor([&] { return received.size() >= sim.streamedFrames() - sentBefore; }, 1000);
+
+            QVector<qint64> tickEnds;
+            for (qint64 t : ticks)
+                tickEnds << t - wallMinusClock;
+            const zirticks::StopAudit audit = zirticks::auditStop(received, tickEnds, interval, stopMs, stoppedMs);
+            ended += audit.ended;
+            lost += audit.lost;
+            late += audit.late;
+            mostLost = std::max(mostLost, audit.lost);
+            stopsWithLoss += audit.lost > 0 ? 1 : 0;
+            // Rows: the ended intervals whose time is missing from the workbook.
+            const QSet<QString> rows = savedTickTimes(bll->saveWorker()->lastSavedFileName());
+            const QSet<qint64> ticked(tickEnds.cbegin(), tickEnds.cend());
+            int rowsOfTicks = 0;
+            for (qint64 end : tickEnds) {
+                if (rows.contains(QDateTime::fromMSecsSinceEpoch(end + wallMinusClock)
+                                      .toString(QStringLiteral("hh:mm:ss.zzz"))))
+                    ++rowsOfTicks;
+            }
+            lostRows += audit.lost + (ticks.size() - rowsOfTicks);
+        }
+        std::printf("%5d %6d %9d %11d %14.2f %10d %16d %10d\n", fps, stopsPerFps, ended, lost,
+                    double(lost) / stopsPerFps, mostLost, stopsWithLoss, lostRows);
+        if (late > 0)
+            std::printf("      %d ticks of intervals still open at the stop\n", late);
+        std::fflush(stdout);
+    }
+    bll->closeSerial();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -77,6 +199,9 @@ int main(int argc, char **argv)
     ZirBll *bll = ZirBll::instance();
     const QString resultFolder = dir.filePath(QStringLiteral("result")) + QLatin1Char('/');
     bll->saveWorker()->setResultFolder(resultFolder);
+
+    if (argc > 1 && QByteArray(argv[1]) == "stops")
+        return runStops(bll, argc > 2 ? qMax(1, QByteArray(argv[2]).toInt()) : 40);
 
     const QVector<StreamKind> kinds = streamKinds();
 

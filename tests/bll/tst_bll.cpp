@@ -11,6 +11,7 @@
 #include "bll/ZirDataSaveWorker.h"
 #include "device/ZirCommunicationThread.h"
 #include "tests/support/ZirSimModule.h"
+#include "tests/support/ZirTickAudit.h"
 
 #include <QtTest>
 
@@ -182,6 +183,10 @@ private slots:
     void savedLineTicksKeepOrderAndTime_data();
     void savedLineTicksKeepOrderAndTime();
     void lineBatchTicksPerReceiveInterval();
+    void stopShowsEveryEndedLineInterval_data();
+    void stopShowsEveryEndedLineInterval();
+    void stopShowsEndedHistogramAndHeatTicks_data();
+    void stopShowsEndedHistogramAndHeatTicks();
     void kxm4417LineStream();
     void histogramFirstOfInterval();
     void histogramThroughModule_data();
@@ -820,6 +825,124 @@ void TestBll::lineBatchTicksPerReceiveInterval()
     QCOMPARE(lines.at(2).at(1).toLongLong() - t0, qint64(60));
     QVERIFY2(t0 > wallNow - 120 && t0 <= wallNow - 80, qPrintable(QString::number(wallNow - t0)));
     m_bll->stopStream();
+}
+
+void TestBll::stopShowsEveryEndedLineInterval_data()
+{
+    QTest::addColumn<int>("fps");
+    QTest::newRow("FPS 30") << 30;
+    QTest::newRow("FPS 100") << 100;
+    QTest::newRow("FPS 300") << 300;
+}
+
+// A line stream of 1000 frames a second stopped at random moments: every interval that brought records and
+// had ended when the stop was asked for has its tick, shown and saved; none of an interval still open.
+void TestBll::stopShowsEveryEndedLineInterval()
+{
+    QFETCH(int, fps);
+    QVERIFY(connectProduct(QStringLiteral("KXS1307M"), Line));
+    m_sim->setReply(3, 0x06, boardInfoBlock(1.f, 0.f));
+    m_sim->scriptStream(3, 0x01, {zirsim::frame(3, 0x01, zirsim::linePayload(500))}, 1000);
+    setLineChartFPS(fps);
+    setLineChartDataSaveStrategy(1);
+    const int interval = ZirBll::chartIntervalMs(fps);
+
+    QObject scope;
+    QVector<qint64> received;
+    connect(ZirCommunicationThread::instance(), &ZirCommunicationThread::sigGetLineDataBatch, &scope,
+            [&received](const QVector<ZirLineData> &batch) {
+                for (const ZirLineData &record : batch)
+                    received << record.receivedMs();
+            });
+    QVector<qint64> tickTimes;
+    connect(m_bll, &ZirBll::sigGetLineData, &scope, [&tickTimes](double, qint64 timeMs) { tickTimes << timeMs; });
+
+    for (int stop = 0; stop < 8; ++stop) {
+        received.clear();
+        tickTimes.clear();
+        const int sentBefore = m_sim->streamedFrames();
+        QVERIFY(m_bll->startStream());
+        QTRY_VERIFY_WITH_TIMEOUT(tickTimes.size() >= 2, StreamWaitMs);
+        // Somewhere in an interval and in the communication thread's batch interval.
+        const int delay = QRandomGenerator::global()->bounded(interval + ZirCommunicationThread::kLineBatchMs);
+        QTest::qWait(delay);
+        const qint64 wallMinusClock = zirticks::wallMinusClockMs();
+        const qint64 stopMs = ZirReceivedAt::clockMs();
+        m_bll->stopStream(true);
+        const qint64 stoppedMs = ZirReceivedAt::clockMs();
+        const QVector<qint64> ticks = tickTimes;
+        // Every frame the module sent has been received; nothing ticks after the stop.
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), m_sim->streamedFrames() - sentBefore, StreamWaitMs);
+        QCOMPARE(tickTimes, ticks);
+
+        QVector<qint64> tickEnds;
+        for (qint64 t : ticks)
+            tickEnds << t - wallMinusClock;
+        const zirticks::StopAudit audit = zirticks::auditStop(received, tickEnds, interval, stopMs, stoppedMs);
+        const QString where = QStringLiteral("stop %1 after %2 ms: %3 of %4 ended intervals without a tick, "
+                                             "%5 ticks of open intervals")
+                                  .arg(stop)
+                                  .arg(delay)
+                                  .arg(audit.lost)
+                                  .arg(audit.ended)
+                                  .arg(audit.late);
+        QVERIFY2(audit.ended >= 2, qPrintable(where));
+        QVERIFY2(audit.lost == 0 && audit.late == 0, qPrintable(where));
+
+        // The workbook has a row for each tick, with its time.
+        const QString file = m_bll->saveWorker()->lastSavedFileName();
+        QVERIFY2(file.endsWith(QStringLiteral("_LineData.xlsx")), qPrintable(file));
+        const ZirXlsxContent content = readWorkbook(file);
+        QVERIFY(!content.sheets.isEmpty());
+        const ZirXlsxSheet &dist = content.sheets.at(0);
+        QStringList rowTimes;
+        for (int r = 2; cell(dist, r, 1).isValid(); ++r)
+            rowTimes << cell(dist, r, 1).toString();
+        QStringList expectedTimes;
+        for (qint64 t : ticks)
+            expectedTimes << QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("hh:mm:ss.zzz"));
+        QCOMPARE(rowTimes, expectedTimes);
+    }
+}
+
+void TestBll::stopShowsEndedHistogramAndHeatTicks_data()
+{
+    QTest::addColumn<QString>("chart");
+    QTest::newRow("histogram") << Hist;
+    QTest::newRow("heat map") << Heat;
+}
+
+// A histogram or heat map whose interval ends while the stop waits for the module's answer is shown, and a
+// histogram saved, before the stream stops.
+void TestBll::stopShowsEndedHistogramAndHeatTicks()
+{
+    QFETCH(QString, chart);
+    QVERIFY(connectProduct(QStringLiteral("KXS1307M"), chart));
+    setHistChartFPS(10);
+    setHeatChartFPS(10);
+    setHistChartDataSave(true);
+    QSignalSpy histograms(m_bll, &ZirBll::sigGetHistogramData);
+    QSignalSpy heat(m_bll, &ZirBll::sigGetHeatData);
+    QVERIFY(m_bll->startStream());
+    QTRY_COMPARE_WITH_TIMEOUT(requestsWith(*m_sim, chart == Hist ? 0x07 : 0x09).size(), 1, StreamWaitMs);
+    if (chart == Hist)
+        m_bll->slotGetHistogramData(histogramRecord(100));
+    else
+        m_bll->slotGetHeatData(heatRecord(10));
+    m_sim->setReplyDelay(2 * ZirBll::chartIntervalMs(10)); // the interval ends during the wait
+    m_bll->stopStream(true);
+    if (chart == Hist) {
+        QCOMPARE(histograms.count(), 1);
+        QCOMPARE(histograms.at(0).at(0).value<QVector<double>>(), expectedHistogram(100));
+        const ZirXlsxContent content = readWorkbook(m_bll->saveWorker()->lastSavedFileName());
+        QCOMPARE(content.sheets.size(), 1);
+        QCOMPARE(cell(content.sheets.at(0), 1, 1).toDouble(), 100.0);
+        QVERIFY(!cell(content.sheets.at(0), 2, 1).isValid());
+    } else {
+        QCOMPARE(heat.count(), 1);
+        QCOMPARE(heat.at(0).at(0).value<QVector<double>>().at(0), 10.0);
+    }
+    m_sim->setReplyDelay(0);
 }
 
 void TestBll::kxm4417LineStream()

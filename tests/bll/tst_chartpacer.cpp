@@ -13,6 +13,8 @@
 namespace {
 
 QStringList g_critical;
+// A receive time in an interval still open at the stop.
+constexpr int kOpen = -1;
 
 void catchCritical(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
@@ -31,6 +33,9 @@ private slots:
     void ticksOnlyForRecords();
     void recordsTickInTheirOwnInterval();
     void waitsForLateRecords();
+    void stopRunsEndedTick_data();
+    void stopRunsEndedTick();
+    void tickTimeFollowsTheWallClock();
     void keepFirst();
     void keepSome();
     void keepAll();
@@ -88,7 +93,9 @@ void TestChartPacer::ticksOnlyForRecords()
         QCOMPARE(ticks.count(), round);
     }
 
-    // A stopped stream drops what waits and is not woken by records that still arrive.
+    // A stopped stream drops what waits of an interval still open and is not woken by records that still
+    // arrive.
+    pacer.setFps(1);
     pacer.arrive();
     pacer.stop();
     QVERIFY(!pacer.isActive());
@@ -162,6 +169,87 @@ void TestChartPacer::waitsForLateRecords()
     pacer.arrive();
     QTRY_COMPARE(ticks.count(), 1);
     QVERIFY2(waited.elapsed() >= kLateness, qPrintable(QString::number(waited.elapsed())));
+}
+
+void TestChartPacer::stopRunsEndedTick_data()
+{
+    // Receive times of the records, in ms after the schedule's start (kOpen: in an interval still open at
+    // the stop), and what the ticks show. The interval is 10 ms; the stop comes after 35 ms.
+    QTest::addColumn<QVector<int>>("received");
+    QTest::addColumn<QVector<QVector<int>>>("shown");
+    QTest::newRow("one ended interval") << QVector<int>{2, 5} << QVector<QVector<int>>{{0, 1}};
+    QTest::newRow("two ended intervals") << QVector<int>{2, 5, 15, 25} << QVector<QVector<int>>{{0, 1}, {2}, {3}};
+    QTest::newRow("ended, then open") << QVector<int>{2, 15, kOpen} << QVector<QVector<int>>{{0}, {1}};
+    QTest::newRow("only open") << QVector<int>{kOpen, kOpen} << QVector<QVector<int>>{};
+}
+
+// A stream that stops runs the tick of the records kept when its interval has ended, though the records
+// might still wait for more (lateness); the records of an interval still open are dropped. The same pacer
+// paces line, histogram and heat-map ticks.
+void TestChartPacer::stopRunsEndedTick()
+{
+    QFETCH(QVector<int>, received);
+    QFETCH(QVector<QVector<int>>, shown);
+    ZirChartPacer pacer("zero");
+    pacer.setFps(100);
+    pacer.setLatenessMs(3600 * 1000); // no tick runs by its timer here
+    ZirPacedBuffer<int> kept(ZirPacedBuffer<int>::KeepAll);
+    QVector<QVector<int>> ticks;
+    connect(&pacer, &ZirChartPacer::sigTick, &pacer, [&] { ticks << kept.takeAll(); });
+    const qint64 begin = ZirReceivedAt::clockMs();
+    pacer.start();
+    QTRY_VERIFY(ZirReceivedAt::clockMs() >= begin + 36); // the schedule started at begin + 1 at the latest
+    for (int i = 0; i < received.size(); ++i) {
+        // An open interval's record: far beyond the stop, whatever the machine's speed.
+        pacer.arrive(received.at(i) == kOpen ? ZirReceivedAt::clockMs() + 3600 * 1000 : begin + received.at(i));
+        kept.offer(i);
+    }
+    pacer.stop();
+    QCOMPARE(ticks, shown);
+    QVERIFY(!pacer.isActive());
+    QVERIFY(!pacer.isPending());
+}
+
+namespace {
+
+qint64 g_wallShiftNs = 0;
+
+qint64 shiftedWallNs()
+{
+    return QDateTime::currentMSecsSinceEpoch() * 1000000 + g_wallShiftNs;
+}
+
+} // namespace
+
+// A tick's time is the end of its interval as the wall clock reads when the tick runs: a recording follows
+// the computer's clock when it is set (or slewed) while the stream runs.
+void TestChartPacer::tickTimeFollowsTheWallClock()
+{
+    constexpr int kInterval = 10;
+    constexpr qint64 kShiftMs = 3600 * 1000;
+    ZirChartPacer pacer("zero");
+    pacer.setFps(1000 / kInterval);
+    g_wallShiftNs = 0;
+    pacer.setWallClock(&shiftedWallNs);
+    QVector<qint64> times;
+    connect(&pacer, &ZirChartPacer::sigTick, &pacer, [&] { times << pacer.tickTimeMs(); });
+    const qint64 wallBegin = QDateTime::currentMSecsSinceEpoch();
+    const qint64 begin = ZirReceivedAt::clockMs();
+    pacer.start();
+    const qint64 begun = ZirReceivedAt::clockMs();
+    g_wallShiftNs = kShiftMs * 1000000; // the clock is set an hour forward
+    pacer.arrive(begin + 2);
+    QTRY_COMPARE(times.size(), 1);
+    // The first interval ends kInterval after the start, which lies in [begin, begun]; each clock read
+    // may lose up to a millisecond.
+    const qint64 expected = wallBegin + kShiftMs + kInterval;
+    QVERIFY2(times.at(0) >= expected - 2 && times.at(0) <= expected + (begun - begin) + 2,
+             qPrintable(QString::number(times.at(0) - expected)));
+    // Outside a tick: now, on the same clock.
+    const qint64 before = QDateTime::currentMSecsSinceEpoch() + kShiftMs;
+    const qint64 now = pacer.tickTimeMs();
+    QVERIFY(before <= now && now <= QDateTime::currentMSecsSinceEpoch() + kShiftMs);
+    g_wallShiftNs = 0;
 }
 
 void TestChartPacer::keepFirst()

@@ -142,6 +142,7 @@ private slots:
     void heatFrameIsLogged();
     void noLinePerDataFrameByDefault();
     void lineFramesComeInPacedBatches();
+    void heldLineRecordsHandedOverOnRequest();
     void frequentRecordsComeAsOneBatchPerChunk();
     void crcErrorLineIsBounded();
     void largeChunkKeepsArrivalOrder();
@@ -445,6 +446,41 @@ void TestDeviceParser::lineFramesComeInPacedBatches()
                  qPrintable(QString::number(handedAt.at(i) - handedAt.at(i - 1))));
     QVERIFY2(batches.size() <= 2 + (after - before) / ZirCommunicationThread::kLineBatchMs,
              qPrintable(QString::number(batches.size())));
+}
+
+// A stream that stops takes the line records held for the next batch at once, of every line kind.
+void TestDeviceParser::heldLineRecordsHandedOverOnRequest()
+{
+    for (int attempt = 0;; ++attempt) {
+        ZirCommunicationThread t;
+        QVector<quint16> lines;
+        int kxm = 0;
+        int lqr = 0;
+        QObject::connect(&t, &ZirCommunicationThread::sigGetLineDataBatch, [&lines](QVector<ZirLineData> b) {
+            for (const ZirLineData &d : b)
+                lines << d.getValue(3);
+        });
+        QObject::connect(&t, &ZirCommunicationThread::sigGet4417LineDataBatch,
+                         [&kxm](QVector<ZirKxs1332LineData> b) { kxm += b.size(); });
+        QObject::connect(&t, &ZirCommunicationThread::sigGet8843LineDataBatch,
+                         [&lqr](QVector<ZirLqr8843LineData> b) { lqr += b.size(); });
+        t.handOverHeldRecords(); // nothing held: nothing handed over
+        QCOMPARE(lines.size() + kxm + lqr, 0);
+        feed(t, lineFrame(1)); // the first batch goes at once
+        QCOMPARE(lines, QVector<quint16>{1});
+        feed(t, lineFrame(2) + zirsim::frame(4, 0x01, zirsim::kxm4417LinePayload({1000}, 4))
+                    + zirsim::frame(2, 0x01, zirsim::lqr8843LinePayload(5)) + lineFrame(3));
+        if (lines.size() > 1) {
+            // A batch interval passed between the two chunks (a busy machine): the records were not held.
+            QVERIFY2(attempt < 20, "the second chunk never came within a batch interval");
+            continue;
+        }
+        t.handOverHeldRecords();
+        QCOMPARE(lines, (QVector<quint16>{1, 2, 3}));
+        QCOMPARE(kxm, 1);
+        QCOMPARE(lqr, 1);
+        return;
+    }
 }
 
 void TestDeviceParser::frequentRecordsComeAsOneBatchPerChunk()
