@@ -111,11 +111,16 @@ void hostileThroughput()
     QByteArray random(kSize, Qt::Uninitialized);
     for (char &c : random)
         c = char(rng.next());
-    // LQR8843 line frames (address 2, whose payloads may be up to 65,535 bytes long), one bit of every
-    // 100th frame flipped: a flip in the length field makes a long plausible candidate.
+    // The data frames of the KXS1307M and the LQR8843 in turn, one bit of every 100th frame flipped. A flip
+    // in the length field makes a long plausible candidate, up to 65,535 bytes at the LQR8843's address.
+    const QVector<QByteArray> cycle = {
+        zirsim::frame(3, 0x01, zirsim::linePayload(1234)), zirsim::frame(3, 0x09, zirsim::heatPayload(5)),
+        zirsim::frame(3, 0x07, zirsim::histogramPayload(9)), zirsim::frame(2, 0x01, zirsim::lqr8843LinePayload(3200)),
+        zirsim::frame(2, 0x07, zirsim::lqr8843HistPayload(256, 7)),
+    };
     QByteArray flipped;
     for (int i = 0; flipped.size() < kSize; ++i) {
-        QByteArray f = zirsim::frame(2, 0x01, zirsim::lqr8843LinePayload(quint16(3200 + i)));
+        QByteArray f = cycle.at(i % cycle.size());
         if (i % 100 == 99) {
             const quint32 bit = rng.next() % quint32(8 * f.size());
             f[int(bit / 8)] = char(f.at(int(bit / 8)) ^ (1 << (bit % 8)));
