@@ -1,6 +1,5 @@
 #include "device/ZirCommunicationThread.h"
 
-#include "app/ZirUtils.h"
 #include "device/ZirByteOrder.h"
 #include "device/ZirCrc.h"
 #include "device/ZirDeviceLog.h"
@@ -27,9 +26,7 @@ QString errorTime()
 
 quint16 frameCrc(const char *data, int size)
 {
-    if (size <= 0xFFFF)
-        return crc16ModbusTable(reinterpret_cast<const quint8 *>(data), quint16(size));
-    return crc16Modbus(QByteArray::fromRawData(data, size), 0xFFFF);
+    return crc16ModbusTable(reinterpret_cast<const quint8 *>(data), size);
 }
 
 QByteArray crcBytes(quint16 crc)
@@ -112,7 +109,10 @@ ZirCommunicationThread::ZirCommunicationThread(QObject *parent)
     m_frameSink = [this](const ZirFrameReader::Frame &f) {
         ++m_frameCount;
         if (!f.crcOk) {
-            handleFrameData(QByteArray::fromRawData(f.data, f.size));
+            if (m_crcErrorReported)
+                ++m_crcErrorsHeld; // reported with the others once a second
+            else
+                handleFrameData(QByteArray::fromRawData(f.data, f.size));
             return;
         }
         // A view into the received bytes, re-pointed per frame without allocating while nobody holds a
@@ -164,18 +164,36 @@ void ZirCommunicationThread::initConnections()
 {
     connect(m_serialThread, &QThread::finished, m_serialComm, &QObject::deleteLater);
     connect(m_serialComm, &ZirAbsComm::sigRecv, this, &ZirCommunicationThread::slotRecvSerialData);
-    connect(m_fpsTimer, &QTimer::timeout, this, [this]() {
-        emit sigUpdateFPS(m_frameCount);
-        m_frameCount = 0;
-        // Bytes that were no frame are passed over silently, one by one; they are reported here, once a
-        // second at most.
-        const qint64 skipped = m_reader.counters().bytesSkipped;
-        if (skipped != m_reportedSkipped) {
-            qCDebug(zirDevice) << "received bytes that were no frame, dropped in the last second:"
-                               << skipped - m_reportedSkipped;
-            m_reportedSkipped = skipped;
-        }
-    });
+    connect(m_fpsTimer, &QTimer::timeout, this, &ZirCommunicationThread::secondElapsed);
+}
+
+void ZirCommunicationThread::secondElapsed()
+{
+    emit sigUpdateFPS(m_frameCount);
+    m_frameCount = 0;
+    // Bytes that were no frame are passed over silently, one by one; they are reported here, once a
+    // second at most.
+    const qint64 skipped = m_reader.counters().bytesSkipped;
+    if (skipped != m_reportedSkipped) {
+        qCDebug(zirDevice) << "received bytes that were no frame, dropped in the last second:"
+                           << skipped - m_reportedSkipped;
+        m_reportedSkipped = skipped;
+    }
+    // CRC errors after the first one are counted and reported here, once a second at most; after a second
+    // without any, the next one is reported on its own again.
+    if (!reportHeldCrcErrors())
+        m_crcErrorReported = false;
+}
+
+bool ZirCommunicationThread::reportHeldCrcErrors()
+{
+    if (m_crcErrorsHeld == 0)
+        return false;
+    const QString error = errorTime() + QStringLiteral(":crc error:%1 frames in the last second").arg(m_crcErrorsHeld);
+    qCritical() << Q_FUNC_INFO << "cmd error: " << error;
+    emit sigCmdError(error);
+    m_crcErrorsHeld = 0;
+    return true;
 }
 
 void ZirCommunicationThread::resetParser()
@@ -219,6 +237,9 @@ bool ZirCommunicationThread::slotCloseSerial()
     m_deviceName.clear();
     m_kxs1304 = false;
     m_fpsTimer->stop();
+    // The errors of this connection are told now; the next connection's first is reported as it comes.
+    reportHeldCrcErrors();
+    m_crcErrorReported = false;
     bool ok = false;
     ZirSerialPortComm *serial = m_serialComm;
     if (!QMetaObject::invokeMethod(serial, [serial]() { return serial->closeSerial(); },
@@ -399,6 +420,7 @@ void ZirCommunicationThread::handleFrameData(const QByteArray &frame)
     }
     const QString error = errorTime() + QStringLiteral(":cmd:") + QString::number(f.cmd) + QStringLiteral(":crc error");
     qDebug() << Q_FUNC_INFO << "cmd error: " << error;
+    m_crcErrorReported = true;
     emit sigCmdError(error);
 }
 

@@ -84,6 +84,10 @@ public:
     // Tests: while set, the transport leaves its port open when asked to close it, so the close reports a
     // failure (ZirSerialPortComm::setKeepOpenOnClose). Blocks until the serial thread has taken it.
     void setKeepPortOpenOnClose(bool keep);
+    // The once-a-second report: the frame rate, the bytes that were no frame and the CRC errors counted
+    // since the last report (the first CRC error after a second without any is reported when it comes,
+    // the others only as this count). Run by the frame-rate timer while a port is open; tests call it.
+    void secondElapsed();
 
 signals:
     void sigGetVersion(QString version);
@@ -140,6 +144,8 @@ private:
     // Frame check: decodes a good frame; logs and signals a CRC error. The receive path decodes the frames
     // the reader found good itself and hands only the others here.
     void handleFrameData(const QByteArray &frame);
+    // Reports the CRC errors counted since the last report; false when there are none.
+    bool reportHeldCrcErrors();
     void emitBatches();
     // Hands over the held line records, whatever their age.
     void emitLineBatches();
@@ -180,6 +186,8 @@ private:
     quint8 m_1304Present = 0;        // bit i: sub-frame i collected
     int m_frameCount = 0;
     qint64 m_reportedSkipped = 0; // bytes the reader skipped, as far as reported
+    bool m_crcErrorReported = false; // a CRC error was reported on its own since the last quiet second
+    qint64 m_crcErrorsHeld = 0;      // CRC errors since then, for the next once-a-second report
     QString m_deviceName;
     bool m_kxs1304 = false;          // m_deviceName is "KXS1304M": line frames are sub-frames
     QTimer *m_fpsTimer = nullptr;

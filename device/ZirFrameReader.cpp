@@ -2,6 +2,7 @@
 
 #include "device/ZirByteOrder.h"
 #include "device/ZirCrc.h"
+#include "device/ZirProductTable.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,12 +35,41 @@ int frameLength(const char *header)
     return zirBe16(reinterpret_cast<const uchar *>(header) + 5);
 }
 
+// The payload limit of every address, from the product table.
+struct PayloadLimits
+{
+    int limit[256];
+    PayloadLimits()
+    {
+        bool used[256] = {};
+        for (int &l : limit)
+            l = kZirCommonMaxPayload;
+        for (const ZirProduct &p : zirProducts()) {
+            limit[p.address] = used[p.address] ? std::max(limit[p.address], p.maxPayload) : p.maxPayload;
+            used[p.address] = true;
+        }
+    }
+};
+
+const PayloadLimits &payloadLimits()
+{
+    static const PayloadLimits limits;
+    return limits;
+}
+
+Q_ALWAYS_INLINE bool isImpossibleHeader(const char *data, int size, const PayloadLimits &limits)
+{
+    if (size >= 3 && quint8(data[2]) != ZirFrameReader::kFixedByte)
+        return true;
+    return size >= ZirFrameReader::kHeaderSize && frameLength(data) > limits.limit[quint8(data[1])];
+}
+
 // The candidate at data + scan (size - scan bytes available): its total length, 0 when its header cannot
 // start a frame, -1 when it is still incomplete.
-Q_ALWAYS_INLINE int candidateLength(const char *data, int scan, int size)
+Q_ALWAYS_INLINE int candidateLength(const char *data, int scan, int size, const PayloadLimits &limits)
 {
     const int available = size - scan;
-    if (ZirFrameReader::impossibleHeader(data + scan, available))
+    if (isImpossibleHeader(data + scan, available, limits))
         return 0;
     if (available < ZirFrameReader::kHeaderSize)
         return -1;
@@ -60,18 +90,30 @@ Q_ALWAYS_INLINE int nextHead(const char *data, int from, int size)
 
 } // namespace
 
+int ZirFrameReader::maxPayload(quint8 address)
+{
+    return payloadLimits().limit[address];
+}
+
+bool ZirFrameReader::impossibleHeader(const char *data, int size)
+{
+    return isImpossibleHeader(data, size, payloadLimits());
+}
+
 bool ZirFrameReader::crcMatches(const char *frame, int size)
 {
-    if (size < 2 || size - 2 > 0xFFFF)
+    if (size < 2)
         return false;
-    const quint16 calc = crc16ModbusTable(reinterpret_cast<const quint8 *>(frame), quint16(size - 2));
+    const quint16 calc = crc16ModbusTable(reinterpret_cast<const quint8 *>(frame), size - 2);
     return calc == zirBe16(reinterpret_cast<const uchar *>(frame) + size - 2);
 }
 
 void ZirFrameReader::reset()
 {
     m_buffer.clear();
+    m_start = 0;
     m_damagedEnd = 0;
+    m_prefix.reset();
 }
 
 void ZirFrameReader::feed(const char *in, int inSize, const Sink &sink)
@@ -79,57 +121,84 @@ void ZirFrameReader::feed(const char *in, int inSize, const Sink &sink)
     if (inSize <= 0)
         return;
     if (!m_buffer.isEmpty()) {
-        // The buffer holds the start of one candidate. Complete its header, then just that frame from the
-        // chunk, so the rest of the chunk is read in place instead of being copied behind it.
-        if (m_buffer.size() < kHeaderSize) {
-            const int take = std::min(inSize, kHeaderSize - m_buffer.size());
+        // Bytes are held, from m_start on: the start of a candidate and what came behind it. The held bytes
+        // keep their prefix sums, so a long candidate waiting for its length costs each byte that arrives
+        // one step, not a new sum over everything held.
+        const char *held = m_buffer.constData() + m_start;
+        int heldSize = m_buffer.size() - m_start;
+        int need = -1;
+        if (heldSize < kHeaderSize) {
+            const int take = std::min(inSize, kHeaderSize - heldSize);
             m_buffer.append(in, take);
             in += take;
             inSize -= take;
+            held = m_buffer.constData() + m_start;
+            heldSize += take;
         }
-        int need = -1;
-        if (m_buffer.size() >= kHeaderSize && !impossibleHeader(m_buffer.constData(), m_buffer.size()))
-            need = frameLength(m_buffer.constData()) + kOverhead - m_buffer.size();
+        if (heldSize >= kHeaderSize && !impossibleHeader(held, heldSize))
+            need = frameLength(held) + kOverhead - heldSize;
         if (need > inSize) {
             m_buffer.append(in, inSize);
             return;
         }
-        if (need < 0) {
-            // A header that is still short, or one that turned out impossible: read on over the buffer.
+        // Complete the candidate from the chunk. When it was a frame, or a damaged one whose every inner
+        // candidate is decided too, the rest of the chunk is read in place; otherwise behind the held bytes.
+        const int take = need < 0 ? inSize : need;
+        m_buffer.append(in, take);
+        in += take;
+        inSize -= take;
+        int used = takeFrames(m_buffer.constData(), m_start, m_buffer.size(), sink);
+        if (used < m_buffer.size() && inSize > 0) {
             m_buffer.append(in, inSize);
-            m_buffer.remove(0, takeFrames(m_buffer.constData(), m_buffer.size(), sink));
-            return;
+            inSize = 0;
+            used = takeFrames(m_buffer.constData(), used, m_buffer.size(), sink);
         }
-        m_buffer.append(in, need);
-        in += need;
-        inSize -= need;
-        const int used = takeFrames(m_buffer.constData(), m_buffer.size(), sink);
         if (used < m_buffer.size()) {
-            // A damaged frame whose search for the next head ran into a frame that the chunk continues:
-            // search on over the whole chunk.
-            m_buffer.remove(0, used);
-            m_buffer.append(in, inSize);
-            m_buffer.remove(0, takeFrames(m_buffer.constData(), m_buffer.size(), sink));
+            m_start = used;
+            if (m_start >= m_buffer.size() - m_start) {
+                m_buffer.remove(0, m_start);
+                m_start = 0;
+                m_prefix.reset();
+            }
             return;
         }
-        m_buffer.clear();
+        reset();
+        if (inSize == 0)
+            return;
     }
-    const int used = takeFrames(in, inSize, sink);
+    // Nothing held: read the chunk in place and keep what it leaves incomplete.
+    const int used = takeFrames(in, 0, inSize, sink);
+    m_prefix.reset();
     if (used < inSize)
         m_buffer = QByteArray(in + used, inSize - used);
 }
 
-int ZirFrameReader::takeFrames(const char *data, int size, const Sink &sink)
+bool ZirFrameReader::candidateCrcMatches(const char *base, int start, int size, bool overlapping)
 {
+    // A candidate that overlaps no bytes checked before has its CRC summed directly; one inside a damaged
+    // frame (its bytes already summed for that frame) from the prefix sums.
+    if (!overlapping) {
+        m_counters.bytesChecked += size;
+        return crcMatches(base + start, size);
+    }
+    const qint64 summed = m_prefix.bytesSummed();
+    const quint16 calc = m_prefix.span(reinterpret_cast<const quint8 *>(base), start, start + size - 2);
+    m_counters.bytesChecked += m_prefix.bytesSummed() - summed;
+    return calc == zirBe16(reinterpret_cast<const uchar *>(base) + start + size - 2);
+}
+
+int ZirFrameReader::takeFrames(const char *base, int begin, int end, const Sink &sink)
+{
+    const PayloadLimits &limits = payloadLimits();
     // A large chunk has the CRCs of its frames, as split from the start, checked in parallel first. The walk
     // below looks each candidate up there and checks only the ones the split did not foresee, so a damaged
     // frame costs one more step, not a new split and check of the rest of the chunk.
     m_spans.clear();
     m_crcOk.clear();
-    if (size >= kParallelMinBytes) {
+    if (end - begin >= kParallelMinBytes) {
         int frameBytes = 0;
-        for (int scan = nextHead(data, 0, size); scan < size; scan = nextHead(data, scan, size)) {
-            const int total = candidateLength(data, scan, size);
+        for (int scan = nextHead(base, begin, end); scan < end; scan = nextHead(base, scan, end)) {
+            const int total = candidateLength(base, scan, end, limits);
             if (total < 0)
                 break;
             if (total == 0) {
@@ -149,7 +218,7 @@ int ZirFrameReader::takeFrames(const char *data, int size, const Sink &sink)
             const Span *s = m_spans.constData();
 #pragma omp parallel for schedule(static) num_threads(threads)
             for (int i = 0; i < n; ++i)
-                okFlags[i] = crcMatches(data + s[i].start, s[i].size) ? 1 : 0;
+                okFlags[i] = crcMatches(base + s[i].start, s[i].size) ? 1 : 0;
             releaseCheckThreads();
         } else {
             m_spans.clear();
@@ -160,38 +229,37 @@ int ZirFrameReader::takeFrames(const char *data, int size, const Sink &sink)
     // field may be corrupt, so the frames behind it are found anew. Candidates that start inside a damaged
     // frame are not reported: one damaged frame is one error.
     qint64 goodBytes = 0;
+    int damagedEnd = begin + m_damagedEnd;
     int checked = 0; // first entry of m_spans not behind the walk
-    int scan = nextHead(data, 0, size);
-    while (scan < size) {
-        const int total = candidateLength(data, scan, size);
+    int scan = nextHead(base, begin, end);
+    while (scan < end) {
+        const int total = candidateLength(base, scan, end, limits);
         if (total < 0)
             break;
         if (total == 0) {
-            scan = nextHead(data, scan + 1, size);
+            scan = nextHead(base, scan + 1, end);
             continue;
         }
         while (checked < m_spans.size() && m_spans.at(checked).start < scan)
             ++checked;
         const bool known = checked < m_spans.size() && m_spans.at(checked).start == scan;
-        if (!known)
-            m_counters.bytesChecked += total;
-        const bool good = known ? m_crcOk.at(checked) != 0 : crcMatches(data + scan, total);
+        const bool good = known ? m_crcOk.at(checked) != 0 : candidateCrcMatches(base, scan, total, scan < damagedEnd);
         if (good) {
             ++m_counters.frames;
             goodBytes += total;
-            m_damagedEnd = 0;
-            sink(Frame{data + scan, total, true});
-            scan = nextHead(data, scan + total, size);
+            damagedEnd = scan;
+            sink(Frame{base + scan, total, true});
+            scan = nextHead(base, scan + total, end);
             continue;
         }
-        if (scan >= m_damagedEnd) {
+        if (scan >= damagedEnd) {
             ++m_counters.crcErrors;
-            sink(Frame{data + scan, total, false});
+            sink(Frame{base + scan, total, false});
         }
-        m_damagedEnd = std::max(m_damagedEnd, scan + total);
-        scan = nextHead(data, scan + 1, size);
+        damagedEnd = std::max(damagedEnd, scan + total);
+        scan = nextHead(base, scan + 1, end);
     }
-    m_damagedEnd = std::max(0, m_damagedEnd - scan);
-    m_counters.bytesSkipped += scan - goodBytes;
+    m_damagedEnd = std::max(0, damagedEnd - scan);
+    m_counters.bytesSkipped += scan - begin - goodBytes;
     return scan;
 }

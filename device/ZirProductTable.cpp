@@ -13,10 +13,11 @@ const char *const Millimetre = "mm";
 const QVector<ZirProduct> &zirProducts()
 {
     // name, address, register type, public, inner charts, public charts, line kind, sub-frames,
-    // KXM4417 streams, ignores board K/B, exposure, reversed histogram, sum window, distance title, unit
+    // KXM4417 streams, ignores board K/B, exposure, reversed histogram, sum window, distance title, unit,
+    // longest payload (when not the common limit)
     static const QVector<ZirProduct> rows = {
         {"LQR8843", 2, RegisterTypeLqr8843, true, LineHist, LineHist, ZirLineKind::Lqr8843, false, false, false,
-         true, true, false, "质心位置", "pixel"},
+         true, true, false, "质心位置", "pixel", 0xFFFF},
         {"KXS1304M", 3, RegisterTypeKxs2265, true, LineHistHeat | ZirChartAngleFlag, LineHist | ZirChartAngleFlag,
          ZirLineKind::Kxs2265, true, false, false, false, false, false, Distance, Millimetre},
         {"KXS1307M", 3, RegisterTypeKxs2265, true, LineHistHeat, LineHist, ZirLineKind::Kxs2265, false, false,

@@ -25,6 +25,11 @@ enum class ZirLineKind {
     Plain,   // generic start without board information (KXM4417-587)
 };
 
+// Longest payload of the frames the modules send, the LQR8843 apart: one zone histogram of the KXM4417-587
+// in its longest mode (6143 bins) with its order word. Frames from an address that no product uses (the
+// version and firmware replies are read at any address) are held to it too.
+constexpr int kZirCommonMaxPayload = 2 + 2 * 6143;
+
 struct ZirProduct
 {
     const char *name;
@@ -42,6 +47,9 @@ struct ZirProduct
     bool sumHistogramWindow;     // the summed-histogram window opens on connect
     const char *distanceTitle;   // the distance display's title
     const char *distanceUnit;    // and its unit
+    // Longest payload the frame reader takes from the product's address: a header that claims more is no
+    // frame. The LQR8843's histograms have any length up to the 16-bit length field's maximum.
+    int maxPayload = kZirCommonMaxPayload;
 
     QString productName() const { return QString::fromUtf8(name); }
     unsigned charts(bool innerEdition) const { return innerEdition ? innerCharts : publicCharts; }

@@ -3,11 +3,14 @@
 
 #include "bll/ZirBll.h"
 
+#include <QTextDocument>
+
 ZirSysLogDialog::ZirSysLogDialog(QWidget *parent)
     : QDialog(parent, Qt::WindowCloseButtonHint), m_ui(new Ui::ZirSysLogDialog)
 {
     m_ui->setupUi(this);
     m_ui->m_logTextBrowser->clear();
+    m_ui->m_logTextBrowser->document()->setMaximumBlockCount(kMaxLines);
 
     ZirBll *bll = ZirBll::instance();
     connect(bll, &ZirBll::sigCmdError, this, &ZirSysLogDialog::slotGetCmdError);

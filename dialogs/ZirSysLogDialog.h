@@ -10,11 +10,14 @@ class ZirSysLogDialog;
 }
 
 // Modeless window that collects the messages the business layer reports about the device: command and
-// CRC errors and the calibration parameters in use. One paragraph per message; nothing is removed.
+// CRC errors and the calibration parameters in use. One paragraph per message; it keeps the last
+// kMaxLines of them, the oldest dropped first.
 class ZirSysLogDialog : public QDialog
 {
     Q_OBJECT
 public:
+    static constexpr int kMaxLines = 5000;
+
     explicit ZirSysLogDialog(QWidget *parent = nullptr);
     ~ZirSysLogDialog() override;
 

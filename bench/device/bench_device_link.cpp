@@ -76,31 +76,74 @@ void decodeThroughput()
     }
 }
 
-// Bytes that are no frames: the parser must pass over them far faster than the line delivers them, or
-// the queue grows and every synchronous request times out.
-void hostileThroughput()
+// Bytes that are no frames, or frames damaged on the line: the reader must pass over them far faster than
+// the line delivers them, or the queue grows and every synchronous request times out. Every candidate
+// frame whose header is plausible is held until its claimed length is in and then checked; the inputs
+// below make as many of them as they can.
+QByteArray repeated(const QByteArray &unit, int size)
 {
-    std::printf("\nHostile input on one core, 4096-byte chunks, per CPU second of the decoding thread\n");
-    std::printf("%-28s %14s %14s %10s %10s\n", "input (1 MiB)", "bytes/s", "x line rate", "frames", "errors");
-    constexpr int kSize = 1024 * 1024;
-    QByteArray allHead(kSize, char(0xA5));
-    QByteArray fakeHeader;
-    while (fakeHeader.size() < kSize)
-        fakeHeader += QByteArray::fromHex("a5022007 00ffff");
-    QByteArray random(kSize, Qt::Uninitialized);
+    QByteArray bytes;
+    bytes.reserve(size + unit.size());
+    while (bytes.size() < size)
+        bytes += unit;
+    return bytes;
+}
+
+struct Xorshift
+{
     quint32 x = 2463534242u;
-    for (char &c : random) {
+    quint32 next()
+    {
         x ^= x << 13;
         x ^= x >> 17;
         x ^= x << 5;
-        c = char(x);
+        return x;
+    }
+};
+
+void hostileThroughput()
+{
+    std::printf("\nHostile input on one core, 4096-byte chunks, per CPU second of the decoding thread\n");
+    std::printf("%-40s %10s %12s %8s %8s %10s\n", "input (1 MiB)", "MB/s", "x line rate", "frames", "errors",
+                "CRC B/B");
+    constexpr int kSize = 1024 * 1024;
+    Xorshift rng;
+    QByteArray random(kSize, Qt::Uninitialized);
+    for (char &c : random)
+        c = char(rng.next());
+    // The data frames of the KXS1307M and the LQR8843 in turn, one bit of every 100th frame flipped. A flip
+    // in the length field makes a long plausible candidate, up to 65,535 bytes at the LQR8843's address.
+    const QVector<QByteArray> cycle = {
+        zirsim::frame(3, 0x01, zirsim::linePayload(1234)), zirsim::frame(3, 0x09, zirsim::heatPayload(5)),
+        zirsim::frame(3, 0x07, zirsim::histogramPayload(9)), zirsim::frame(2, 0x01, zirsim::lqr8843LinePayload(3200)),
+        zirsim::frame(2, 0x07, zirsim::lqr8843HistPayload(256, 7)),
+    };
+    QByteArray flipped;
+    for (int i = 0; flipped.size() < kSize; ++i) {
+        QByteArray f = cycle.at(i % cycle.size());
+        if (i % 100 == 99) {
+            const quint32 bit = rng.next() % quint32(8 * f.size());
+            f[int(bit / 8)] = char(f.at(int(bit / 8)) ^ (1 << (bit % 8)));
+        }
+        flipped += f;
     }
     const struct
     {
         const char *name;
         QByteArray bytes;
-    } inputs[] = {{"all 0xA5", allHead}, {"A5 02 20 07 00 FF FF repeated", fakeHeader}, {"random bytes", random}};
+    } inputs[] = {
+        {"random bytes", random},
+        {"0xA5 repeated", QByteArray(kSize, char(0xA5))},
+        {"A5 03 20 01 00 30 00 repeated", repeated(QByteArray::fromHex("a5032001003000"), kSize)},
+        {"A5 2F 20 00 repeated", repeated(QByteArray::fromHex("a52f2000"), kSize)},
+        {"9-byte frames, CRC wrong", repeated(QByteArray::fromHex("a50320010000000000"), kSize)},
+        {"valid frames, a bit flipped every 100", flipped},
+        // Not one of the six: the longest claim at address 2 (65,535 bytes) every 7 bytes.
+        {"A5 02 20 07 00 FF FF repeated", repeated(QByteArray::fromHex("a5022007 00ffff"), kSize)},
+    };
     for (const auto &in : inputs) {
+        if (qEnvironmentVariableIsSet("ZIR_BENCH_INPUT") && !QByteArray(in.name).startsWith(qgetenv("ZIR_BENCH_INPUT")))
+            continue;
         ZirCommunicationThread t;
         QElapsedTimer timer;
         timer.start();
@@ -112,9 +155,11 @@ void hostileThroughput()
             bytes += in.bytes.size();
         }
         const double s = threadCpuSeconds() - cpu0;
-        std::printf("%-28s %14.0f %14.0f %10lld %10lld\n", in.name, bytes / s, bytes / s / kLineRate,
-                    t.readerCounters().frames, t.readerCounters().crcErrors);
+        std::printf("%-40s %10.1f %12.0f %8lld %8lld %10.1f\n", in.name, bytes / s / 1e6, bytes / s / kLineRate,
+                    t.readerCounters().frames, t.readerCounters().crcErrors,
+                    double(t.readerCounters().bytesChecked) / double(bytes));
     }
+    std::printf("(CRC B/B: bytes run through the CRC per byte received)\n");
 }
 
 void largeChunkThroughput()
@@ -228,7 +273,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(discard);
     // ZIR_BENCH_STREAM_ONLY=1 runs only the streaming part, ZIR_BENCH_KIND=line (or heat, hist, hostile)
-    // only the one-core figure of that input (for profiling them alone).
+    // only the one-core figure of that input (for profiling them alone), ZIR_BENCH_INPUT the hostile inputs
+    // whose names start with it.
     if (!qEnvironmentVariableIsSet("ZIR_BENCH_STREAM_ONLY")) {
         const int threads = omp_get_max_threads();
         omp_set_num_threads(1);

@@ -6,7 +6,8 @@
 // memory at the start and the end, frames sent by the module against frames the link received (counted with nothing
 // in flight: the stream is paused and drained before the count starts and stopped and drained before it ends, so
 // "lost" is frames that never arrived), chart ticks the window was given and replots drawn. More rows: the line
-// chart at FPS 300, and the program connected while the module sends nothing and not connected at all (idle).
+// chart at FPS 300, a module whose every data frame has a wrong CRC (about 15,000 a second), and the program
+// connected while the module sends nothing and not connected at all (idle).
 //
 //   build/bench/program/bench_program [seconds per kind, default 20] [kind name filter] > /tmp/stdout.txt
 //
@@ -101,6 +102,7 @@ struct Run
     int lineFps = 0;     // line chart FPS for this run (0: the configured one)
     bool quiet = false;  // connected, the module sends nothing
     bool idle = false;   // not connected at all
+    bool badCrc = false; // every data frame's CRC is wrong (a module whose checksum is broken)
 };
 
 // What the link has read so far, taken on its own thread.
@@ -276,7 +278,11 @@ void measure(MainWindow *w, const Run &run)
     g_sim->setReply(address, 0x0A, kind.product.toLatin1() + "_V1.0.0_20230310");
     g_sim->setReply(address, 0x06, address == 3 ? QByteArray(100, '\0') : QByteArray(523, '\0'));
     double fps = 0;
-    const QVector<QByteArray> frames = streamFrames(kind, address, kLineLoad, &fps);
+    QVector<QByteArray> frames = streamFrames(kind, address, kLineLoad, &fps);
+    if (run.badCrc) {
+        for (QByteArray &f : frames)
+            f[f.size() - 1] = char(f.at(f.size() - 1) ^ 0x01);
+    }
     g_sim->scriptStream(address, kind.startCmd, frames, fps);
 
     QComboBox *ports = child<QComboBox>(w, "cmb_serial_port");
@@ -331,6 +337,10 @@ void drive()
     for (const StreamKind &kind : kinds)
         runs.append({QString::fromUtf8(kind.name), kind});
     runs.append({QStringLiteral("KXS1307M line at FPS 300"), kinds.first(), 300});
+    for (const StreamKind &kind : kinds) {
+        if (kind.product == QLatin1String("LQR8843") && kind.chart == ZirBll::ChartLine)
+            runs.append({QStringLiteral("LQR8843 line, every CRC wrong"), kind, 0, false, false, true});
+    }
     runs.append({QStringLiteral("idle (connected, nothing sent)"), kinds.first(), 0, true});
     runs.append({QStringLiteral("idle (not connected)"), kinds.first(), 0, false, true});
     for (const Run &run : runs) {

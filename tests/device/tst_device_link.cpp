@@ -330,9 +330,20 @@ void TestDeviceLink::faultsOnTheLine()
     m_sim->startStream(frames, 400);
     QTRY_VERIFY_WITH_TIMEOUT(m_events.filter(QStringLiteral("line:39")).size() == 1, 30000);
     m_sim->stopStream();
-    const QStringList errorTexts = m_events.filter(QRegularExpression("^error:"));
+    // The first CRC error is signalled as it comes; the ones soon after it are counted and reported by the
+    // next once-a-second report.
+    const auto reported = [this]() {
+        int n = 0;
+        const QRegularExpression count(QStringLiteral(":crc error:(\\d+) frames in the last second$"));
+        for (const QString &e : m_events.filter(QRegularExpression("^error:"))) {
+            const QRegularExpressionMatch m = count.match(e);
+            n += m.hasMatch() ? m.captured(1).toInt() : 1;
+        }
+        return n;
+    };
     if (errors >= 0)
-        QCOMPARE(errorTexts.size(), errors);
+        QTRY_COMPARE_WITH_TIMEOUT(reported(), errors, 5000);
+    const QStringList errorTexts = m_events.filter(QRegularExpression("^error:"));
     if (corrupt > 0) {
         QVERIFY2(QRegularExpression("^error:\\d{4}-\\d\\d-\\d\\d-\\d\\d:\\d\\d:\\d\\d::cmd:1:crc error$")
                      .match(errorTexts.first())

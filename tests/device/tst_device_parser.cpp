@@ -7,6 +7,7 @@
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -136,6 +137,9 @@ private slots:
     void garbageBeforeHeadIsDropped();
     void zeroLengthFrame();
     void crcErrorText();
+    void crcErrorsFirstThenOneCountASecond();
+    void longLqr8843Histograms_data();
+    void longLqr8843Histograms();
     void resynchronisesAfterBadFrame_data();
     void resynchronisesAfterBadFrame();
     void damagedStreamGivesSameEventsWhateverTheSplit();
@@ -248,6 +252,90 @@ void TestDeviceParser::crcErrorText()
     QCOMPARE(r.events.at(1), QStringLiteral("line:5"));
 }
 
+void TestDeviceParser::crcErrorsFirstThenOneCountASecond()
+{
+    // A module whose every frame has a wrong CRC: the first error is logged and signalled as it comes, the
+    // later ones are counted and reported once a second; after a second without errors the next one is
+    // reported as it comes again.
+    ZirCommunicationThread t;
+    Recorder r(&t);
+    QStringList criticals;
+    static QStringList *sink = nullptr;
+    sink = &criticals;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &m) {
+        if (type == QtCriticalMsg)
+            *sink << m;
+    });
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    auto bad = [](int n) {
+        QByteArray bytes;
+        for (int i = 0; i < n; ++i) {
+            QByteArray f = lineFrame(quint16(i));
+            f[f.size() - 1] = char(f.at(f.size() - 1) ^ 0x40);
+            bytes += f;
+        }
+        return bytes;
+    };
+    const QRegularExpression first(QStringLiteral("^error:\\d{4}-\\d\\d-\\d\\d-\\d\\d:\\d\\d:\\d\\d::cmd:1:crc error$"));
+    const QRegularExpression count(QStringLiteral("^error:\\d{4}-\\d\\d-\\d\\d-\\d\\d:\\d\\d:\\d\\d::crc error:(\\d+) frames in the last second$"));
+    auto counted = [&](int i) { return count.match(r.events.value(i)).captured(1).toInt(); };
+
+    feed(t, bad(1000) + lineFrame(7));
+    feed(t, bad(500));
+    QCOMPARE(r.events.size(), 2);
+    QVERIFY2(first.match(r.events.at(0)).hasMatch(), qPrintable(r.events.at(0)));
+    QCOMPARE(r.events.at(1), QStringLiteral("line:7"));
+    QCOMPARE(criticals.size(), 1);
+    t.secondElapsed();
+    QCOMPARE(r.events.size(), 3);
+    QCOMPARE(counted(2), 1499);
+    feed(t, bad(300));
+    t.secondElapsed(); // errors go on: one count a second, nothing between
+    QCOMPARE(r.events.size(), 4);
+    QCOMPARE(counted(3), 300);
+    t.secondElapsed(); // a second without errors: nothing to report
+    QCOMPARE(r.events.size(), 4);
+    feed(t, bad(2));
+    QCOMPARE(r.events.size(), 5);
+    QVERIFY2(first.match(r.events.at(4)).hasMatch(), qPrintable(r.events.at(4)));
+    t.secondElapsed();
+    QCOMPARE(counted(5), 1);
+    // One critical line per error reported on its own (the frame) and per count.
+    QCOMPARE(criticals.size(), 5);
+    QCOMPARE(t.readerCounters().crcErrors, 1802);
+}
+
+void TestDeviceParser::longLqr8843Histograms_data()
+{
+    QTest::addColumn<int>("bins");
+    QTest::newRow("16384 bins") << 16384;
+    QTest::newRow("60000 bins") << 60000;
+    QTest::newRow("65535 bins") << 65535;
+}
+
+void TestDeviceParser::longLqr8843Histograms()
+{
+    // The LQR8843's histogram frames have any length up to the length field's maximum: each one is
+    // decoded whole, in one chunk and in the chunks a serial port hands over.
+    QFETCH(int, bins);
+    const QByteArray f = zirsim::frame(2, 0x07, zirsim::lqr8843HistPayload(bins, 3));
+    for (int chunk : {f.size() * 3, 4096, 512}) {
+        ZirCommunicationThread t;
+        Recorder r(&t);
+        QVector<double> values;
+        QObject::connect(&t, &ZirCommunicationThread::sigGet8843HistData,
+                         [&values](ZirLqr8843HistData d) { values = d.getData(); });
+        const QByteArray stream = f + lineFrame(1) + f;
+        for (int pos = 0; pos < stream.size(); pos += chunk)
+            feed(t, stream.mid(pos, chunk));
+        const QString hist = QStringLiteral("8843hist:%1").arg(bins);
+        QCOMPARE(r.events, (QStringList{hist, "line:1", hist}));
+        QCOMPARE(values.size(), bins);
+        QCOMPARE(values.at(0), 3.0);
+        QCOMPARE(values.at(bins - 1), double(quint8(3 + bins - 1)));
+    }
+}
+
 void TestDeviceParser::resynchronisesAfterBadFrame_data()
 {
     QTest::addColumn<QByteArray>("bad");
@@ -302,18 +390,23 @@ void TestDeviceParser::damagedStreamGivesSameEventsWhateverTheSplit()
     const QByteArray stream = lineFrame(1) + QByteArray::fromHex("a5") + lineFrame(2) + histFrame(3)
         + QByteArray::fromHex("a5032001000030") + lineFrame(4) + damaged + lineFrame(5) + badCrc + histFrame(6)
         + lineFrame(7);
+    // The first CRC error is signalled when it comes, the others counted for the once-a-second report.
     auto run = [](const QList<QByteArray> &chunks) {
         ZirCommunicationThread t;
         Recorder r(&t);
         for (const QByteArray &c : chunks)
             feed(t, c);
-        return r.events.replaceInStrings(QRegularExpression("^error:.*$"), "error");
+        QStringList events = r.events.replaceInStrings(QRegularExpression("^error:.*:crc error$"), "error");
+        t.secondElapsed();
+        events << r.events.mid(events.size()).replaceInStrings(QRegularExpression("^error:.*:crc error:"), "count:");
+        return events;
     };
     const QStringList whole = run({stream});
     QCOMPARE(whole.filter("line:"), (QStringList{"line:1", "line:2", "line:4", "line:5", "line:7"}));
     QCOMPARE(whole.filter("hist:"), (QStringList{"hist:3", "hist:6"}));
     // The stray head byte is no header (A5 A5 03) and is skipped without an error.
-    QCOMPARE(whole.count("error"), 3);
+    QCOMPARE(whole.count("error"), 1);
+    QCOMPARE(whole.last(), QStringLiteral("count:2 frames in the last second"));
     for (int cut = 1; cut < stream.size(); ++cut)
         QVERIFY2(run({stream.left(cut), stream.mid(cut)}) == whole, qPrintable(QString::number(cut)));
     QRandomGenerator rng(7);

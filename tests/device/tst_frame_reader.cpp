@@ -75,6 +75,12 @@ class TestFrameReader : public QObject
 
 private slots:
     void crcTableFormEqualsBitwiseForm();
+    void crcOfSpansFromPrefixSums_data();
+    void crcOfSpansFromPrefixSums();
+    void payloadLimitPerAddress_data();
+    void payloadLimitPerAddress();
+    void hostileInputsCostBoundedWork_data();
+    void hostileInputsCostBoundedWork();
     void splitsAndDamages_data();
     void splitsAndDamages();
     void countersOfAStream();
@@ -102,6 +108,138 @@ void TestFrameReader::crcTableFormEqualsBitwiseForm()
     const QByteArray f = zirsim::frame(3, 0x0A, QByteArray("V1"));
     QVERIFY(ZirFrameReader::crcMatches(f.constData(), f.size()));
     QVERIFY(!ZirFrameReader::crcMatches(flipped(f, 8).constData(), f.size()));
+}
+
+void TestFrameReader::crcOfSpansFromPrefixSums_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QVector<int>>("spans"); // pairs a, b: the span [a, b), asked in this order
+
+    QTest::newRow("empty array") << 0 << QVector<int>{0, 0};
+    QTest::newRow("empty spans") << 100 << QVector<int>{0, 0, 7, 7, 8, 8, 100, 100, 50, 50};
+    QTest::newRow("whole array") << 1000 << QVector<int>{0, 1000};
+    QTest::newRow("one byte everywhere") << 17 << QVector<int>{0, 1, 7, 8, 8, 9, 15, 16, 16, 17};
+    QTest::newRow("across the prefix points") << 64 << QVector<int>{1, 9, 7, 15, 8, 16, 3, 61, 0, 63, 1, 64};
+    QTest::newRow("far end first, then inside") << 5000 << QVector<int>{4000, 5000, 0, 3, 123, 4567, 2, 4999};
+    QTest::newRow("longest frame") << ZirFrameReader::kMaxFrameSize
+                                   << QVector<int>{0, ZirFrameReader::kMaxFrameSize - 2, 1,
+                                                   ZirFrameReader::kMaxFrameSize, 0, ZirFrameReader::kMaxFrameSize};
+    QTest::newRow("overlapping candidates") << 300 << QVector<int>{0, 200, 4, 204, 8, 208, 12, 212, 290, 300};
+}
+
+void TestFrameReader::crcOfSpansFromPrefixSums()
+{
+    // The CRC of a span from the prefix sums equals the CRC summed over the span itself, in whatever order
+    // the spans are asked for; each byte is summed into the prefix sums once.
+    QFETCH(int, size);
+    QFETCH(QVector<int>, spans);
+    QRandomGenerator rng{quint32(size)};
+    QByteArray data(size, Qt::Uninitialized);
+    for (char &c : data)
+        c = char(rng.bounded(256));
+    const auto *bytes = reinterpret_cast<const quint8 *>(data.constData());
+    ZirCrcPrefix prefix;
+    int furthest = 0;
+    for (int i = 0; i < spans.size(); i += 2) {
+        const int a = spans.at(i);
+        const int b = spans.at(i + 1);
+        QCOMPARE(prefix.span(bytes, a, b), crc16Modbus(data.mid(a, b - a), 0xFFFF));
+        furthest = std::max(furthest, b);
+    }
+    QVERIFY2(prefix.bytesSummed() <= furthest + 8, qPrintable(QString::number(prefix.bytesSummed())));
+    // Zero bytes through the register, one table step per bit of their count.
+    for (int zeros : {0, 1, 2, 7, 8, 255, 256, 4097, 65535, 65544, 1 << 20}) {
+        for (quint16 crc : {quint16(0), quint16(0xFFFF), quint16(0x1234)})
+            QCOMPARE(crc16ModbusZeros(crc, zeros), crc16Modbus(QByteArray(zeros, '\0'), crc));
+    }
+}
+
+void TestFrameReader::payloadLimitPerAddress_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("payload");
+    QTest::addColumn<bool>("taken");
+    // The LQR8843 (address 2) sends histograms of any length the length field holds.
+    QTest::newRow("LQR8843, 16384 bins") << 2 << 16384 << true;
+    QTest::newRow("LQR8843, 60000 bins") << 2 << 60000 << true;
+    QTest::newRow("LQR8843, 65535 bins") << 2 << 65535 << true;
+    // Every other address keeps the limit of its products: the longest KXM4417-587 zone histogram.
+    for (int address : {3, 4, 6, 7, 0x55}) {
+        const QByteArray name = QByteArray("address ") + QByteArray::number(address);
+        QTest::newRow(name + ", 12288 bytes") << address << 12288 << true;
+        QTest::newRow(name + ", 12289 bytes") << address << 12289 << false;
+        QTest::newRow(name + ", 60000 bytes") << address << 60000 << false;
+    }
+}
+
+void TestFrameReader::payloadLimitPerAddress()
+{
+    QFETCH(int, address);
+    QFETCH(int, payload);
+    QFETCH(bool, taken);
+    QByteArray bins(payload, Qt::Uninitialized);
+    for (int i = 0; i < payload; ++i)
+        bins[i] = char(i * 7);
+    const QByteArray f = zirsim::frame(quint8(address), 0x07, bins);
+    const QByteArray after = frame(1, 42);
+    for (int chunk : {0, 4096, 1000}) {
+        ZirFrameReader reader;
+        QStringList frames;
+        int size = -1;
+        for (const QByteArray &c : cut(f + after, chunk ? QVector<int>{chunk} : QVector<int>{})) {
+            reader.feed(c, [&](const ZirFrameReader::Frame &fr) {
+                frames << describe(fr);
+                if (fr.cmd() == 0x07)
+                    size = fr.payloadSize();
+            });
+        }
+        const QStringList expected = taken ? QStringList{QStringLiteral("7:0"), "1:42"} : QStringList{"1:42"};
+        QCOMPARE(frames, expected);
+        QCOMPARE(size, taken ? payload : -1);
+    }
+    QCOMPARE(ZirFrameReader::maxPayload(quint8(address)), address == 2 ? 0xFFFF : 12288);
+}
+
+void TestFrameReader::hostileInputsCostBoundedWork_data()
+{
+    QTest::addColumn<QByteArray>("unit");
+    QTest::addColumn<int>("chunk");
+    // Every plausible header is a candidate held until its claimed length is in. Summing each candidate's
+    // CRC over its length cost, for the first input, 1,757 bytes per byte received.
+    const QVector<QPair<const char *, QByteArray>> units = {
+        {"fake header, 12,288 bytes claimed every 7 bytes", QByteArray::fromHex("a5032001003000")},
+        {"fake header, 12,064 bytes claimed every 4 bytes", QByteArray::fromHex("a52f2000")},
+        {"fake header at address 2, 65,535 bytes claimed every 7 bytes", QByteArray::fromHex("a502200700ffff")},
+        {"9-byte frames, CRC wrong", QByteArray::fromHex("a50320010000000000")},
+    };
+    for (const auto &u : units) {
+        for (int chunk : {4096, 61})
+            QTest::newRow(qPrintable(QStringLiteral("%1, chunks of %2").arg(u.first).arg(chunk))) << u.second << chunk;
+    }
+}
+
+void TestFrameReader::hostileInputsCostBoundedWork()
+{
+    QFETCH(QByteArray, unit);
+    QFETCH(int, chunk);
+    QByteArray hostile;
+    while (hostile.size() < 256 * 1024)
+        hostile += unit;
+    ZirFrameReader reader;
+    int good = 0;
+    const ZirFrameReader::Sink sink = [&good](const ZirFrameReader::Frame &f) { good += f.crcOk ? 1 : 0; };
+    for (const QByteArray &c : cut(hostile, {chunk})) {
+        reader.feed(c, sink);
+        QVERIFY(reader.pendingBytes() <= ZirFrameReader::kMaxFrameSize + chunk);
+    }
+    // The work: bytes run through the CRC, a few per byte received whatever the chunks.
+    QVERIFY2(reader.counters().bytesChecked <= 3 * hostile.size(),
+             qPrintable(QStringLiteral("%1 bytes summed for %2 received").arg(reader.counters().bytesChecked).arg(hostile.size())));
+    // A good frame behind them comes out once every candidate before it is decided.
+    for (const QByteArray &c : cut(frame(1, 42) + QByteArray(ZirFrameReader::kMaxFrameSize, '\0'), {chunk}))
+        reader.feed(c, sink);
+    QCOMPARE(good, 1);
+    QCOMPARE(reader.counters().frames, 1);
 }
 
 void TestFrameReader::splitsAndDamages_data()
@@ -170,7 +308,7 @@ void TestFrameReader::impossibleHeadersAreSkippedAtOnce_data()
 {
     QTest::addColumn<QByteArray>("unit");
     QTest::newRow("all 0xA5") << QByteArray(1, char(0xA5));
-    QTest::newRow("fake header, length 0xFFFF") << QByteArray::fromHex("a5022007 00ffff");
+    QTest::newRow("fake header, length 0xFFFF") << QByteArray::fromHex("a5032007 00ffff");
     QTest::newRow("fake header, length beyond the longest frame") << QByteArray::fromHex("a5032007 003001");
 }
 
@@ -234,7 +372,7 @@ void TestFrameReader::goodFramesBehindDamageWaitAtMostOneLongestFrame()
             const qint64 end = damaged.size() + qint64(i) * 23;
             worst = std::max(worst, out.at.at(i) - end);
         }
-        const qint64 bound = (held ? ZirFrameReader::kMaxFrameSize : 0) + chunk;
+        const qint64 bound = (held ? ZirFrameReader::maxPayload(0) + ZirFrameReader::kOverhead : 0) + chunk;
         QVERIFY2(worst < bound, qPrintable(QStringLiteral("chunk %1: %2 bytes late").arg(chunk).arg(worst)));
     }
 }

@@ -1,6 +1,12 @@
 // Fuzz target of the receive path: the frame reader with every decoder behind it.
 //
-// Input: four bytes that seed the chunk sizes, then the received bytes. Checked for every input:
+// Input: four bytes that seed the chunk sizes; the KXM4417-family stream configuration the frames are
+// decoded with and what follows (kConfigSize bytes, InputConfig); when bit 0 of its flag byte is set, the
+// 523-byte board block as the module sends it; then the received bytes. When bit 1 is set, a good frame
+// of the configured address, command and payload length (up to 65,535 bytes, the received bytes repeated)
+// follows them, so a short input reaches the longest frames too; and inputs themselves may be as long as
+// the longest frame (LLVMFuzzerInitialize sets libFuzzer's length limit unless the command line does).
+// Checked for every input:
 // - the bytes fed as one chunk and fed in random chunks give the same frames, the same errors and the same
 //   decoded records in the same order;
 // - a good frame placed behind the bytes is never lost: it comes out on its own, or inside a good frame that
@@ -16,6 +22,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -43,14 +50,47 @@ QByteArray frame(quint8 address, quint8 cmd, const QByteArray &payload)
     return f;
 }
 
-Zir4417StreamConfig streamConfig()
+// The configuration bytes at the front of an input.
+#pragma pack(push, 1)
+struct InputConfig
 {
+    Kxm4417HeatDataCfg heat;
+    Kxs1332LineDataCfg line;
+    quint8 spadMode587;
+    quint8 zone587;
+    quint16 sumCount587;
+    quint8 flags; // bit 0: the board block follows; bit 1: a good frame follows the received bytes
+    quint8 frameAddress;
+    quint8 frameCmd;
+    quint16 framePayload;
+};
+#pragma pack(pop)
+constexpr int kSeedSize = 4;
+constexpr int kConfigSize = int(sizeof(InputConfig));
+constexpr int kBoardSize = int(sizeof(Kxm4417BoardInfo));
+// The longest input: its front, the board block and the longest frame with room around it. (A generated
+// frame comes on top.)
+constexpr int kMaxInput = kSeedSize + kConfigSize + kBoardSize + ZirFrameReader::kMaxFrameSize + 4096;
+
+struct Setup
+{
+    InputConfig config;
+    Kxm4417BoardInfo board;
+    Zir4417StreamConfig stream;
+};
+
+// The configuration an input chooses, as the business layer and the module's board block would set it.
+// A heat configuration that the setter refuses leaves the default one, as it leaves the previous one in
+// the program.
+Setup setupOf(const InputConfig &config, const Kxm4417BoardInfo &board)
+{
+    Setup s{config, board, {}};
     const auto heat = QSharedPointer<Zir4417HeatData::State>::create();
-    Zir4417HeatData::State::make(Kxm4417HeatDataCfg(), Kxm4417BoardInfo(), heat.data());
-    Zir4417StreamConfig config;
-    config.heat = heat;
-    config.line.count = 4;
-    return config;
+    if (!Zir4417HeatData::State::make(config.heat, board, heat.data()))
+        Zir4417HeatData::State::make(Kxm4417HeatDataCfg(), board, heat.data());
+    s.stream.heat = heat;
+    s.stream.line = config.line;
+    return s;
 }
 
 // A record's values in short: count and a hash of the bits (the texts of whole records cost more than the
@@ -62,13 +102,15 @@ QString join(const QVector<double> &values)
 }
 
 // Every signal of the thread as one text, in order (error texts without their time stamp).
-QStringList decodeAll(const QList<QByteArray> &chunks)
+QStringList decodeAll(const Setup &setup, const QList<QByteArray> &chunks)
 {
     Zir587HistData::resetFirstFlag();
-    Zir587HistData::setSpadMode(13);
-    Zir587HistData::setZone(0);
+    Zir587HistData::setSpadMode(setup.config.spadMode587);
+    Zir587HistData::setZone(setup.config.zone587);
+    if (!Zir587HistData::setSumCount(setup.config.sumCount587))
+        Zir587HistData::setSumCount(1);
     ZirCommunicationThread t;
-    t.setStreamConfig(streamConfig());
+    t.setStreamConfig(setup.stream);
     QStringList events;
     using T = ZirCommunicationThread;
     QObject::connect(&t, &T::sigGetVersion, [&](QString v) { events << "version:" + v; });
@@ -79,8 +121,11 @@ QStringList decodeAll(const QList<QByteArray> &chunks)
     QObject::connect(&t, &T::sigGet8843HistData, [&](ZirLqr8843HistData d) { events << "8843hist:" + join(d.getData()); });
     QObject::connect(&t, &T::sigGet4417LineData, [&](ZirKxs1332LineData d) { events << "4417line:" + join(d.getData()); });
     QObject::connect(&t, &T::sigGet4417HeatData, [&](Zir4417HeatData d) {
-        const QVector<QVector<double>> m = d.get4417HeatData();
-        events << "4417heat:" + join(m.value(0));
+        // Every cell's values, calibrated with the board block's k and b where it holds them.
+        QString cells;
+        for (const QVector<double> &v : d.get4417HeatData())
+            cells += join(v) + QLatin1Char(';');
+        events << "4417heat:" + cells;
     });
     QObject::connect(&t, &T::sigGet4417HistHeatData,
                      [&](Zir4417HistHeatData d) { events << "4417histheat:" + join(d.getHistData()); });
@@ -92,6 +137,9 @@ QStringList decodeAll(const QList<QByteArray> &chunks)
     QObject::connect(&t, &T::sigGet587SumHistData, [&](QVector<double> v) { events << "587sum:" + join(v); });
     for (const QByteArray &c : chunks)
         t.receive(c);
+    // The CRC errors after the first are counted, not signalled one by one.
+    const ZirFrameReader::Counters &c = t.readerCounters();
+    events << QStringLiteral("frames:%1 errors:%2 skipped:%3").arg(c.frames).arg(c.crcErrors).arg(c.bytesSkipped);
     return events;
 }
 
@@ -113,31 +161,67 @@ QList<QByteArray> randomChunks(const QByteArray &bytes, quint32 seed)
 
 } // namespace
 
+// libFuzzer takes no input longer than the largest seed unless told: let inputs hold the longest frame.
+// A -max_len on the command line comes later and wins.
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    static QByteArray maxLen = "-max_len=" + QByteArray::number(kMaxInput);
+    static QVector<char *> args;
+    args.append((*argv)[0]);
+    args.append(maxLen.data());
+    for (int i = 1; i < *argc; ++i)
+        args.append((*argv)[i]);
+    args.append(nullptr);
+    *argc = args.size() - 1;
+    *argv = args.data();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const bool quiet = (qInstallMessageHandler(discard), true);
     Q_UNUSED(quiet);
-    if (size < 4 || size > 256 * 1024)
+    if (size < size_t(kSeedSize + kConfigSize) || size > size_t(kMaxInput))
         return 0;
     const quint32 seed = quint32(data[0]) | quint32(data[1]) << 8 | quint32(data[2]) << 16 | quint32(data[3]) << 24;
-    const QByteArray bytes(reinterpret_cast<const char *>(data) + 4, int(size - 4));
+    InputConfig config;
+    std::memcpy(&config, data + kSeedSize, sizeof(config));
+    int offset = kSeedSize + kConfigSize;
+    Kxm4417BoardInfo board;
+    if ((config.flags & 1) && int(size) >= offset + kBoardSize) {
+        zirRecordFromBytes(board, QByteArray::fromRawData(reinterpret_cast<const char *>(data) + offset, kBoardSize));
+        offset += kBoardSize;
+    }
+    const Setup setup = setupOf(config, board);
+    QByteArray bytes(reinterpret_cast<const char *>(data) + offset, int(size) - offset);
+    if (config.flags & 2) {
+        QByteArray payload(config.framePayload, Qt::Uninitialized);
+        for (int i = 0; i < payload.size(); ++i)
+            payload[i] = bytes.isEmpty() ? char(i) : bytes.at(i % bytes.size());
+        bytes += frame(config.frameAddress, config.frameCmd, payload);
+    }
 
     // One chunk against random splits.
-    const QStringList whole = decodeAll({bytes});
-    if (decodeAll(randomChunks(bytes, seed)) != whole)
+    const QStringList whole = decodeAll(setup, {bytes});
+    if (decodeAll(setup, randomChunks(bytes, seed)) != whole)
         std::abort();
 
-    // A good frame behind the bytes, then enough filler for every candidate before it to be decided.
+    // A good frame behind the bytes, then filler until every candidate before it is decided: the reader
+    // then holds nothing.
     const QByteArray marker = frame(0x55, 0x77, QByteArray("ZIR-MARKER"));
-    const QByteArray stream = bytes + marker + QByteArray(ZirFrameReader::kMaxFrameSize, '\0');
     ZirFrameReader reader;
     bool found = false;
     const ZirFrameReader::Sink sink = [&](const ZirFrameReader::Frame &f) {
         if (f.crcOk && QByteArray::fromRawData(f.data, f.size).contains(marker))
             found = true;
     };
-    for (const QByteArray &c : randomChunks(stream, seed ^ 0x9E3779B9u))
+    for (const QByteArray &c : randomChunks(bytes + marker, seed ^ 0x9E3779B9u))
         reader.feed(c, sink);
+    for (const QByteArray &c : randomChunks(QByteArray(ZirFrameReader::kMaxFrameSize, '\0'), seed ^ 0x85EBCA6Bu)) {
+        if (found || reader.pendingBytes() == 0)
+            break;
+        reader.feed(c, sink);
+    }
     if (!found)
         std::abort();
     return 0;

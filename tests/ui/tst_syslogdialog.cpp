@@ -16,6 +16,7 @@ private slots:
     void messages_data();
     void messages();
     void accumulatesWhileHidden();
+    void keepsTheLastLines();
 
 private:
     QTemporaryDir m_dir;
@@ -96,6 +97,26 @@ void TstSysLogDialog::accumulatesWhileHidden()
     dialog.hide();
     emit bll->sigCmdError("third");
     QCOMPARE(dialog.logText().split('\n'), (QStringList{"first", "标定参数k=2, b=0", "third"}));
+}
+
+void TstSysLogDialog::keepsTheLastLines()
+{
+    // A module that reports an error after another: the window keeps the last kMaxLines messages, the
+    // oldest dropped first, so it does not grow for as long as the program runs.
+    ZirSysLogDialog dialog;
+    ZirBll *bll = ZirBll::instance();
+    const int total = ZirSysLogDialog::kMaxLines + 250;
+    for (int i = 0; i < total; ++i)
+        emit bll->sigCmdError(QStringLiteral("error %1").arg(i));
+    const QStringList lines = dialog.logText().split('\n');
+    QCOMPARE(lines.size(), ZirSysLogDialog::kMaxLines);
+    QCOMPARE(lines.first(), QStringLiteral("error 250"));
+    QCOMPARE(lines.last(), QStringLiteral("error %1").arg(total - 1));
+    BoardInfo info{};
+    info.k = 2;
+    emit bll->sigGetBoardInfo(info);
+    QCOMPARE(dialog.logText().split('\n').size(), ZirSysLogDialog::kMaxLines);
+    QVERIFY(dialog.logText().endsWith(QStringLiteral("error %1\n标定参数k=2, b=0").arg(total - 1)));
 }
 
 QTEST_MAIN(TstSysLogDialog)
