@@ -3,16 +3,9 @@
 #include "bll/ZirBllLog.h"
 #include "device/ZirReceivedAt.h"
 
-#include <chrono>
 #include <limits>
 
 namespace {
-
-qint64 systemWallNs()
-{
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 // a / b rounded down, for b > 0.
 qint64 floorDiv(qint64 a, qint64 b)
@@ -32,7 +25,7 @@ int ZirChartPacer::intervalForFps(int fps)
 }
 
 ZirChartPacer::ZirChartPacer(const char *zeroFpsText, QObject *parent)
-    : QObject(parent), m_wallClock(&systemWallNs), m_zeroFpsText(zeroFpsText)
+    : QObject(parent), m_wallClock(&ZirReceivedAt::wallNs), m_zeroFpsText(zeroFpsText)
 {
     // Precise timers keep the ticks on their schedule; coarse ones drift by up to 5% an interval.
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -112,13 +105,18 @@ qint64 ZirChartPacer::tickTimeMs() const
     return m_tickTimeMs >= 0 ? m_tickTimeMs : floorDiv(m_wallClock(), 1000000);
 }
 
-qint64 ZirChartPacer::wallMsAt(qint64 clockMs) const
+qint64 ZirChartPacer::wallMsAt(qint64 clockMs)
 {
-    // Both clocks are read now, in nanoseconds, so ticks exactly one interval apart stay so (unless the
-    // wall clock is set or slewed between them, which the times then follow).
-    const qint64 wallNs = m_wallClock();
-    const qint64 clockNs = ZirReceivedAt::clockNs();
-    return floorDiv(wallNs - clockNs, 1000000) + clockMs;
+    // The clocks' offset is read now, so the times follow a wall clock that is set or slewed. A reading
+    // within half a millisecond of the offset in use keeps it: ticks one interval apart stay exactly so,
+    // whatever the jitter of the readings.
+    const qint64 offsetNs = ZirReceivedAt::wallMinusClockNs(m_wallClock);
+    const qint64 keptNs = m_wallOffsetMs * 1000000;
+    if (!m_wallOffsetKnown || offsetNs < keptNs - 500000 || offsetNs >= keptNs + 1500000) {
+        m_wallOffsetMs = floorDiv(offsetNs, 1000000);
+        m_wallOffsetKnown = true;
+    }
+    return m_wallOffsetMs + clockMs;
 }
 
 int ZirChartPacer::setFps(int fps)

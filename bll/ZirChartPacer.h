@@ -60,7 +60,11 @@ public:
     // Tests: the wall clock that tick times are read from, in nanoseconds since the epoch (by default the
     // computer's clock).
     using WallClock = qint64 (*)();
-    void setWallClock(WallClock clock) { m_wallClock = clock; }
+    void setWallClock(WallClock clock)
+    {
+        m_wallClock = clock;
+        m_wallOffsetKnown = false;
+    }
 
 signals:
     // The interval of the records kept since the last tick has ended. Only intervals that brought
@@ -74,7 +78,7 @@ private:
     void runDue(qint64 nowMs);
     void arm();
     // The wall-clock time of a moment of ZirReceivedAt::clockMs, with the wall clock read now.
-    qint64 wallMsAt(qint64 clockMs) const;
+    qint64 wallMsAt(qint64 clockMs);
 
     QTimer m_timer;
     qint64 m_startMs = 0;  // the schedule's start, in ZirReceivedAt::clockMs
@@ -82,6 +86,8 @@ private:
     qint64 m_lastTick = 0; // the last tick that ran
     qint64 m_tickTimeMs = -1;
     WallClock m_wallClock;
+    qint64 m_wallOffsetMs = 0; // wall-clock time minus the clock's, as the last tick read it
+    bool m_wallOffsetKnown = false;
     int m_interval = 0;
     int m_latenessMs = 0;
     bool m_running = false;

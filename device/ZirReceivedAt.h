@@ -21,6 +21,31 @@ public:
         using namespace std::chrono;
         return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
     }
+    // The computer's wall clock in nanoseconds since the epoch; it may be set or slewed.
+    static qint64 wallNs()
+    {
+        using namespace std::chrono;
+        return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+    }
+    // A wall clock (`wall()`, nanoseconds since the epoch) minus clockNs(), from readings as close together
+    // as the thread gets: of three tries, the one whose wall reading lies between the nearest two clock
+    // readings. A thread preempted between two readings would otherwise be off by the time it waited.
+    template <typename WallClock>
+    static qint64 wallMinusClockNs(WallClock wall)
+    {
+        qint64 offset = 0;
+        qint64 closest = -1;
+        for (int i = 0; i < 3; ++i) {
+            const qint64 before = clockNs();
+            const qint64 wallNow = wall();
+            const qint64 gap = clockNs() - before;
+            if (closest < 0 || gap < closest) {
+                closest = gap;
+                offset = wallNow - (before + gap / 2);
+            }
+        }
+        return offset;
+    }
 
 private:
     qint64 m_receivedMs = -1;

@@ -36,6 +36,7 @@ private slots:
     void stopRunsEndedTick_data();
     void stopRunsEndedTick();
     void tickTimeFollowsTheWallClock();
+    void tickTimesKeepTheirSpacing();
     void keepFirst();
     void keepSome();
     void keepAll();
@@ -250,6 +251,46 @@ void TestChartPacer::tickTimeFollowsTheWallClock()
     const qint64 now = pacer.tickTimeMs();
     QVERIFY(before <= now && now <= QDateTime::currentMSecsSinceEpoch() + kShiftMs);
     g_wallShiftNs = 0;
+}
+
+namespace {
+
+qint64 g_wallOffsetNs = 0;
+
+qint64 offsetWallNs()
+{
+    return ZirReceivedAt::clockNs() + g_wallOffsetNs;
+}
+
+} // namespace
+
+// Readings of the offset between the clocks jitter (a thread preempted between them, a clock's own steps):
+// ticks one interval apart keep their spacing, and a wall clock that is set is still followed.
+void TestChartPacer::tickTimesKeepTheirSpacing()
+{
+    constexpr int kInterval = 10;
+    ZirChartPacer pacer("zero");
+    pacer.setFps(1000 / kInterval);
+    pacer.setWallClock(&offsetWallNs);
+    QVector<qint64> times;
+    connect(&pacer, &ZirChartPacer::sigTick, &pacer, [&] { times << pacer.tickTimeMs(); });
+    const qint64 begin = ZirReceivedAt::clockMs();
+    pacer.start();
+    QTRY_VERIFY(ZirReceivedAt::clockMs() > begin + 6 * kInterval);
+    // Offsets read as 1000.1 and 999.7 ms, a millisecond apart when rounded down; then the clock is set a
+    // second forward. Each record's arrival runs the tick of the interval before.
+    const qint64 offsets[] = {1000100000, 999700000, 1000100000, 999700000, 2000100000};
+    pacer.arrive(begin + 2);
+    for (int i = 0; i < 5; ++i) {
+        g_wallOffsetNs = offsets[i];
+        pacer.arrive(begin + 2 + (i + 1) * kInterval);
+    }
+    QCOMPARE(times.size(), 5);
+    QCOMPARE(times.at(1) - times.at(0), qint64(kInterval));
+    QCOMPARE(times.at(2) - times.at(1), qint64(kInterval));
+    QCOMPARE(times.at(3) - times.at(2), qint64(kInterval));
+    QCOMPARE(times.at(4) - times.at(3), qint64(kInterval + 1000));
+    pacer.stop();
 }
 
 void TestChartPacer::keepFirst()

@@ -9,17 +9,13 @@
 #include <QSet>
 #include <QVector>
 
-#include <chrono>
-
 namespace zirticks {
 
 // The wall clock's milliseconds minus ZirReceivedAt::clockMs(), rounded down from nanoseconds now: a tick's
-// wall-clock time minus this is the end of its interval on the receive clock.
+// wall-clock time minus this is the end of its interval on the receive clock, give or take a millisecond.
 inline qint64 wallMinusClockMs()
 {
-    using namespace std::chrono;
-    const qint64 wallNs = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
-    const qint64 diff = wallNs - ZirReceivedAt::clockNs();
+    const qint64 diff = ZirReceivedAt::wallMinusClockNs(&ZirReceivedAt::wallNs);
     return diff / 1000000 - (diff % 1000000 < 0 ? 1 : 0);
 }
 
@@ -34,8 +30,8 @@ struct StopAudit
 // schedule, whole intervals apart). A record received at r belongs to the interval that ends in
 // (r, r + interval]. stopMs: when the stop was asked for; stoppedMs: when it was over. Intervals before the
 // first tick are not counted.
-inline StopAudit auditStop(const QVector<qint64> &records, const QVector<qint64> &tickEnds, int interval,
-                           qint64 stopMs, qint64 stoppedMs)
+inline StopAudit auditStopOnSchedule(const QVector<qint64> &records, const QVector<qint64> &tickEnds, int interval,
+                                     qint64 stopMs, qint64 stoppedMs)
 {
     StopAudit audit;
     if (tickEnds.isEmpty() || interval <= 0)
@@ -60,6 +56,24 @@ inline StopAudit auditStop(const QVector<qint64> &records, const QVector<qint64>
             ++audit.late;
     }
     return audit;
+}
+
+// As auditStopOnSchedule, for tick ends converted from the ticks' wall-clock times with wallMinusClockMs():
+// that reading and the ticks' own may lie a millisecond apart, so the schedule is the one of the three that
+// fits the ticks best.
+inline StopAudit auditStop(const QVector<qint64> &records, const QVector<qint64> &tickEnds, int interval,
+                           qint64 stopMs, qint64 stoppedMs)
+{
+    StopAudit best;
+    for (int shift : {0, -1, 1}) {
+        QVector<qint64> shifted = tickEnds;
+        for (qint64 &end : shifted)
+            end += shift;
+        const StopAudit audit = auditStopOnSchedule(records, shifted, interval, stopMs, stoppedMs);
+        if (shift == 0 || audit.lost + audit.late < best.lost + best.late)
+            best = audit;
+    }
+    return best;
 }
 
 } // namespace zirticks
