@@ -251,6 +251,9 @@ void TstKxs1332Dialog::connectAs(const QString &product, const QString &chart)
     child<QComboBox>(m_window, "cmb_chart_type")->setCurrentText(chart);
     child<QComboBox>(m_window, "cmb_serial_port")->setCurrentText(m_sim.portName());
     m_sim.setReply(Address, CmdVersion, product.toLatin1() + "_V1.0");
+    // The start commands of earlier tests (the restart after their dialog) are on record too: only this
+    // connection's own start may end the wait below, or it would reach the module after the clearing.
+    m_sim.clearRequests();
     connectButton(m_window)->click();
     QCOMPARE(m_window->linkState(), MainWindow::LinkState::Connected);
     QCOMPARE(ZirBll::instance()->getCurrentChart(), chart);
