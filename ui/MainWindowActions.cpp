@@ -57,8 +57,9 @@ void MainWindow::on_actionFirmwareUpdate_triggered()
         return;
     // The stream runs on while the file is chosen; the update stops it.
     const QString path = QFileDialog::getOpenFileName(this, tr("请选择固件bin文件"), QString(), tr("bin File(*.bin)"));
-    if (!path.isEmpty())
-        ZirBll::instance()->firmwareUpdate(path);
+    if (!path.isEmpty() && !ZirBll::instance()->firmwareUpdate(path))
+        zirMessageBox(nullptr, QStringLiteral("固件文件为空, 请重新选择！"), QStringLiteral("警告"),
+                      QMessageBox::Warning);
 }
 
 void MainWindow::on_btn_dataSetting_clicked()

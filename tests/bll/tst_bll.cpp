@@ -1500,13 +1500,22 @@ void TestBll::firmwareUpdateRefusals()
     ZirFirmwareUpdateAction *action = m_bll->firmwareUpdateAction();
     QSignalSpy failed(m_bll, &ZirBll::sigUpgradeFailed);
 
-    m_bll->firmwareUpdate(m_dir.filePath(QStringLiteral("missing.bin")));
+    // An empty image is refused before the stream is stopped.
+    QVERIFY(m_bll->startStream());
+    QVERIFY(!m_bll->firmwareUpdate(writeImage(m_dir, QStringLiteral("empty.bin"), 0)));
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(requestsWith(*m_sim, 0x02).size(), 0);
+    QVERIFY(m_bll->isLineTimerActive());
+    QVERIFY(!action->isRunning());
+    // The action itself refuses one all the same.
+    action->startBinFile(3, m_dir.filePath(QStringLiteral("empty.bin")));
     QCOMPARE(failed.count(), 1);
-    m_bll->firmwareUpdate(writeImage(m_dir, QStringLiteral("empty.bin"), 0));
+
+    QVERIFY(m_bll->firmwareUpdate(m_dir.filePath(QStringLiteral("missing.bin"))));
     QCOMPARE(failed.count(), 2);
     action->setPacketSize(16);
     QCOMPARE(action->packetSize(), 16);
-    m_bll->firmwareUpdate(writeImage(m_dir, QStringLiteral("big.bin"), 16 * 256 + 1));
+    QVERIFY(m_bll->firmwareUpdate(writeImage(m_dir, QStringLiteral("big.bin"), 16 * 256 + 1)));
     QCOMPARE(failed.count(), 3);
     QTest::qWait(700);
     QCOMPARE(requestsWith(*m_sim, 0xF1).size(), 0);

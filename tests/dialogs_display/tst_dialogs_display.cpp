@@ -136,6 +136,7 @@ private slots:
     void notConnectedActions_data();
     void notConnectedActions();
     void firmwareUpdateFromQtsFileDialog();
+    void firmwareUpdateOfAnEmptyImage();
     void userSettingsRefusal();
 
     void login_data();
@@ -670,6 +671,27 @@ void TstDialogsDisplay::firmwareUpdateFromQtsFileDialog()
     QVERIFY(stop >= 0 && ready > stop && packet > ready);
     QCOMPARE(requests[packet].payload, hex("0000") + QByteArray(100, '\x5a'));
     m_sim.clearReply(kAddress, kCmdFirmwarePacket);
+}
+
+void TstDialogsDisplay::firmwareUpdateOfAnEmptyImage()
+{
+    const QString image = m_dir.filePath("empty.bin");
+    QFile file(image);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    connectProduct("KXS1307M", "折线图", "KXS1307M_V1.0.0");
+    const int before = m_sim.requestCount();
+    QVERIFY(driveModal<QFileDialog>([&] { action("actionFirmwareUpdate")->trigger(); }, [&](QFileDialog *d) {
+        d->selectFile(image);
+        static_cast<QDialog *>(d)->accept();
+    }));
+    QCOMPARE(m_boxes->texts(), QStringList{"固件文件为空, 请重新选择！"});
+    QCOMPARE(m_boxes->seen().first().title, QString("警告"));
+    // Refused before the (blocking) stop: nothing reached the module and the stream runs on.
+    QCOMPARE(requestsFrom(m_sim, before).size(), 0);
+    QVERIFY(ZirBll::instance()->isLineTimerActive());
+    QCOMPARE(m_window->linkState(), MainWindow::LinkState::Connected);
+    QVERIFY(!ZirBll::instance()->firmwareUpdateAction()->isRunning());
 }
 
 void TstDialogsDisplay::userSettingsRefusal()
