@@ -552,6 +552,17 @@ void TestBll::linePacing_data()
                                              << QVector<double>{110} << 110.0;
     QTest::newRow("K not a number: configured K and B")
         << k7 << nan << 7.f << false << 65535.0 << 0.0 << QVector<double>{110} << 110.0;
+    // A module's K or B that is no finite number (K NaN aside) calibrates nothing: scaled, the value would
+    // be 0, an infinity clamped into the range, or no number at all.
+    const float inf = std::numeric_limits<float>::infinity();
+    QTest::newRow("K infinite leaves the value") << k7 << inf << 0.f << false << 65535.0 << 0.0
+                                                 << QVector<double>{110} << 110.0;
+    QTest::newRow("K minus infinity leaves the value") << k7 << -inf << 0.f << false << 65535.0 << -100.0
+                                                       << QVector<double>{110} << 110.0;
+    QTest::newRow("B infinite leaves the value") << k7 << 2.f << inf << false << 65535.0 << 0.0
+                                                 << QVector<double>{110} << 110.0;
+    QTest::newRow("B not a number leaves the value") << k7 << 2.f << nan << false << 65535.0 << 0.0
+                                                     << QVector<double>{110} << 110.0;
     QTest::newRow("KXS1312M ignores the module's K and B")
         << "KXS1312M" << 2.f << 10.f << false << 65535.0 << 0.0 << QVector<double>{110} << 110.0;
     QTest::newRow("table segment") << k7 << 2.f << 10.f << true << 65535.0 << 0.0 << QVector<double>{150} << 70.0;
