@@ -25,6 +25,14 @@ enum class ZirLineKind {
     Plain,   // generic start without board information (KXM4417-587)
 };
 
+// The system-settings dialog that "系统配置" opens for a product.
+enum class ZirSystemSettings {
+    None,    // none: the action says so
+    Kxs1307, // the 57-byte KXS1307M record
+    Kxs1312, // the 216-byte KXS1312M record
+    Kxs1332, // the 74-byte record of the KXM4417-based modules, with their stream settings
+};
+
 struct ZirProduct
 {
     const char *name;
@@ -42,6 +50,9 @@ struct ZirProduct
     bool sumHistogramWindow;     // the summed-histogram window opens on connect
     const char *distanceTitle;   // the distance display's title
     const char *distanceUnit;    // and its unit
+    ZirSystemSettings systemSettings;
+    bool baudRateDialog;         // "波特率与I2C地址设置" opens the baud-rate and I2C-address dialog
+    bool userSettings;           // "用户配置" is offered (it opens nothing yet)
 
     QString productName() const { return QString::fromUtf8(name); }
     unsigned charts(bool innerEdition) const { return innerEdition ? innerCharts : publicCharts; }
