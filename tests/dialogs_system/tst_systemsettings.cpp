@@ -742,7 +742,7 @@ void TstSystemSettings::farEndClosedWhileOpen()
     QTRY_VERIFY(!worker->openFileName().isEmpty()); // streaming into a workbook
     QVERIFY(runSystemCfg("KXS1307M", [&](QDialog *) {
         m_farSim.closeFarEnd();
-        // The port watcher polls the extra ports once a second; a loaded machine may take much longer.
+        // The port watcher sees the path go through its folder; a loaded machine may take long.
         QTRY_COMPARE_WITH_TIMEOUT(m_window->linkState(), MainWindow::LinkState::Idle, 60000);
     }));
     QTest::qWait(200);
