@@ -67,6 +67,17 @@ QStringList slotsOf(const QMetaObject &mo)
     return list;
 }
 
+// Chooses a file in Qt's own file dialog and accepts it. The name is typed into the dialog's file-name
+// field: selectFile leaves that field alone once it has the keyboard focus, which it may have by then.
+void chooseFile(QFileDialog *dialog, const QString &path)
+{
+    dialog->setDirectory(QFileInfo(path).absolutePath());
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(QFileInfo(path).fileName());
+    static_cast<QDialog *>(dialog)->accept();
+}
+
 QVector<zirsim::Request> requestsFrom(const ZirSimModule &sim, int from)
 {
     return sim.requests().mid(from);
@@ -657,8 +668,7 @@ void TstDialogsDisplay::firmwareUpdateFromQtsFileDialog()
     const int before = m_sim.requestCount();
     QVERIFY(driveModal<QFileDialog>([&] { action("actionFirmwareUpdate")->trigger(); }, [&](QFileDialog *d) {
         caption = d->windowTitle();
-        d->selectFile(image);
-        static_cast<QDialog *>(d)->accept();
+        chooseFile(d, image);
     }));
     QCOMPARE(caption, QString("请选择固件bin文件"));
     // The update waits 500 ms before its first packet: on a loaded machine it can take seconds.
@@ -682,8 +692,7 @@ void TstDialogsDisplay::firmwareUpdateOfAnEmptyImage()
     connectProduct("KXS1307M", "折线图", "KXS1307M_V1.0.0");
     const int before = m_sim.requestCount();
     QVERIFY(driveModal<QFileDialog>([&] { action("actionFirmwareUpdate")->trigger(); }, [&](QFileDialog *d) {
-        d->selectFile(image);
-        static_cast<QDialog *>(d)->accept();
+        chooseFile(d, image);
     }));
     QCOMPARE(m_boxes->texts(), QStringList{"固件文件为空, 请重新选择！"});
     QCOMPARE(m_boxes->seen().first().title, QString("警告"));
