@@ -388,10 +388,15 @@ QByteArray ZirBll::sendDataSync(QString hexText)
     return reply;
 }
 
-void ZirBll::firmwareUpdate(QString binPath)
+bool ZirBll::firmwareUpdate(QString binPath)
 {
+    if (ZirFirmwareUpdateAction::isEmptyImage(binPath)) {
+        qCDebug(zirBll) << Q_FUNC_INFO << "bin file empty: " << binPath;
+        return false;
+    }
     stopStream(false);
     m_firmwareUpdateAction.startBinFile(m_address, binPath);
+    return true;
 }
 
 void ZirBll::invokeSaveWorker(const std::function<void(ZirDataSaveWorker *)> &call, Qt::ConnectionType type)

@@ -96,7 +96,9 @@ public:
     void sendCommand(ZirAbsCommand *command);
     QByteArray sendDataSync(QString hexText);
 
-    void firmwareUpdate(QString binPath);
+    // Stops the stream and starts the update; the outcome arrives as signals. False, and nothing stopped
+    // or sent, for an empty image.
+    bool firmwareUpdate(QString binPath);
 
     // ---- streams and pacing ----
     bool startStream();

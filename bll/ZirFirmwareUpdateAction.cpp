@@ -94,6 +94,12 @@ void ZirFirmwareUpdateAction::startBinFile(int address, QString binPath)
     m_startTimer.start();
 }
 
+bool ZirFirmwareUpdateAction::isEmptyImage(const QString &binPath)
+{
+    const QFileInfo info(binPath);
+    return info.isFile() && info.size() == 0;
+}
+
 void ZirFirmwareUpdateAction::startSendCmd()
 {
     if (m_currentIndex < 0 || m_currentIndex >= m_packets.size())

@@ -33,6 +33,8 @@ public:
     // than 256 packets, is refused with sigUpgradeFailed before anything is sent. A start while an
     // earlier sequence runs ends that one first.
     void startBinFile(int address, QString binPath);
+    // A file that is there and holds no bytes: there is nothing to send.
+    static bool isEmptyImage(const QString &binPath);
     void startSendCmd();
     void sendCommand(ZirAbsCommand *cmd);
 

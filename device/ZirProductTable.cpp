@@ -14,24 +14,25 @@ const QVector<ZirProduct> &zirProducts()
 {
     // name, address, register type, public, inner charts, public charts, line kind, sub-frames,
     // KXM4417 streams, ignores board K/B, exposure, reversed histogram, sum window, distance title, unit,
-    // longest payload (when not the common limit)
+    // system settings, baud-rate dialog, user settings, longest payload (when not the common limit)
     static const QVector<ZirProduct> rows = {
         {"LQR8843", 2, RegisterTypeLqr8843, true, LineHist, LineHist, ZirLineKind::Lqr8843, false, false, false,
-         true, true, false, "质心位置", "pixel", 0xFFFF},
+         true, true, false, "质心位置", "pixel", ZirSystemSettings::None, false, false, 0xFFFF},
         {"KXS1304M", 3, RegisterTypeKxs2265, true, LineHistHeat | ZirChartAngleFlag, LineHist | ZirChartAngleFlag,
-         ZirLineKind::Kxs2265, true, false, false, false, false, false, Distance, Millimetre},
+         ZirLineKind::Kxs2265, true, false, false, false, false, false, Distance, Millimetre, ZirSystemSettings::None,
+         false, false},
         {"KXS1307M", 3, RegisterTypeKxs2265, true, LineHistHeat, LineHist, ZirLineKind::Kxs2265, false, false,
-         false, false, false, false, Distance, Millimetre},
+         false, false, false, false, Distance, Millimetre, ZirSystemSettings::Kxs1307, false, false},
         {"KXS1312M", 3, RegisterTypeKxs2265, true, LineHistHeat, LineHist, ZirLineKind::Kxs2265, false, false,
-         true, false, false, false, Distance, Millimetre},
+         true, false, false, false, Distance, Millimetre, ZirSystemSettings::Kxs1312, true, false},
         {"KXS1332M", 4, RegisterTypeKxm4417, true, LineHistHeat, LineHistHeat, ZirLineKind::Kxm4417, false, true,
-         false, false, false, true, Distance, Millimetre},
+         false, false, false, true, Distance, Millimetre, ZirSystemSettings::Kxs1332, true, true},
         {"KXM4417G_DLL", 6, RegisterTypeKxm4417gDll, false, LineHistHeat, LineHistHeat, ZirLineKind::Kxm4417,
-         false, true, false, false, false, false, Distance, Millimetre},
+         false, true, false, false, false, false, Distance, Millimetre, ZirSystemSettings::None, false, false},
         {"KXM4417G_NVRA", 7, RegisterTypeKxm4417g, false, LineHistHeat, LineHistHeat, ZirLineKind::Kxm4417, false,
-         true, false, false, false, false, Distance, Millimetre},
+         true, false, false, false, false, Distance, Millimetre, ZirSystemSettings::None, false, false},
         {"KXM4417-587", 4, RegisterTypeNone, false, LineHistHeat, ZirChartNone, ZirLineKind::Plain, false, true,
-         false, false, false, true, Distance, Millimetre},
+         false, false, false, true, Distance, Millimetre, ZirSystemSettings::Kxs1332, false, true},
     };
     return rows;
 }

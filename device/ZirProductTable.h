@@ -30,6 +30,14 @@ enum class ZirLineKind {
 // version and firmware replies are read at any address) are held to it too.
 constexpr int kZirCommonMaxPayload = 2 + 2 * 6143;
 
+// The system-settings dialog that "系统配置" opens for a product.
+enum class ZirSystemSettings {
+    None,    // none: the action says so
+    Kxs1307, // the 57-byte KXS1307M record
+    Kxs1312, // the 216-byte KXS1312M record
+    Kxs1332, // the 74-byte record of the KXM4417-based modules, with their stream settings
+};
+
 struct ZirProduct
 {
     const char *name;
@@ -47,6 +55,9 @@ struct ZirProduct
     bool sumHistogramWindow;     // the summed-histogram window opens on connect
     const char *distanceTitle;   // the distance display's title
     const char *distanceUnit;    // and its unit
+    ZirSystemSettings systemSettings;
+    bool baudRateDialog;         // "波特率与I2C地址设置" opens the baud-rate and I2C-address dialog
+    bool userSettings;           // "用户配置" is offered (it opens nothing yet)
     // Longest payload the frame reader takes from the product's address: a header that claims more is no
     // frame. The LQR8843's histograms have any length up to the 16-bit length field's maximum.
     int maxPayload = kZirCommonMaxPayload;

@@ -127,6 +127,12 @@ void ZirKxs1312SystemSettingDlg::on_buttonBox_clicked(QAbstractButton *button)
             return;
         }
     }
+    // The module would talk at no rate at all, and could not be reached again.
+    if (m_ui->baudrateSpinBox->value() == 0) {
+        qDebug() << Q_FUNC_INFO << "baudrate 0 refused";
+        zirMessageBox(this, QStringLiteral("参数错误"));
+        return;
+    }
     m_core->ok(
         [this, address]() {
             m_core->collectRecord();

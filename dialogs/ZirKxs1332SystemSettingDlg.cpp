@@ -338,10 +338,13 @@ void ZirKxs1332SystemSettingDlg::fitToScreen()
     const QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    // The form keeps its fixed size wherever the screen's available area holds it (a 1920 x 1080 screen
+    // does); only a smaller area has it fitted, leaving room for the window frame.
     const QSize full = size();
-    const QSize available = screen->availableGeometry().size() - WindowFrameAllowance;
-    if (available.width() >= full.width() && available.height() >= full.height())
+    const QSize area = screen->availableGeometry().size();
+    if (area.width() >= full.width() && area.height() >= full.height())
         return;
+    const QSize available = area - WindowFrameAllowance;
 
     // The three columns move, with their own layouts, onto a page that scrolls inside the dialog. The
     // page belongs to the dialog's window from the start, so the keyboard focus order stays.

@@ -87,6 +87,8 @@ void MainWindow::initUi()
     m_ui->label->setFont(distanceFont);
 
     fixDistanceWidth(qBound(0, getLineChartPrecision(), kMaxLinePrecision));
+    // The layout would put the fixed-size label at the left: it stays centred under its title.
+    m_ui->verticalLayout_2->setAlignment(m_ui->lbl_LOCS_OUT, Qt::AlignHCenter);
     m_distancePacer = new ZirFramePacer(m_ui->lbl_LOCS_OUT, [this] { showDistance(); }, this);
     refreshSerialPorts();
     m_ui->cmb_serial_port->installEventFilter(this);

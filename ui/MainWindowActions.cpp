@@ -3,6 +3,7 @@
 #include "ui_MainWindow.h"
 
 #include "bll/ZirBll.h"
+#include "device/ZirProductTable.h"
 #include "dialogs/BaudRateAndI2cAddrSetDlg.h"
 #include "dialogs/Zir2265PreferencesDialog.h"
 #include "dialogs/ZirDataSettingDlg.h"
@@ -57,8 +58,9 @@ void MainWindow::on_actionFirmwareUpdate_triggered()
         return;
     // The stream runs on while the file is chosen; the update stops it.
     const QString path = QFileDialog::getOpenFileName(this, tr("请选择固件bin文件"), QString(), tr("bin File(*.bin)"));
-    if (!path.isEmpty())
-        ZirBll::instance()->firmwareUpdate(path);
+    if (!path.isEmpty() && !ZirBll::instance()->firmwareUpdate(path))
+        zirMessageBox(nullptr, QStringLiteral("固件文件为空, 请重新选择！"), QStringLiteral("警告"),
+                      QMessageBox::Warning);
 }
 
 void MainWindow::on_btn_dataSetting_clicked()
@@ -125,19 +127,26 @@ void MainWindow::on_actionSpadSetUnit_triggered()
 void MainWindow::on_actionSystemCfg_triggered()
 {
     runDeviceAction([this]() {
-        const QString product = m_ui->comboBox_product->currentText();
-        const QString refusal = QStringLiteral("当前产品型号系统配置功能暂未实现！");
-        if (product == QLatin1String("KXS1307M")) {
+        const ZirProduct *row = ZirBll::instance()->currentProduct();
+        switch (row ? row->systemSettings : ZirSystemSettings::None) {
+        case ZirSystemSettings::Kxs1307: {
             ZirKxs1307SystemSettingDlg dialog(this);
             dialog.exec();
-        } else if (product == QLatin1String("KXS1312M")) {
+            break;
+        }
+        case ZirSystemSettings::Kxs1312: {
             ZirKxs1312SystemSettingDlg dialog(this);
             dialog.exec();
-        } else if (product == QLatin1String("KXS1332M") || product == QLatin1String("KXM4417-587")) {
+            break;
+        }
+        case ZirSystemSettings::Kxs1332: {
             ZirKxs1332SystemSettingDlg dialog(this);
             dialog.exec();
-        } else {
-            zirMessageBox(this, refusal);
+            break;
+        }
+        case ZirSystemSettings::None:
+            zirMessageBox(this, QStringLiteral("当前产品型号系统配置功能暂未实现！"));
+            break;
         }
         return true;
     });
@@ -191,8 +200,8 @@ void MainWindow::on_actionBaudRate_Setting_triggered()
 {
     if (!checkSerialConnected())
         return;
-    const QString product = m_ui->comboBox_product->currentText();
-    if (product != QLatin1String("KXS1312M") && product != QLatin1String("KXS1332M")) {
+    const ZirProduct *row = ZirBll::instance()->currentProduct();
+    if (!row || !row->baudRateDialog) {
         zirMessageBox(this, QStringLiteral("当前产品型号i2c地址与波特率配置功能暂未实现！"));
         return;
     }
@@ -214,8 +223,8 @@ void MainWindow::on_actionUsrSetting_triggered()
 {
     runDeviceAction(
         [this] {
-            const QString product = m_ui->comboBox_product->currentText();
-            if (product != QLatin1String("KXS1332M") && product != QLatin1String("KXM4417-587"))
+            const ZirProduct *row = ZirBll::instance()->currentProduct();
+            if (!row || !row->userSettings)
                 zirMessageBox(this, QStringLiteral("当前产品型号用户配置功能暂未实现！"));
             return true;
         },

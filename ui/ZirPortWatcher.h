@@ -6,7 +6,7 @@
 
 // Watches the serial ports of the system and reports each port that arrives or is removed, once.
 // One back end per platform: Windows takes the device-change broadcasts that the main window receives;
-// Linux watches serial devices through udev, or polls the port list once a second where udev is absent.
+// Linux watches serial devices through udev, or the device folder through inotify where udev is absent.
 class ZirPortWatcher : public QObject
 {
     Q_OBJECT

@@ -557,6 +557,17 @@ void TestBll::linePacing_data()
                                              << QVector<double>{110} << 110.0;
     QTest::newRow("K not a number: configured K and B")
         << k7 << nan << 7.f << false << 65535.0 << 0.0 << QVector<double>{110} << 110.0;
+    // A module's K or B that is no finite number (K NaN aside) calibrates nothing: scaled, the value would
+    // be 0, an infinity clamped into the range, or no number at all.
+    const float inf = std::numeric_limits<float>::infinity();
+    QTest::newRow("K infinite leaves the value") << k7 << inf << 0.f << false << 65535.0 << 0.0
+                                                 << QVector<double>{110} << 110.0;
+    QTest::newRow("K minus infinity leaves the value") << k7 << -inf << 0.f << false << 65535.0 << -100.0
+                                                       << QVector<double>{110} << 110.0;
+    QTest::newRow("B infinite leaves the value") << k7 << 2.f << inf << false << 65535.0 << 0.0
+                                                 << QVector<double>{110} << 110.0;
+    QTest::newRow("B not a number leaves the value") << k7 << 2.f << nan << false << 65535.0 << 0.0
+                                                     << QVector<double>{110} << 110.0;
     QTest::newRow("KXS1312M ignores the module's K and B")
         << "KXS1312M" << 2.f << 10.f << false << 65535.0 << 0.0 << QVector<double>{110} << 110.0;
     QTest::newRow("table segment") << k7 << 2.f << 10.f << true << 65535.0 << 0.0 << QVector<double>{150} << 70.0;
@@ -1623,13 +1634,22 @@ void TestBll::firmwareUpdateRefusals()
     ZirFirmwareUpdateAction *action = m_bll->firmwareUpdateAction();
     QSignalSpy failed(m_bll, &ZirBll::sigUpgradeFailed);
 
-    m_bll->firmwareUpdate(m_dir.filePath(QStringLiteral("missing.bin")));
+    // An empty image is refused before the stream is stopped.
+    QVERIFY(m_bll->startStream());
+    QVERIFY(!m_bll->firmwareUpdate(writeImage(m_dir, QStringLiteral("empty.bin"), 0)));
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(requestsWith(*m_sim, 0x02).size(), 0);
+    QVERIFY(m_bll->isLineTimerActive());
+    QVERIFY(!action->isRunning());
+    // The action itself refuses one all the same.
+    action->startBinFile(3, m_dir.filePath(QStringLiteral("empty.bin")));
     QCOMPARE(failed.count(), 1);
-    m_bll->firmwareUpdate(writeImage(m_dir, QStringLiteral("empty.bin"), 0));
+
+    QVERIFY(m_bll->firmwareUpdate(m_dir.filePath(QStringLiteral("missing.bin"))));
     QCOMPARE(failed.count(), 2);
     action->setPacketSize(16);
     QCOMPARE(action->packetSize(), 16);
-    m_bll->firmwareUpdate(writeImage(m_dir, QStringLiteral("big.bin"), 16 * 256 + 1));
+    QVERIFY(m_bll->firmwareUpdate(writeImage(m_dir, QStringLiteral("big.bin"), 16 * 256 + 1)));
     QCOMPARE(failed.count(), 3);
     QTest::qWait(700);
     QCOMPARE(requestsWith(*m_sim, 0xF1).size(), 0);

@@ -67,6 +67,17 @@ QStringList slotsOf(const QMetaObject &mo)
     return list;
 }
 
+// Chooses a file in Qt's own file dialog and accepts it. The name is typed into the dialog's file-name
+// field: selectFile leaves that field alone once it has the keyboard focus, which it may have by then.
+void chooseFile(QFileDialog *dialog, const QString &path)
+{
+    dialog->setDirectory(QFileInfo(path).absolutePath());
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(QFileInfo(path).fileName());
+    static_cast<QDialog *>(dialog)->accept();
+}
+
 QVector<zirsim::Request> requestsFrom(const ZirSimModule &sim, int from)
 {
     return sim.requests().mid(from);
@@ -136,6 +147,7 @@ private slots:
     void notConnectedActions_data();
     void notConnectedActions();
     void firmwareUpdateFromQtsFileDialog();
+    void firmwareUpdateOfAnEmptyImage();
     void userSettingsRefusal();
 
     void login_data();
@@ -656,8 +668,7 @@ void TstDialogsDisplay::firmwareUpdateFromQtsFileDialog()
     const int before = m_sim.requestCount();
     QVERIFY(driveModal<QFileDialog>([&] { action("actionFirmwareUpdate")->trigger(); }, [&](QFileDialog *d) {
         caption = d->windowTitle();
-        d->selectFile(image);
-        static_cast<QDialog *>(d)->accept();
+        chooseFile(d, image);
     }));
     QCOMPARE(caption, QString("请选择固件bin文件"));
     // The update waits 500 ms before its first packet: on a loaded machine it can take seconds.
@@ -670,6 +681,26 @@ void TstDialogsDisplay::firmwareUpdateFromQtsFileDialog()
     QVERIFY(stop >= 0 && ready > stop && packet > ready);
     QCOMPARE(requests[packet].payload, hex("0000") + QByteArray(100, '\x5a'));
     m_sim.clearReply(kAddress, kCmdFirmwarePacket);
+}
+
+void TstDialogsDisplay::firmwareUpdateOfAnEmptyImage()
+{
+    const QString image = m_dir.filePath("empty.bin");
+    QFile file(image);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    connectProduct("KXS1307M", "折线图", "KXS1307M_V1.0.0");
+    const int before = m_sim.requestCount();
+    QVERIFY(driveModal<QFileDialog>([&] { action("actionFirmwareUpdate")->trigger(); }, [&](QFileDialog *d) {
+        chooseFile(d, image);
+    }));
+    QCOMPARE(m_boxes->texts(), QStringList{"固件文件为空, 请重新选择！"});
+    QCOMPARE(m_boxes->seen().first().title, QString("警告"));
+    // Refused before the (blocking) stop: nothing reached the module and the stream runs on.
+    QCOMPARE(requestsFrom(m_sim, before).size(), 0);
+    QVERIFY(ZirBll::instance()->isLineTimerActive());
+    QCOMPARE(m_window->linkState(), MainWindow::LinkState::Connected);
+    QVERIFY(!ZirBll::instance()->firmwareUpdateAction()->isRunning());
 }
 
 void TstDialogsDisplay::userSettingsRefusal()

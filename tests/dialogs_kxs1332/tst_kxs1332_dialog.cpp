@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <cstring>
 #include <functional>
@@ -168,6 +169,7 @@ private slots:
 
     void openSendsStopThenGet();
     void formAndWidgetTree();
+    void contentScrollsOnASmallScreen_data();
     void contentScrollsOnASmallScreen();
     void untouchedRecordComesBackIdentical_data();
     void untouchedRecordComesBackIdentical();
@@ -251,6 +253,9 @@ void TstKxs1332Dialog::connectAs(const QString &product, const QString &chart)
     child<QComboBox>(m_window, "cmb_chart_type")->setCurrentText(chart);
     child<QComboBox>(m_window, "cmb_serial_port")->setCurrentText(m_sim.portName());
     m_sim.setReply(Address, CmdVersion, product.toLatin1() + "_V1.0");
+    // The start commands of earlier tests (the restart after their dialog) are on record too: only this
+    // connection's own start may end the wait below, or it would reach the module after the clearing.
+    m_sim.clearRequests();
     connectButton(m_window)->click();
     QCOMPARE(m_window->linkState(), MainWindow::LinkState::Connected);
     QCOMPARE(ZirBll::instance()->getCurrentChart(), chart);
@@ -454,18 +459,51 @@ void TstKxs1332Dialog::formAndWidgetTree()
     });
 }
 
+void TstKxs1332Dialog::contentScrollsOnASmallScreen_data()
+{
+    QTest::addColumn<QSize>("area"); // the screen's available area
+    QTest::addColumn<bool>("fitted");
+    QTest::newRow("1920 x 1080") << QSize(1920, 1080) << false;
+    QTest::newRow("exactly the form") << QSize(1920, 900) << false;
+    QTest::newRow("one pixel narrower") << QSize(1919, 1080) << true;
+    QTest::newRow("one pixel lower") << QSize(1920, 899) << true;
+    QTest::newRow("800 x 600") << QSize(800, 600) << true;
+}
+
 void TstKxs1332Dialog::contentScrollsOnASmallScreen()
 {
+    QFETCH(QSize, area);
+    QFETCH(bool, fitted);
+    // The screen (the offscreen platform's one) offers the row's available area while the dialog opens.
+    QScreen *screen = m_window->screen();
+    const QRect geometry = screen->geometry();
+    const QRect available = screen->availableGeometry();
+    const auto restore = qScopeGuard([&] {
+        QWindowSystemInterface::handleScreenGeometryChange(screen, geometry, available);
+        QWindowSystemInterface::flushWindowSystemEvents();
+    });
+    QWindowSystemInterface::handleScreenGeometryChange(screen, QRect(QPoint(0, 0), area.expandedTo(QSize(1920, 1080))),
+                                                       QRect(QPoint(0, 0), area));
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QCOMPARE(screen->availableGeometry().size(), area);
+
     connectAs("KXS1332M", "折线图");
-    runDialog([](ZirKxs1332SystemSettingDlg *dlg) {
-        const QSize screen = dlg->screen()->availableGeometry().size();
-        if (screen.width() >= 1920 + 16 && screen.height() >= 900 + 48) {
-            QCOMPARE(dlg->size(), QSize(1920, 900));
+    runDialog([&](ZirKxs1332SystemSettingDlg *dlg) {
+        QCOMPARE(dlg->screen(), screen);
+        if (!fitted) {
+            // The form as it is: its fixed size, no scrolling page.
             QVERIFY(!dlg->findChild<QScrollArea *>());
+            QCOMPARE(dlg->size(), QSize(1920, 900));
+            QCOMPARE(dlg->minimumSize(), QSize(1920, 900));
+            QCOMPARE(dlg->maximumSize(), QSize(1920, 900));
+            const QRect ok(okButton(dlg)->mapTo(dlg, QPoint(0, 0)), okButton(dlg)->size());
+            QVERIFY(dlg->rect().contains(ok));
+            QTest::mouseClick(cancelButton(dlg), Qt::LeftButton);
+            QVERIFY(!dlg->isVisible());
             return;
         }
         // The dialog fits the screen; its columns keep their layouts and sizes on a page that scrolls.
-        QVERIFY(dlg->width() <= screen.width() && dlg->height() <= screen.height());
+        QVERIFY(dlg->width() <= area.width() && dlg->height() <= area.height());
         auto *scroll = dlg->findChild<QScrollArea *>();
         QVERIFY(scroll);
         QVERIFY(scroll->widget()->isAncestorOf(in<QWidget>(dlg, "groupBox_params")));
@@ -474,10 +512,17 @@ void TstKxs1332Dialog::contentScrollsOnASmallScreen()
         QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
         QCOMPARE(dlg->layout(), in<QLayout>(dlg, "horizontalLayout"));
         // Every part can be brought into view and used.
+        const auto okInView = [&] {
+            return scroll->viewport()->rect().contains(
+                okButton(dlg)->mapTo(scroll->viewport(), okButton(dlg)->rect().center()));
+        };
+        const bool inViewAtFirst = okInView();
         scroll->ensureWidgetVisible(okButton(dlg));
-        QVERIFY(scroll->horizontalScrollBar()->value() > 0);
-        const QPoint okCentre = okButton(dlg)->mapTo(scroll->viewport(), okButton(dlg)->rect().center());
-        QVERIFY(scroll->viewport()->rect().contains(okCentre));
+        if (!inViewAtFirst)
+            QVERIFY(scroll->horizontalScrollBar()->value() > 0 || scroll->verticalScrollBar()->value() > 0);
+        if (area.width() < 1000) // the OK button lies beyond the right edge of an 800-pixel screen
+            QVERIFY(!inViewAtFirst);
+        QVERIFY(okInView());
         QTest::mouseClick(cancelButton(dlg), Qt::LeftButton);
         QVERIFY(!dlg->isVisible());
     });

@@ -1010,6 +1010,17 @@ void TstRegisterDialogs::routineReadChecksTheReply()
     QCOMPARE(i2c_master_Rev(0x9e, buf, 2, 50), -1);
     m_sim.setReply(kAddress, 0x04, QByteArray::fromHex("000405060708"));
     QCOMPARE(i2c_master_Rev(0x9e, buf, 2, 50), -1);
+    // A refusal is one whatever bytes follow its status: a complete value of the asked width included.
+    for (const char *status : {"01", "80", "ff"}) {
+        m_sim.setReply(kAddress, 0x04, QByteArray::fromHex(QByteArray(status) + "02efbe"));
+        QCOMPARE(i2c_master_Rev(0x9e, buf, 2, 50), -1);
+        out = 7;
+        QCOMPARE(KXS2265_ReadHistoutTrigger(&out), -1);
+        QCOMPARE(out, quint16(7));
+    }
+    m_sim.setReply(kAddress, 0x04, QByteArray::fromHex("0002efbe"));
+    QCOMPARE(KXS2265_ReadHistoutTrigger(&out), 0);
+    QCOMPARE(out, quint16(0xbeef));
     m_sim.clearReply(kAddress, 0x04);
     QCOMPARE(QByteArray(reinterpret_cast<char *>(buf), 4).toHex(), QByteArray("11223344"));
 }

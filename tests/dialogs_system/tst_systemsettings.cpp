@@ -121,6 +121,8 @@ private slots:
     void clicksDuringSettleWait();
     void addressText_data();
     void addressText();
+    void baudRate_data();
+    void baudRate();
     void otherProductsRefused();
     void bootModeGetsNoRestart();
     void farEndClosedWhileOpen();
@@ -662,6 +664,43 @@ void TstSystemSettings::addressText()
     }
 }
 
+void TstSystemSettings::baudRate_data()
+{
+    QTest::addColumn<quint32>("loaded");
+    QTest::addColumn<int>("typed"); // -1: left as shown
+    QTest::addColumn<qint64>("sent"); // -1: refused
+    QTest::newRow("typed 0") << quint32(921600) << 0 << qint64(-1);
+    QTest::newRow("loaded 0, left as shown") << quint32(0) << -1 << qint64(-1);
+    QTest::newRow("loaded 0, typed 115200") << quint32(0) << 115200 << qint64(115200);
+    QTest::newRow("typed 1") << quint32(921600) << 1 << qint64(1);
+}
+
+void TstSystemSettings::baudRate()
+{
+    QFETCH(quint32, loaded);
+    QFETCH(int, typed);
+    QFETCH(qint64, sent);
+    connectAs("KXS1312M");
+    kxs1312_par_config record = record1312();
+    record.baudrate = loaded;
+    m_sim.setReply(kAddress, kCmdGetSetting, zirRecordBytes(record));
+    QVERIFY(runSystemCfg("KXS1312M", [&](QDialog *dialog) {
+        if (typed >= 0)
+            child<QSpinBox>(dialog, "baudrateSpinBox")->setValue(typed);
+        boxButton(dialog, QDialogButtonBox::Ok)->click();
+        QCOMPARE(dialog->isVisible(), sent < 0);
+        QCOMPARE(m_boxes->texts(), sent < 0 ? QStringList{"参数错误"} : QStringList());
+    }));
+    if (sent < 0) {
+        QCOMPARE(requestsOf(kCmdSetSetting).size(), 0);
+    } else {
+        QCOMPARE(requestsOf(kCmdSetSetting).size(), 1);
+        quint32 baud = 0;
+        std::memcpy(&baud, lastSetPayload().constData() + 184, sizeof(baud));
+        QCOMPARE(qint64(baud), sent);
+    }
+}
+
 void TstSystemSettings::otherProductsRefused()
 {
     connectAs("KXS1304M");
@@ -703,7 +742,7 @@ void TstSystemSettings::farEndClosedWhileOpen()
     QTRY_VERIFY(!worker->openFileName().isEmpty()); // streaming into a workbook
     QVERIFY(runSystemCfg("KXS1307M", [&](QDialog *) {
         m_farSim.closeFarEnd();
-        // The port watcher polls the extra ports once a second; a loaded machine may take much longer.
+        // The port watcher sees the path go through its folder; a loaded machine may take long.
         QTRY_COMPARE_WITH_TIMEOUT(m_window->linkState(), MainWindow::LinkState::Idle, 60000);
     }));
     QTest::qWait(200);

@@ -62,6 +62,7 @@ private slots:
     void lineValueDisplay_data();
     void lineValueDisplay();
     void distanceDisplayPacedToFrames();
+    void distanceCentredUnderItsTitle();
     void lqr8843LabelsAndExposureButton();
     void chartNotOfferedFallsBackToTheFirst();
     void chartSwap_data();
@@ -468,6 +469,25 @@ void TstMainWindow::distanceDisplayPacedToFrames()
     const qint64 frames = clock.elapsed() / frameMs;
     QVERIFY2(changes <= frames + 2, qPrintable(QString("%1 texts in %2 frames").arg(changes).arg(frames)));
     QTRY_COMPARE(distance->text(), QString(" 1000.00"));
+}
+
+void TstMainWindow::distanceCentredUnderItsTitle()
+{
+    QLabel *title = child<QLabel>(m_window, "lbl_dist");
+    QLabel *distance = child<QLabel>(m_window, "lbl_LOCS_OUT");
+    QVERIFY(distance->isVisible());
+    const auto centreX = [](QWidget *w) { return w->mapTo(w->window(), w->rect().center()).x(); };
+    // At the widths the precision gives the label (narrower than the column).
+    for (int precision : {2, 4, 0}) {
+        setLineChartPrecision(precision);
+        emitLineTick(7);
+        QTRY_COMPARE(distance->text().trimmed(), QString::number(7.0, 'f', precision));
+        QVERIFY(distance->width() < title->width());
+        QTRY_VERIFY2(qAbs(centreX(distance) - centreX(title)) <= 1,
+                     qPrintable(QString("precision %1: distance at %2, title at %3")
+                                    .arg(precision).arg(centreX(distance)).arg(centreX(title))));
+        QVERIFY(distance->alignment() & Qt::AlignHCenter);
+    }
 }
 
 void TstMainWindow::lqr8843LabelsAndExposureButton()
