@@ -38,6 +38,13 @@ enum class ZirSystemSettings {
     Kxs1332, // the 74-byte record of the KXM4417-based modules, with their stream settings
 };
 
+// What "波特率与I2C地址设置" offers for a product.
+enum class ZirBaudRateDialog {
+    None,                  // nothing: the action says so
+    BaudRate,              // the baud-rate dialog
+    BaudRateAndI2cAddress, // the baud-rate dialog, which also sets the module's I2C address
+};
+
 struct ZirProduct
 {
     const char *name;
@@ -56,7 +63,7 @@ struct ZirProduct
     const char *distanceTitle;   // the distance display's title
     const char *distanceUnit;    // and its unit
     ZirSystemSettings systemSettings;
-    bool baudRateDialog;         // "波特率与I2C地址设置" opens the baud-rate and I2C-address dialog
+    ZirBaudRateDialog baudRateDialog;
     bool userSettings;           // "用户配置" is offered (it opens nothing yet)
     // Longest payload the frame reader takes from the product's address: a header that claims more is no
     // frame. The LQR8843's histograms have any length up to the 16-bit length field's maximum.

@@ -1,6 +1,7 @@
 #include "dialogs/BaudRateAndI2cAddrSetDlg.h"
 
 #include "bll/ZirBll.h"
+#include "device/ZirProductTable.h"
 #include "dialogs/ZirMessageBox.h"
 
 #include <QComboBox>
@@ -15,8 +16,6 @@ namespace {
 
 const QString FailedText = QStringLiteral("读取失败");
 
-bool hasI2cAddress(const QString &product) { return product == QLatin1String("KXS1312M"); }
-
 } // namespace
 
 const QStringList &BaudRateAndI2cAddrSetDlg::baudRates()
@@ -30,7 +29,8 @@ const QStringList &BaudRateAndI2cAddrSetDlg::baudRates()
 BaudRateAndI2cAddrSetDlg::BaudRateAndI2cAddrSetDlg(QWidget *parent) : QDialog(parent, Qt::WindowCloseButtonHint)
 {
     ZirBll *bll = ZirBll::instance();
-    const bool withI2c = hasI2cAddress(bll->getCurrentDevice());
+    const ZirProduct *product = bll->currentProduct();
+    const bool withI2c = product && product->baudRateDialog == ZirBaudRateDialog::BaudRateAndI2cAddress;
     setWindowTitle(withI2c ? QStringLiteral("波特率与IC地址设置") : QStringLiteral("波特率设置"));
 
     m_verticalLayout = new QVBoxLayout(this);

@@ -201,7 +201,7 @@ void MainWindow::on_actionBaudRate_Setting_triggered()
     if (!checkSerialConnected())
         return;
     const ZirProduct *row = ZirBll::instance()->currentProduct();
-    if (!row || !row->baudRateDialog) {
+    if (!row || row->baudRateDialog == ZirBaudRateDialog::None) {
         zirMessageBox(this, QStringLiteral("当前产品型号i2c地址与波特率配置功能暂未实现！"));
         return;
     }

@@ -46,30 +46,34 @@ void TestProductTable::rows_data()
     QTest::addColumn<bool>("kxm4417Streams");
     QTest::addColumn<QString>("special"); // the one product-specific behaviour of the row, if any
     QTest::addColumn<int>("systemSettings");
-    QTest::addColumn<bool>("baudRateDialog");
+    QTest::addColumn<int>("baudRateDialog");
     QTest::addColumn<bool>("userSettings");
 
     const QStringList lh{"line", "histogram"};
     const QStringList lhh{"line", "histogram", "heat"};
     QTest::newRow("LQR8843") << "LQR8843" << 2 << 2 << true << lh << lh << int(ZirLineKind::Lqr8843) << false
-                             << "exposure+reversed" << int(ZirSystemSettings::None) << false << false;
+                             << "exposure+reversed" << int(ZirSystemSettings::None) << int(ZirBaudRateDialog::None)
+                             << false;
     QTest::newRow("KXS1304M") << "KXS1304M" << 3 << 1 << true << QStringList{"line", "histogram", "heat", "angle"}
                               << QStringList{"line", "histogram", "angle"} << int(ZirLineKind::Kxs2265) << false
-                              << "subframes" << int(ZirSystemSettings::None) << false << false;
+                              << "subframes" << int(ZirSystemSettings::None) << int(ZirBaudRateDialog::None) << false;
     QTest::newRow("KXS1307M") << "KXS1307M" << 3 << 1 << true << lhh << lh << int(ZirLineKind::Kxs2265) << false
-                              << "" << int(ZirSystemSettings::Kxs1307) << false << false;
+                              << "" << int(ZirSystemSettings::Kxs1307) << int(ZirBaudRateDialog::None) << false;
     QTest::newRow("KXS1312M") << "KXS1312M" << 3 << 1 << true << lhh << lh << int(ZirLineKind::Kxs2265) << false
-                              << "uncalibrated" << int(ZirSystemSettings::Kxs1312) << true << false;
+                              << "uncalibrated" << int(ZirSystemSettings::Kxs1312)
+                              << int(ZirBaudRateDialog::BaudRateAndI2cAddress) << false;
     QTest::newRow("KXS1332M") << "KXS1332M" << 4 << 0 << true << lhh << lhh << int(ZirLineKind::Kxm4417) << true
-                              << "sumwindow" << int(ZirSystemSettings::Kxs1332) << true << true;
+                              << "sumwindow" << int(ZirSystemSettings::Kxs1332) << int(ZirBaudRateDialog::BaudRate)
+                              << true;
     QTest::newRow("KXM4417G_DLL") << "KXM4417G_DLL" << 6 << 4 << false << lhh << lhh << int(ZirLineKind::Kxm4417)
-                                  << true << "" << int(ZirSystemSettings::None) << false << false;
+                                  << true << "" << int(ZirSystemSettings::None) << int(ZirBaudRateDialog::None)
+                                  << false;
     QTest::newRow("KXM4417G_NVRA") << "KXM4417G_NVRA" << 7 << 5 << false << lhh << lhh
                                    << int(ZirLineKind::Kxm4417) << true << ""
-                                   << int(ZirSystemSettings::None) << false << false;
+                                   << int(ZirSystemSettings::None) << int(ZirBaudRateDialog::None) << false;
     QTest::newRow("KXM4417-587") << "KXM4417-587" << 4 << 6 << false << lhh << QStringList{}
                                  << int(ZirLineKind::Plain) << true << "sumwindow"
-                                 << int(ZirSystemSettings::Kxs1332) << false << true;
+                                 << int(ZirSystemSettings::Kxs1332) << int(ZirBaudRateDialog::None) << true;
 }
 
 void TestProductTable::rows()
@@ -84,7 +88,7 @@ void TestProductTable::rows()
     QFETCH(bool, kxm4417Streams);
     QFETCH(QString, special);
     QFETCH(int, systemSettings);
-    QFETCH(bool, baudRateDialog);
+    QFETCH(int, baudRateDialog);
     QFETCH(bool, userSettings);
 
     const ZirProduct *row = zirFindProduct(name);
@@ -110,7 +114,7 @@ void TestProductTable::rows()
              centroid ? QStringLiteral("质心位置") : QStringLiteral("置信距离"));
     QCOMPARE(QString::fromUtf8(row->distanceUnit), centroid ? QStringLiteral("pixel") : QStringLiteral("mm"));
     QCOMPARE(int(row->systemSettings), systemSettings);
-    QCOMPARE(row->baudRateDialog, baudRateDialog);
+    QCOMPARE(int(row->baudRateDialog), baudRateDialog);
     QCOMPARE(row->userSettings, userSettings);
 }
 
