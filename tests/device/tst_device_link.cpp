@@ -245,15 +245,15 @@ void TestDeviceLink::shortRawFrameReturnsAtOnce()
 
 void TestDeviceLink::silentModuleEndsWaitAndLateReplyIsNotTaken()
 {
-    m_sim->setReply(3, 0x0A, QByteArray("V1.0\0", 5));
-    m_sim->setReplyDelay(1300);
+    m_sim->clearReply(3, 0x0A);
     QElapsedTimer timer;
     timer.start();
     QVERIFY(sendSync(new ZirQueryVersionCommand(3)).isEmpty());
     QVERIFY(timer.elapsed() >= 900);
-    // The late reply arrives while nobody waits: it is decoded as data, not kept for the next request.
+    QCOMPARE(m_sim->requestCount(), 1);
+    // The reply comes late, once the wait is over: it is decoded as data, not kept for the next request.
+    m_sim->sendRaw(zirsim::frame(3, 0x0A, QByteArray("V1.0\0", 5)));
     QTRY_COMPARE_WITH_TIMEOUT(m_events, QStringList{"version:V1.0"}, 10000);
-    m_sim->setReplyDelay(0);
     m_sim->setReply(3, 0x0A, QByteArray("V2.0\0", 5));
     QCOMPARE(sendSync(new ZirQueryVersionCommand(3)), QByteArray("V2.0\0", 5));
 }

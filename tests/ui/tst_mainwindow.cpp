@@ -229,15 +229,16 @@ void TstMainWindow::connectStateMachine()
     QFETCH(QStringList, messages);
     QFETCH(int, streamStarts);
 
-    // The answer comes late enough to look at the window while it waits.
-    m_sim.setReplyDelay(150);
+    // The module answers once the window has been looked at while it waits.
+    m_sim.clearReply(kAddress, kCmdVersion);
     QString whileWaiting;
-    QTimer::singleShot(60, m_window, [&] {
+    QTimer::singleShot(0, m_window, [&] {
         whileWaiting = zirui::controls(m_window) + (m_window->linkState() == MainWindow::LinkState::WaitingVersion
                                                         ? "|waiting" : "|?");
+        m_sim.sendRaw(zirsim::frame(kAddress, kCmdVersion, version));
     });
     m_boxes->setProbe([this] { return zirui::controls(m_window); });
-    connectWith(version);
+    connectButton(m_window)->click();
 
     QCOMPARE(whileWaiting, QString("连接设备|disabled|off|waiting"));
     QCOMPARE(m_window->linkState(), state);
