@@ -122,6 +122,27 @@ Mixed mixedStream()
     return m;
 }
 
+// The critical lines logged while it lives.
+class CriticalLines
+{
+public:
+    CriticalLines() : m_previous(qInstallMessageHandler(&CriticalLines::handler)) { lines().clear(); }
+    ~CriticalLines() { qInstallMessageHandler(m_previous); }
+    static QStringList &lines()
+    {
+        static QStringList l;
+        return l;
+    }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        if (type == QtCriticalMsg)
+            lines() << message;
+    }
+    QtMessageHandler m_previous;
+};
+
 } // namespace
 
 class TestDeviceParser : public QObject
@@ -259,14 +280,8 @@ void TestDeviceParser::crcErrorsFirstThenOneCountASecond()
     // reported as it comes again.
     ZirCommunicationThread t;
     Recorder r(&t);
-    QStringList criticals;
-    static QStringList *sink = nullptr;
-    sink = &criticals;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &m) {
-        if (type == QtCriticalMsg)
-            *sink << m;
-    });
-    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    CriticalLines capture;
+    const QStringList &criticals = CriticalLines::lines();
     auto bad = [](int n) {
         QByteArray bytes;
         for (int i = 0; i < n; ++i) {
@@ -624,14 +639,11 @@ void TestDeviceParser::crcErrorLineIsBounded()
     ZirCommunicationThread t;
     Recorder r(&t);
     QStringList criticals;
-    static QStringList *sink = nullptr;
-    sink = &criticals;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &m) {
-        if (type == QtCriticalMsg)
-            *sink << m;
-    });
-    feed(t, f + lineFrame(1));
-    qInstallMessageHandler(previous);
+    {
+        CriticalLines capture;
+        feed(t, f + lineFrame(1));
+        criticals = CriticalLines::lines();
+    }
     QCOMPARE(r.events.size(), 2);
     QCOMPARE(criticals.size(), 1);
     QVERIFY2(criticals.at(0).size() < 400, qPrintable(QString::number(criticals.at(0).size())));
