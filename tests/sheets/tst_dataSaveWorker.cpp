@@ -2,6 +2,7 @@
 
 #include "app/ZirWorkbook.h"
 #include "bll/ZirDataSaveWorker.h"
+#include "tests/register/ZirMessageCatcher.h"
 #include "tests/support/ZirFullDisk.h"
 
 #include <QDir>
@@ -565,13 +566,14 @@ private slots:
         QCOMPARE(disk.writesTried(), tries);
         QCOMPARE(problems.size(), 1);
 
-        if (spaceBack) {
+        if (spaceBack)
             disk.setFree(ZirFullDisk::Unlimited);
-            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("结果文件已保存")));
-        } else {
-            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("结果文件未保存")));
+        {
+            // Saved is logged only for a workbook that was.
+            const ZirMessageCatcher debugLines(QtDebugMsg);
+            worker.slotSaveCsvFile();
+            QCOMPARE(ZirMessageCatcher::messages().filter(QStringLiteral("save csv file")).size(), spaceBack ? 1 : 0);
         }
-        worker.slotSaveCsvFile();
         QCOMPARE(problems.size(), 2);
         const QString outcome = problems.last().first().toString();
         if (!spaceBack) {
