@@ -28,23 +28,27 @@ std::unique_ptr<QFile> ZirWorkbookFiles::create(const QString &path, QString *re
 
 std::unique_ptr<QFile> ZirWorkbookFiles::createTemporary(const QString &templateName, QString *reason)
 {
-    // QTemporaryFile gives the unique name; the file is then opened again without a buffer.
-    QString name;
-    {
-        QTemporaryFile named(templateName);
-        named.setAutoRemove(false);
-        if (!named.open()) {
-            *reason = named.errorString();
-            return nullptr;
-        }
-        name = named.fileName();
-    }
+    // Opened again without a buffer, which QTemporaryFile does not offer.
+    const QString name = newTemporaryName(templateName, reason);
+    if (name.isEmpty())
+        return nullptr;
     std::unique_ptr<QFile> file(new ZirRemovedWhenDeleted(name));
     if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         *reason = file->errorString();
         return nullptr;
     }
     return file;
+}
+
+QString ZirWorkbookFiles::newTemporaryName(const QString &templateName, QString *reason)
+{
+    QTemporaryFile named(templateName);
+    named.setAutoRemove(false);
+    if (!named.open()) {
+        *reason = named.errorString();
+        return QString();
+    }
+    return named.fileName();
 }
 
 ZirWorkbookFiles *ZirWorkbookFiles::current()

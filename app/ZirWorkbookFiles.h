@@ -18,6 +18,10 @@ public:
     // The same for a uniquely named file from a QTemporaryFile template, removed when it is deleted.
     virtual std::unique_ptr<QFile> createTemporary(const QString &templateName, QString *reason);
 
+    // A name for a new file from a QTemporaryFile template, made empty on the disk; empty with the
+    // system's reason when it cannot be.
+    static QString newTemporaryName(const QString &templateName, QString *reason);
+
     // The files of every workbook streamed from now on; the real ones unless a test has put others in.
     static ZirWorkbookFiles *current();
     // Not owned; null puts the real ones back.

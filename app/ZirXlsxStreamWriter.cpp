@@ -287,21 +287,28 @@ bool ZirXlsxStreamWriter::writePackage(const char *data, qint64 size, QString *e
     return true;
 }
 
+// The fields a local header and a central-directory entry share: version needed, flags, method, time,
+// date, CRC, sizes, name length.
+void ZirXlsxStreamWriter::appendEntryFields(QByteArray &out, const Entry &e) const
+{
+    le16(out, 20);
+    le16(out, 0);
+    le16(out, e.method);
+    le16(out, m_dosTime);
+    le16(out, m_dosDate);
+    le32(out, e.crc);
+    le32(out, quint32(e.packed));
+    le32(out, quint32(e.size));
+    le16(out, quint16(e.name.size()));
+}
+
 bool ZirXlsxStreamWriter::writeLocalHeader(Entry &e, QString *error)
 {
     e.offset = quint64(m_package->pos());
     QByteArray header;
     le32(header, 0x04034b50u);
-    le16(header, 20);
-    le16(header, 0);
-    le16(header, e.method);
-    le16(header, m_dosTime);
-    le16(header, m_dosDate);
-    le32(header, e.crc);
-    le32(header, quint32(e.packed));
-    le32(header, quint32(e.size));
-    le16(header, quint16(e.name.size()));
-    le16(header, 0);
+    appendEntryFields(header, e);
+    le16(header, 0);  // extra length
     header += e.name;
     if (!writePackage(header, error))
         return false;
@@ -586,16 +593,8 @@ bool ZirXlsxStreamWriter::finishPackage(int activeSheet, QString *error)
         if (e.offset > 0xFFFFFFFFu || e.packed > 0xFFFFFFFFu || e.size > 0xFFFFFFFFu)
             return fail(QStringLiteral("%1 would exceed 4 GiB").arg(m_fileName), QString(), error);
         le32(central, 0x02014b50u);
-        le16(central, 20);
-        le16(central, 20);
-        le16(central, 0);
-        le16(central, e.method);
-        le16(central, m_dosTime);
-        le16(central, m_dosDate);
-        le32(central, e.crc);
-        le32(central, quint32(e.packed));
-        le32(central, quint32(e.size));
-        le16(central, quint16(e.name.size()));
+        le16(central, 20);  // made by
+        appendEntryFields(central, e);
         le32(central, 0);  // extra and comment lengths
         le32(central, 0);  // disk number and internal attributes
         le32(central, 0);  // external attributes

@@ -84,18 +84,6 @@ QByteArray lineFrame(quint16 v)
     return zirsim::frame(3, 0x01, zirsim::linePayload(v));
 }
 
-// n line frames, each with a wrong CRC.
-QByteArray badLineFrames(int n)
-{
-    QByteArray bytes;
-    for (int i = 0; i < n; ++i) {
-        QByteArray f = lineFrame(quint16(i));
-        f[f.size() - 1] = char(f.at(f.size() - 1) ^ 0x40);
-        bytes += f;
-    }
-    return bytes;
-}
-
 } // namespace
 
 class TestDeviceLink : public QObject
@@ -381,11 +369,11 @@ void TestDeviceLink::crcErrorsCountedAtTheCloseAreReported()
         return n;
     };
     const qint64 before = crcErrors();
-    m_sim->sendRaw(badLineFrames(kSent));
+    m_sim->sendRaw(zirsim::badCrcLineFrames(kSent));
     QTRY_COMPARE_WITH_TIMEOUT(crcErrors() - before, qint64(kSent), 10000);
     // Two more arrive in the same call as the close, so no once-a-second report comes between them and the
     // close: the second one at least is still counted when the port closes.
-    const QByteArray last = badLineFrames(2);
+    const QByteArray last = zirsim::badCrcLineFrames(2);
     bool closed = false;
     QMetaObject::invokeMethod(
         t,

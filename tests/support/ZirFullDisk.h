@@ -7,8 +7,6 @@
 
 #include "app/ZirWorkbookFiles.h"
 
-#include <QTemporaryFile>
-
 #include <atomic>
 #include <cerrno>
 #include <limits>
@@ -43,16 +41,9 @@ public:
             *reason = qt_error_string(EROFS);
             return nullptr;
         }
-        QString name;
-        {
-            QTemporaryFile named(templateName);
-            named.setAutoRemove(false);
-            if (!named.open()) {
-                *reason = named.errorString();
-                return nullptr;
-            }
-            name = named.fileName();
-        }
+        const QString name = newTemporaryName(templateName, reason);
+        if (name.isEmpty())
+            return nullptr;
         std::unique_ptr<QFile> file(new File<ZirRemovedWhenDeleted>(this, name));
         return opened(std::move(file), reason);
     }
