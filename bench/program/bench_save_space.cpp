@@ -9,7 +9,8 @@
 //   bench_save_space full [headroom KiB, default 256] [seconds after full, default 40]
 //       A filler file leaves only the headroom free, so the recording fills the disk within seconds; then
 //       CPU of the process (the module's own thread excluded) and of its busiest threads, resident memory,
-//       free space and chart ticks over consecutive 5 s windows.
+//       free space, the size of the files in the result folder (the filler excluded; a temporary file opened
+//       without a name shows only in the free space) and chart ticks over consecutive 5 s windows.
 //   bench_save_space usual [seconds, default 50]
 //       The same without a filler: the reference for CPU and for the time from close to exit.
 //   bench_save_space freed [headroom KiB, default 256] [seconds full, default 10] [seconds after, default 10]
@@ -219,7 +220,7 @@ Sample sample()
 void printHeading(const char *from)
 {
     std::fprintf(stderr, "%-15s %6s %6s %7s %7s %9s %10s | %s\n", from, "cpu %", "gui %", "ticks/s", "rss MB",
-                 "free KiB", "folder KiB", "busiest other threads, % of a core");
+                 "free KiB", "files KiB", "busiest other threads, % of a core");
 }
 
 // One row: CPU between two samples, then the state at the end.
