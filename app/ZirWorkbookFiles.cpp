@@ -10,11 +10,6 @@ std::atomic<ZirWorkbookFiles *> g_files{nullptr};
 
 }  // namespace
 
-ZirRemovedWhenDeleted::~ZirRemovedWhenDeleted()
-{
-    close();
-    remove();
-}
 
 std::unique_ptr<QFile> ZirWorkbookFiles::create(const QString &path, QString *reason)
 {
@@ -28,27 +23,14 @@ std::unique_ptr<QFile> ZirWorkbookFiles::create(const QString &path, QString *re
 
 std::unique_ptr<QFile> ZirWorkbookFiles::createTemporary(const QString &templateName, QString *reason)
 {
-    // Opened again without a buffer, which QTemporaryFile does not offer.
-    const QString name = newTemporaryName(templateName, reason);
-    if (name.isEmpty())
-        return nullptr;
-    std::unique_ptr<QFile> file(new ZirRemovedWhenDeleted(name));
+    // Opened through QFile's open, as QTemporaryFile offers no unbuffered open of its own. Where the system
+    // can, the file has no name at all, so none is left behind should the program end abruptly.
+    std::unique_ptr<QFile> file(new QTemporaryFile(templateName));
     if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         *reason = file->errorString();
         return nullptr;
     }
     return file;
-}
-
-QString ZirWorkbookFiles::newTemporaryName(const QString &templateName, QString *reason)
-{
-    QTemporaryFile named(templateName);
-    named.setAutoRemove(false);
-    if (!named.open()) {
-        *reason = named.errorString();
-        return QString();
-    }
-    return named.fileName();
 }
 
 ZirWorkbookFiles *ZirWorkbookFiles::current()

@@ -182,9 +182,10 @@ struct ZirXlsxStreamWriter::Sheet
         return true;
     }
 
+    // What its output is, for a message (a temporary file's name is not asked: that would give it one).
     QString outName(const QString &package) const
     {
-        return temp ? temp->fileName() : out == &memory ? name : package;
+        return temp ? QStringLiteral("a temporary file next to %1").arg(package) : out == &memory ? name : package;
     }
 
     // Begins the XML of a cell of the current row; returns where it starts.

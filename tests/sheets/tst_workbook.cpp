@@ -113,8 +113,8 @@ private slots:
             record(book, ticks, &accepted);
             recorded = disk.bytesWritten();
             // The larger sheet is in the workbook's own file, the smaller has filled a file of its own.
-            QCOMPARE(filesIn(folder).size(), 2);
-            QVERIFY(filesIn(folder).contains(QStringLiteral("out.xlsx.part")));
+            QCOMPARE(filesIn(folder), QStringList{QStringLiteral("out.xlsx.part")});
+            QCOMPARE(disk.temporariesMade(), 1);
             QVERIFY2(book.save(), qPrintable(book.errorString()));
             total = disk.bytesWritten();
         }

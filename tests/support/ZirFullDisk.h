@@ -7,6 +7,8 @@
 
 #include "app/ZirWorkbookFiles.h"
 
+#include <QTemporaryFile>
+
 #include <atomic>
 #include <cerrno>
 #include <limits>
@@ -24,6 +26,7 @@ public:
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     qint64 writesTried() const { return m_tries; }
     qint64 bytesWritten() const { return m_written; }
+    int temporariesMade() const { return m_temporaries; }
 
     std::unique_ptr<QFile> create(const QString &path, QString *reason) override
     {
@@ -32,7 +35,7 @@ public:
             return nullptr;
         }
         std::unique_ptr<QFile> file(new File<QFile>(this, path));
-        return opened(std::move(file), reason);
+        return opened(std::move(file), QIODevice::Truncate, reason);
     }
 
     std::unique_ptr<QFile> createTemporary(const QString &templateName, QString *reason) override
@@ -41,11 +44,9 @@ public:
             *reason = qt_error_string(EROFS);
             return nullptr;
         }
-        const QString name = newTemporaryName(templateName, reason);
-        if (name.isEmpty())
-            return nullptr;
-        std::unique_ptr<QFile> file(new File<ZirRemovedWhenDeleted>(this, name));
-        return opened(std::move(file), reason);
+        ++m_temporaries;
+        std::unique_ptr<QFile> file(new File<QTemporaryFile>(this, templateName));
+        return opened(std::move(file), {}, reason);
     }
 
 private:
@@ -75,9 +76,10 @@ private:
         ZirFullDisk *m_disk;
     };
 
-    static std::unique_ptr<QFile> opened(std::unique_ptr<QFile> file, QString *reason)
+    // Through QFile's open, which a QTemporaryFile takes as its own.
+    static std::unique_ptr<QFile> opened(std::unique_ptr<QFile> file, QIODevice::OpenMode extra, QString *reason)
     {
-        if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered | extra)) {
             *reason = file->errorString();
             return nullptr;
         }
@@ -88,4 +90,5 @@ private:
     std::atomic<qint64> m_tries{0};
     std::atomic<qint64> m_written{0};
     std::atomic<bool> m_readOnly{false};
+    std::atomic<int> m_temporaries{0};
 };
