@@ -11,6 +11,7 @@
 #include <private/qzipwriter_p.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <new>
 
@@ -196,6 +197,40 @@ void sleepMs(int ms)
 {
     if (ms > 0)
         QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+bool zirMakePath(const QString &path, QString *reason)
+{
+    // The missing folders from the deepest one present down, made one by one, so a failure has its own
+    // reason.
+    QStringList missing;
+    QString present = QDir::cleanPath(QDir(path).absolutePath());
+    while (!QFileInfo::exists(present)) {
+        missing.prepend(present);
+        const QString parent = QFileInfo(present).path();
+        if (parent == present)
+            break;
+        present = parent;
+    }
+    if (QFileInfo::exists(present) && !QFileInfo(present).isDir()) {
+        // What the system says of a path through a file.
+#ifdef Q_OS_WIN
+        *reason = QStringLiteral("Not a directory");
+#else
+        *reason = qt_error_string(ENOTDIR);
+#endif
+        return false;
+    }
+    for (const QString &folder : qAsConst(missing)) {
+        if (QDir().mkdir(folder))
+            continue;
+        const QString why = qt_error_string();
+        if (!QFileInfo(folder).isDir()) {  // else made meanwhile by someone else
+            *reason = why;
+            return false;
+        }
+    }
+    return true;
 }
 
 void zipFiles(const QString &zipPath, const QFileInfoList &files)

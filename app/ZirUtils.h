@@ -35,6 +35,10 @@ bool calcPitchYawDistance(float fovYaw, float fovPitch, float z0, float z1, floa
 void delayMs(int ms);
 void sleepMs(int ms);
 
+// Makes a folder with every missing parent. False with the system's reason ("Not a directory",
+// "Read-only file system") when it cannot be made or a file stands where it should be.
+bool zirMakePath(const QString &path, QString *reason);
+
 // Zip archives. unzipToDir extracts into dir (created when missing) and refuses, before it writes
 // anything, an archive with an entry that leaves dir or is a link, or whose declared sizes pass the
 // limits; a damaged entry found while extracting removes the files written so far. false on failure.

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QVector>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -70,16 +71,17 @@ QString lxwError(lxw_error error)
 }
 
 // Moves the finished temporary file over the target.
-bool replaceFile(const QString &from, const QString &to, QString *error)
+bool replaceFile(const QString &from, const QString &to, QString *error, QString *reason)
 {
     const QByteArray src = QFile::encodeName(from);
     const QByteArray dst = QFile::encodeName(to);
     if (std::rename(src.constData(), dst.constData()) == 0)
         return true;
+    *reason = qt_error_string(errno);
     // Platforms whose rename does not replace an existing file.
     if (QFile::exists(to) && QFile::remove(to) && QFile::rename(from, to))
         return true;
-    *error = QStringLiteral("cannot move %1 to %2").arg(from, to);
+    *error = QStringLiteral("cannot move %1 to %2: %3").arg(from, to, *reason);
     QFile::remove(from);
     return false;
 }
@@ -98,10 +100,12 @@ public:
     QString fileName;
     Mode mode = Ordinary;
     QString error;
+    QString reason;                               // the system's, of the last failed file operation
     QVector<Sheet> sheets;
     int current = -1;
     std::unique_ptr<ZirXlsxStreamWriter> stream;  // ConstantMemory: the workbook being streamed
     bool finished = false;                        // ConstantMemory: saved, nothing more can be written
+    bool writeFailed = false;                     // ConstantMemory: a file operation failed
 
     QString tempName() const { return fileName + QStringLiteral(".part"); }
 
@@ -119,14 +123,26 @@ public:
         return list;
     }
 
+    // The package file is made at once, so a folder that refuses it is known before anything is written;
+    // a writer that could not make it stays, refusing every write.
     bool startStream()
     {
         if (stream)
-            return true;
+            return !stream->hasFailed() || fail(stream->failure());
         if (finished)
             return fail(QStringLiteral("the workbook has already been saved"));
         stream.reset(new ZirXlsxStreamWriter(tempName()));
-        return true;
+        return stream->open(&error) || streamFailed();
+    }
+
+    // Takes the writer's failure, if any, as this workbook's; always false.
+    bool streamFailed()
+    {
+        if (stream && stream->hasFailed()) {
+            writeFailed = true;
+            reason = stream->systemReason();
+        }
+        return false;
     }
 
     bool addSheet(const QString &name)
@@ -210,7 +226,7 @@ public:
             QFile::remove(tempName());
             return fail(QStringLiteral("cannot save %1: the written file does not read back (%2)").arg(fileName, readError));
         }
-        return replaceFile(tempName(), fileName, &error);
+        return replaceFile(tempName(), fileName, &error, &reason);
     }
 
     static qint64 valueCount(const ZirCellMap &cells)
@@ -254,16 +270,16 @@ public:
     {
         if (finished)
             return fail(QStringLiteral("the workbook has already been saved"));
-        if (!startStream())
-            return false;
+        if (!stream)
+            startStream();  // nothing written yet; a file that cannot be made shows in finish()
+        // A writer that failed still finishes: it keeps what was written before.
         const bool written = stream->finish(current, &error);
-        stream.reset();
+        streamFailed();
+        if (!written)
+            reason = stream->systemReason();
+        stream.reset();  // a package that was not written whole goes with it
         finished = true;
-        if (!written) {
-            QFile::remove(tempName());
-            return false;
-        }
-        return replaceFile(tempName(), fileName, &error);
+        return written && replaceFile(tempName(), fileName, &error, &reason);
     }
 
     bool streamCell(int row, int column, ValueKind kind, const QVariant &value)
@@ -272,11 +288,11 @@ public:
         case ValueKind::Empty:
             return true;
         case ValueKind::Number:
-            return stream->writeNumber(current, row, column, value.toDouble(), &error);
+            return stream->writeNumber(current, row, column, value.toDouble(), &error) || streamFailed();
         case ValueKind::Boolean:
-            return stream->writeBool(current, row, column, value.toBool(), &error);
+            return stream->writeBool(current, row, column, value.toBool(), &error) || streamFailed();
         case ValueKind::Text:
-            return stream->writeText(current, row, column, value.toString(), &error);
+            return stream->writeText(current, row, column, value.toString(), &error) || streamFailed();
         }
         return true;
     }
@@ -305,6 +321,16 @@ QString ZirWorkbook::errorString() const
     return d->error;
 }
 
+QString ZirWorkbook::systemReason() const
+{
+    return d->reason;
+}
+
+bool ZirWorkbook::writeFailed() const
+{
+    return d->writeFailed;
+}
+
 bool ZirWorkbook::load(const ZirWorkbookLimits &limits)
 {
     d->error.clear();
@@ -329,7 +355,9 @@ bool ZirWorkbook::load(const ZirWorkbookLimits &limits)
 bool ZirWorkbook::open(const ZirWorkbookLimits &limits)
 {
     d->error.clear();
-    if (d->mode == Ordinary && QFileInfo::exists(d->fileName))
+    if (d->mode == ConstantMemory)
+        return d->startStream();
+    if (QFileInfo::exists(d->fileName))
         return load(limits);
     return true;
 }

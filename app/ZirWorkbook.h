@@ -12,10 +12,12 @@
 //
 // Ordinary mode keeps every cell in memory; it can load an existing file, read and write cells in
 // any order and save more than once (written with libxlsxwriter, text as shared strings).
-// ConstantMemory mode is write-only and compresses each sheet on the fly into a temporary file next
-// to the target (text as inline strings), so memory stays flat however many rows are written: rows
-// of a sheet must be written in ascending order, and save() finishes the workbook (it cannot be
-// written afterwards).
+// ConstantMemory mode is write-only and compresses the sheets on the fly into the file being written
+// next to the target (text as inline strings), so memory stays flat however many rows are written and
+// the save needs little more free space than the workbook: rows of a sheet must be written in
+// ascending order, and save() finishes the workbook (it cannot be written afterwards). When a write
+// fails (a full disk), writeFailed() turns true: every later write is refused at once, and save()
+// still saves, whole, every cell written before the failure.
 //
 // save() writes a temporary file next to the target and moves it into place only when it is
 // complete, so a failed save never leaves a half-written file under the target name.
@@ -37,11 +39,17 @@ public:
     Mode mode() const;
     // Text of the last failure, empty after a successful call.
     QString errorString() const;
+    // The system's reason of the last failed file operation ("No space left on device"); empty when the
+    // last failure had none.
+    QString systemReason() const;
+    // ConstantMemory: the file could not be made or a write did not reach the disk.
+    bool writeFailed() const;
 
     // Ordinary mode: replaces the content by the workbook in fileName(); its active sheet becomes
     // the current sheet. On failure the workbook is left empty.
     bool load(const ZirWorkbookLimits &limits = ZirWorkbookLimits());
-    // Ordinary mode: load() when fileName() exists, else start empty.
+    // Ordinary mode: load() when fileName() exists, else start empty. ConstantMemory mode: makes the
+    // file being written now, so a folder that refuses it fails here (else at the first write).
     bool open(const ZirWorkbookLimits &limits = ZirWorkbookLimits());
 
     // Adds a sheet and makes it the current one; fails for an empty, invalid or used name.

@@ -1,8 +1,10 @@
 #include "app/ZirXlsxStreamWriter.h"
 
+#include "app/ZirWorkbookFiles.h"
+
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cctype>
@@ -116,6 +118,16 @@ QString zirEscapeForXlsx(const QString &text)
     return out;
 }
 
+struct ZirXlsxStreamWriter::Entry
+{
+    QByteArray name;
+    quint16 method = 0;
+    quint32 crc = 0;
+    quint64 packed = 0;
+    quint64 size = 0;
+    quint64 offset = 0;  // of its local header
+};
+
 struct ZirXlsxStreamWriter::Sheet
 {
     struct Span
@@ -126,13 +138,24 @@ struct ZirXlsxStreamWriter::Sheet
     };
 
     QString name;
-    QTemporaryFile file;
+    int index = 0;          // from 1, as its part is named
     z_stream zs{};
     bool deflating = false;
-    quint32 crc = 0;
-    quint64 size = 0;
-    QByteArray pending;     // XML not yet compressed
+    QByteArray pending;     // XML not yet compressed: whole rows
     QByteArray compressed;  // output buffer of the compressor
+
+    // Where its compressed XML goes: the package, a temporary file, or (when it never filled a chunk)
+    // memory at the save; null before the first chunk.
+    QIODevice *out = nullptr;
+    std::unique_ptr<QFile> temp;
+    QBuffer memory;
+    qint64 start = 0;       // its first byte in out
+    qint64 packed = 0;      // compressed bytes of the chunks written
+    quint32 crc = 0;        // of the XML in them
+    quint64 size = 0;
+    bool restart = false;   // a chunk failed: the next compression starts a new stream after `packed`
+    int entry = -1;         // in the package: its entry
+
     int row = 0;            // current row, 0 before the first
     QByteArray rowCells;
     std::vector<Span> spans;
@@ -144,13 +167,8 @@ struct ZirXlsxStreamWriter::Sheet
             deflateEnd(&zs);
     }
 
-    bool open(const QString &target, QString *error)
+    bool init(QString *error)
     {
-        file.setFileTemplate(target + QStringLiteral(".sheet-XXXXXX"));
-        if (!file.open()) {
-            *error = QStringLiteral("cannot create a temporary file next to %1: %2").arg(target, file.errorString());
-            return false;
-        }
         if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
             *error = QStringLiteral("cannot start compression");
             return false;
@@ -164,25 +182,10 @@ struct ZirXlsxStreamWriter::Sheet
         return true;
     }
 
-    bool compress(int flush, QString *error)
+    // What its output is, for a message (a temporary file's name is not asked: that would give it one).
+    QString outName(const QString &package) const
     {
-        crc = crc32(crc, reinterpret_cast<const Bytef *>(pending.constData()), uInt(pending.size()));
-        size += quint64(pending.size());
-        zs.next_in = reinterpret_cast<Bytef *>(pending.data());
-        zs.avail_in = uInt(pending.size());
-        int rc = Z_OK;
-        do {
-            zs.next_out = reinterpret_cast<Bytef *>(compressed.data());
-            zs.avail_out = uInt(compressed.size());
-            rc = deflate(&zs, flush);
-            const qint64 produced = compressed.size() - qint64(zs.avail_out);
-            if (produced > 0 && file.write(compressed.constData(), produced) != produced) {
-                *error = QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
-                return false;
-            }
-        } while (zs.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
-        pending.clear();
-        return true;
+        return temp ? QStringLiteral("a temporary file next to %1").arg(package) : out == &memory ? name : package;
     }
 
     // Begins the XML of a cell of the current row; returns where it starts.
@@ -226,13 +229,42 @@ struct ZirXlsxStreamWriter::Sheet
 
 ZirXlsxStreamWriter::ZirXlsxStreamWriter(const QString &fileName) : m_fileName(fileName) {}
 
-ZirXlsxStreamWriter::~ZirXlsxStreamWriter() = default;
+ZirXlsxStreamWriter::~ZirXlsxStreamWriter()
+{
+    m_sheets.clear();  // their temporary files go with them
+    if (m_package && !m_finished) {
+        m_package->close();
+        m_package->remove();
+    }
+}
+
+bool ZirXlsxStreamWriter::fail(const QString &text, const QString &reason, QString *error)
+{
+    if (m_failure.isEmpty())
+        m_failure = text;
+    m_reason = reason;
+    *error = text;
+    return false;
+}
+
+bool ZirXlsxStreamWriter::open(QString *error)
+{
+    QString reason;
+    m_package = ZirWorkbookFiles::current()->create(m_fileName, &reason);
+    if (!m_package)
+        return fail(QStringLiteral("cannot create %1: %2").arg(m_fileName, reason), reason, error);
+    const QDateTime now = QDateTime::currentDateTime();
+    m_dosTime = quint16((now.time().hour() << 11) | (now.time().minute() << 5) | (now.time().second() / 2));
+    m_dosDate = quint16(((qMax(now.date().year(), 1980) - 1980) << 9) | (now.date().month() << 5) | now.date().day());
+    return true;
+}
 
 bool ZirXlsxStreamWriter::addSheet(const QString &name, QString *error)
 {
     auto sheet = std::make_unique<Sheet>();
     sheet->name = name;
-    if (!sheet->open(m_fileName, error))
+    sheet->index = int(m_sheets.size()) + 1;
+    if (!sheet->init(error))
         return false;
     m_sheets.push_back(std::move(sheet));
     return true;
@@ -248,8 +280,112 @@ int ZirXlsxStreamWriter::lastRow(int sheet) const
     return m_sheets.at(size_t(sheet))->row;
 }
 
+bool ZirXlsxStreamWriter::writePackage(const char *data, qint64 size, QString *error)
+{
+    QString reason;
+    if (!zirWriteAll(*m_package, data, size, &reason))
+        return fail(QStringLiteral("cannot write %1: %2").arg(m_fileName, reason), reason, error);
+    return true;
+}
+
+// The fields a local header and a central-directory entry share: version needed, flags, method, time,
+// date, CRC, sizes, name length.
+void ZirXlsxStreamWriter::appendEntryFields(QByteArray &out, const Entry &e) const
+{
+    le16(out, 20);
+    le16(out, 0);
+    le16(out, e.method);
+    le16(out, m_dosTime);
+    le16(out, m_dosDate);
+    le32(out, e.crc);
+    le32(out, quint32(e.packed));
+    le32(out, quint32(e.size));
+    le16(out, quint16(e.name.size()));
+}
+
+bool ZirXlsxStreamWriter::writeLocalHeader(Entry &e, QString *error)
+{
+    e.offset = quint64(m_package->pos());
+    QByteArray header;
+    le32(header, 0x04034b50u);
+    appendEntryFields(header, e);
+    le16(header, 0);  // extra length
+    header += e.name;
+    if (!writePackage(header, error))
+        return false;
+    m_entries.push_back(e);
+    return true;
+}
+
+bool ZirXlsxStreamWriter::startOutput(Sheet &s, QString *error)
+{
+    if (!m_direct) {
+        // The package holds nothing yet: this sheet's entry comes first, its sizes filled in at the end.
+        Entry e;
+        e.name = "xl/worksheets/sheet" + QByteArray::number(s.index) + ".xml";
+        e.method = 8;
+        if (!m_package->seek(0) || !writeLocalHeader(e, error))
+            return false;
+        s.entry = int(m_entries.size()) - 1;
+        s.out = m_package.get();
+        s.start = m_package->pos();
+        m_direct = &s;
+        return true;
+    }
+    if (m_finishing) {
+        s.memory.open(QIODevice::ReadWrite);
+        s.out = &s.memory;
+        return true;
+    }
+    QString reason;
+    s.temp = ZirWorkbookFiles::current()->createTemporary(m_fileName + QStringLiteral(".sheet-XXXXXX"), &reason);
+    if (!s.temp)
+        return fail(QStringLiteral("cannot create a temporary file next to %1: %2").arg(m_fileName, reason), reason, error);
+    s.out = s.temp.get();
+    return true;
+}
+
+bool ZirXlsxStreamWriter::compress(Sheet &s, int flush, QString *error)
+{
+    if (!s.out && !startOutput(s, error))
+        return false;
+    if (s.restart) {
+        deflateReset(&s.zs);
+        s.restart = false;
+    }
+    if (!s.out->seek(s.start + s.packed))
+        return fail(QStringLiteral("cannot seek in %1: %2").arg(s.outName(m_fileName), s.out->errorString()), QString(), error);
+    s.zs.next_in = reinterpret_cast<Bytef *>(s.pending.data());
+    s.zs.avail_in = uInt(s.pending.size());
+    qint64 produced = 0;
+    int rc = Z_OK;
+    do {
+        s.zs.next_out = reinterpret_cast<Bytef *>(s.compressed.data());
+        s.zs.avail_out = uInt(s.compressed.size());
+        rc = deflate(&s.zs, flush);
+        const qint64 n = s.compressed.size() - qint64(s.zs.avail_out);
+        QString reason;
+        if (n > 0 && !zirWriteAll(*s.out, s.compressed.constData(), n, &reason)) {
+            // What reached the disk after the last chunk is not used: the chunk is compressed again, in a
+            // new stream, when the workbook is finished.
+            s.restart = true;
+            return fail(QStringLiteral("cannot write %1: %2").arg(s.outName(m_fileName), reason), reason, error);
+        }
+        produced += n;
+    } while (s.zs.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+    s.crc = quint32(crc32(s.crc, reinterpret_cast<const Bytef *>(s.pending.constData()), uInt(s.pending.size())));
+    s.size += quint64(s.pending.size());
+    s.packed += produced;
+    s.pending.clear();
+    return true;
+}
+
 bool ZirXlsxStreamWriter::beginCell(int sheet, int row, QString *error)
 {
+    if (hasFailed()) {
+        *error = m_failure;
+        return false;
+    }
     Sheet &s = *m_sheets.at(size_t(sheet));
     if (row < s.row) {
         *error = QStringLiteral("row %1 of sheet \"%2\" comes after row %3: rows go in ascending order")
@@ -259,7 +395,7 @@ bool ZirXlsxStreamWriter::beginCell(int sheet, int row, QString *error)
     if (row != s.row) {
         s.flushRow();
         s.row = row;
-        if (s.pending.size() >= ChunkSize && !s.compress(Z_NO_FLUSH, error))
+        if (s.pending.size() >= ChunkSize && !compress(s, Z_SYNC_FLUSH, error))
             return false;
     }
     return true;
@@ -305,17 +441,93 @@ bool ZirXlsxStreamWriter::writeText(int sheet, int row, int column, const QStrin
     return true;
 }
 
+bool ZirXlsxStreamWriter::writeSheetEntry(Sheet &s, QString *error)
+{
+    if (!compress(s, Z_FINISH, error))
+        return false;
+    if (&s == m_direct) {
+        // Its data is in place: the sizes go into its header.
+        Entry &e = m_entries[size_t(s.entry)];
+        e.crc = s.crc;
+        e.packed = quint64(s.packed);
+        e.size = s.size;
+        QByteArray fields;
+        le32(fields, e.crc);
+        le32(fields, quint32(e.packed));
+        le32(fields, quint32(e.size));
+        if (!m_package->seek(qint64(e.offset) + 14) || !writePackage(fields, error))
+            return false;
+        if (!m_package->seek(s.start + s.packed))
+            return fail(QStringLiteral("cannot seek in %1: %2").arg(m_fileName, m_package->errorString()), QString(), error);
+        return true;
+    }
+    // Finished apart: copied in behind its header.
+    Entry e;
+    e.name = "xl/worksheets/sheet" + QByteArray::number(s.index) + ".xml";
+    e.method = 8;
+    e.crc = s.crc;
+    e.packed = quint64(s.packed);
+    e.size = s.size;
+    if (!writeLocalHeader(e, error) || !s.out->seek(s.start))
+        return false;
+    QByteArray chunk;
+    for (qint64 left = s.packed; left > 0; left -= chunk.size()) {
+        chunk = s.out->read(qMin<qint64>(left, 1 << 20));
+        if (chunk.isEmpty())
+            return fail(QStringLiteral("cannot read %1: %2").arg(s.outName(m_fileName), s.out->errorString()), QString(), error);
+        if (!writePackage(chunk, error))
+            return false;
+    }
+    s.temp.reset();  // its space is free again
+    s.memory.close();
+    s.memory.setData(QByteArray());
+    s.out = nullptr;
+    return true;
+}
+
 bool ZirXlsxStreamWriter::finish(int activeSheet, QString *error)
 {
+    if (m_finished || !m_package) {
+        *error = m_finished          ? QStringLiteral("the workbook has already been written")
+                 : hasFailed()       ? m_failure
+                                     : QStringLiteral("%1 has not been created").arg(m_fileName);
+        return false;
+    }
     if (m_sheets.empty() && !addSheet(QStringLiteral("Sheet1"), error))
         return false;
+    m_finishing = true;
+
+    const bool ok = finishPackage(activeSheet, error);
+    m_sheets.clear();
+    m_direct = nullptr;
+    if (!ok) {
+        m_package->close();
+        m_package->remove();
+        m_package.reset();
+        return false;
+    }
+    m_package->close();
+    m_finished = true;
+    return true;
+}
+
+bool ZirXlsxStreamWriter::finishPackage(int activeSheet, QString *error)
+{
     for (auto &s : m_sheets) {
         s->flushRow();
         s->pending.append("</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
                           "header=\"0.3\" footer=\"0.3\"/></worksheet>");
-        if (!s->compress(Z_FINISH, error))
-            return false;
     }
+    // The sheet already in the package ends its entry; without one, the largest goes straight in.
+    Sheet *first = m_direct;
+    if (!first) {
+        first = std::max_element(m_sheets.begin(), m_sheets.end(), [](const auto &a, const auto &b) {
+                    return a->pending.size() < b->pending.size();
+                })->get();
+    }
+    if (!writeSheetEntry(*first, error))
+        return false;
+
     const int sheets = int(m_sheets.size());
     activeSheet = qBound(0, activeSheet, sheets - 1);
 
@@ -360,105 +572,51 @@ bool ZirXlsxStreamWriter::finish(int activeSheet, QString *error)
               "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
               "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>";
 
-    QFile out(m_fileName);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = QStringLiteral("cannot create %1: %2").arg(m_fileName, out.errorString());
+    auto stored = [&](const QByteArray &name, const QByteArray &data) {
+        Entry e;
+        e.name = name;
+        e.crc = quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+        e.packed = quint64(data.size());
+        e.size = e.packed;
+        return writeLocalHeader(e, error) && writePackage(data, error);
+    };
+    if (!stored("[Content_Types].xml", types) || !stored("_rels/.rels", rootRels) || !stored("xl/workbook.xml", workbook)
+        || !stored("xl/_rels/workbook.xml.rels", workbookRels) || !stored("xl/styles.xml", styles))
         return false;
-    }
-    const QDateTime now = QDateTime::currentDateTime();
-    const quint16 dosTime = quint16((now.time().hour() << 11) | (now.time().minute() << 5) | (now.time().second() / 2));
-    const quint16 dosDate = quint16(((qMax(now.date().year(), 1980) - 1980) << 9) | (now.date().month() << 5) | now.date().day());
-    QByteArray central;
-    int entries = 0;
-    quint64 offset = 0;
-    bool ok = true;
-    auto entry = [&](const QByteArray &name, quint16 method, quint32 crc, quint64 packed, quint64 size) {
-        if (offset > 0xFFFFFFFFu || packed > 0xFFFFFFFFu || size > 0xFFFFFFFFu) {
-            *error = QStringLiteral("%1 would exceed 4 GiB").arg(m_fileName);
+    for (auto &s : m_sheets) {
+        if (s.get() != first && !writeSheetEntry(*s, error))
             return false;
-        }
-        QByteArray header;
-        le32(header, 0x04034b50u);
-        le16(header, 20);
-        le16(header, 0);
-        le16(header, method);
-        le16(header, dosTime);
-        le16(header, dosDate);
-        le32(header, crc);
-        le32(header, quint32(packed));
-        le32(header, quint32(size));
-        le16(header, quint16(name.size()));
-        le16(header, 0);
-        header += name;
+    }
+
+    const quint64 centralOffset = quint64(m_package->pos());
+    QByteArray central;
+    for (const Entry &e : m_entries) {
+        if (e.offset > 0xFFFFFFFFu || e.packed > 0xFFFFFFFFu || e.size > 0xFFFFFFFFu)
+            return fail(QStringLiteral("%1 would exceed 4 GiB").arg(m_fileName), QString(), error);
         le32(central, 0x02014b50u);
-        le16(central, 20);
-        le16(central, 20);
-        le16(central, 0);
-        le16(central, method);
-        le16(central, dosTime);
-        le16(central, dosDate);
-        le32(central, crc);
-        le32(central, quint32(packed));
-        le32(central, quint32(size));
-        le16(central, quint16(name.size()));
+        le16(central, 20);  // made by
+        appendEntryFields(central, e);
         le32(central, 0);  // extra and comment lengths
         le32(central, 0);  // disk number and internal attributes
         le32(central, 0);  // external attributes
-        le32(central, quint32(offset));
-        central += name;
-        ++entries;
-        offset += quint64(header.size()) + packed;
-        if (out.write(header) != header.size()) {
-            *error = QStringLiteral("cannot write %1: %2").arg(m_fileName, out.errorString());
-            return false;
-        }
-        return true;
-    };
-    auto stored = [&](const QByteArray &name, const QByteArray &data) {
-        const quint32 crc = quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
-        if (!entry(name, 0, crc, quint64(data.size()), quint64(data.size())))
-            return false;
-        if (out.write(data) != data.size()) {
-            *error = QStringLiteral("cannot write %1: %2").arg(m_fileName, out.errorString());
-            return false;
-        }
-        return true;
-    };
-
-    ok = stored("[Content_Types].xml", types) && stored("_rels/.rels", rootRels) && stored("xl/workbook.xml", workbook)
-         && stored("xl/_rels/workbook.xml.rels", workbookRels) && stored("xl/styles.xml", styles);
-    for (int i = 0; ok && i < sheets; ++i) {
-        Sheet &s = *m_sheets[size_t(i)];
-        const quint64 packed = quint64(s.file.size());
-        ok = entry("xl/worksheets/sheet" + QByteArray::number(i + 1) + ".xml", 8, s.crc, packed, s.size) && s.file.seek(0);
-        QByteArray chunk;
-        while (ok && !s.file.atEnd()) {
-            chunk = s.file.read(1 << 20);
-            ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
-        }
-        if (!ok && error->isEmpty())
-            *error = QStringLiteral("cannot write %1: %2").arg(m_fileName, out.errorString());
-        s.file.close();
+        le32(central, quint32(e.offset));
+        central += e.name;
     }
-    if (ok && offset > 0xFFFFFFFFu) {
-        ok = false;
-        *error = QStringLiteral("%1 would exceed 4 GiB").arg(m_fileName);
-    }
-    if (ok) {
-        QByteArray end;
-        le32(end, 0x06054b50u);
-        le16(end, 0);
-        le16(end, 0);
-        le16(end, quint16(entries));
-        le16(end, quint16(entries));
-        le32(end, quint32(central.size()));
-        le32(end, quint32(offset));
-        le16(end, 0);
-        ok = out.write(central) == central.size() && out.write(end) == end.size() && out.flush();
-        if (!ok)
-            *error = QStringLiteral("cannot write %1: %2").arg(m_fileName, out.errorString());
-    }
-    out.close();
-    m_sheets.clear();
-    return ok;
+    if (centralOffset > 0xFFFFFFFFu)
+        return fail(QStringLiteral("%1 would exceed 4 GiB").arg(m_fileName), QString(), error);
+    QByteArray end;
+    le32(end, 0x06054b50u);
+    le16(end, 0);
+    le16(end, 0);
+    le16(end, quint16(m_entries.size()));
+    le16(end, quint16(m_entries.size()));
+    le32(end, quint32(central.size()));
+    le32(end, quint32(centralOffset));
+    le16(end, 0);
+    if (!writePackage(central, error) || !writePackage(end, error))
+        return false;
+    // Bytes of a chunk that failed may lie beyond the end.
+    if (!m_package->resize(m_package->pos()))
+        return fail(QStringLiteral("cannot write %1: %2").arg(m_fileName, m_package->errorString()), m_package->errorString(), error);
+    return true;
 }

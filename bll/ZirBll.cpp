@@ -103,6 +103,8 @@ void ZirBll::initData()
     m_saveThread = new QThread(this);
     m_saveThread->setObjectName(QStringLiteral("ZirSaveThread")); // the thread's name in the system's tools
     m_saveWorker = new ZirDataSaveWorker();
+    connect(m_saveWorker, &ZirDataSaveWorker::sigStarted, this, &ZirBll::sigSaveStarted);
+    connect(m_saveWorker, &ZirDataSaveWorker::sigProblem, this, &ZirBll::sigSaveProblem);
     m_saveWorker->moveToThread(m_saveThread);
     m_saveThread->start(QThread::InheritPriority);
 

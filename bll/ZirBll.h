@@ -196,6 +196,10 @@ signals:
     void sigCmdError(QString error);
     void sigQueryVersionCmdAckError();
     void sigGet587SumHistData(QVector<double> bins);
+    // From the save thread: a result workbook was created for a recording that starts; something the user
+    // must be told of a result workbook (one line naming the file and the reason).
+    void sigSaveStarted(QString fileName);
+    void sigSaveProblem(QString text);
 
 public slots:
     QByteArray sendCommandSync(ZirAbsCommand *command);

@@ -1,6 +1,7 @@
 #include "bll/ZirDataSaveWorker.h"
 
 #include "app/ZirLog.h"
+#include "app/ZirUtils.h"
 #include "app/ZirWorkbook.h"
 #include "bll/ZirBllLog.h"
 
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <utility>
+
 namespace {
 
 const QString RawHistogramSuffix = QStringLiteral("_rawHisData.xlsx");
@@ -18,6 +21,13 @@ const QString LineDataSuffix = QStringLiteral("_LineData.xlsx");
 const QString DistSheet = QStringLiteral("DistData");
 const QString FullSheet = QStringLiteral("FullData");
 const QString TimeHeading = QStringLiteral("时间");
+
+// What the user is told (the file, then the system's reason).
+const QString TextCannotCreate = QStringLiteral("结果文件无法创建：%1（%2）");
+const QString TextWriteFailed = QStringLiteral("结果文件写入失败：%1（%2），此后的数据不再保存");
+const QString TextSavedUpToFailure = QStringLiteral("结果文件已保存，只含写入失败前的数据：%1");
+const QString TextNotKept = QStringLiteral("结果文件未保存：%1（%2）");
+const QString TextHistogramCut = QStringLiteral("直方图有%1个bin，结果文件只保存前%2个：%3");
 
 // The port name as a file-name prefix: its last path component ("/dev/ttyUSB0" gives "ttyUSB0",
 // "\\.\COM10" gives "COM10"), with every character that is not safe in a file name replaced.
@@ -99,26 +109,29 @@ void ZirDataSaveWorker::slotSetModuleName(QString name)
 
 void ZirDataSaveWorker::slotCreateXlsxFile()
 {
-    ensureResultFolder();
-    if (m_workbook)
-        saveOpen();
-    const QString name = newFileName(RawHistogramSuffix);
-    m_workbook.reset(new ZirWorkbook(name, ZirWorkbook::ConstantMemory));
-    m_kind = Kind::RawHistogram;
-    m_row1 = 1;
-    qCDebug(zirBll) << Q_FUNC_INFO << "create xlsx name:" << name;
+    startWorkbook(Kind::RawHistogram, m_raw);
 }
 
 void ZirDataSaveWorker::slotAddDataToXlsxFile(QVector<double> data)
 {
     if (m_kind != Kind::RawHistogram)
-        slotCreateXlsxFile();
-    for (int i = 0; i < data.size(); ++i)
+        startWorkbook(Kind::RawHistogram, m_raw);
+    if (dropsRows())
+        return;
+    // A histogram wider than a sheet keeps its first bins, one histogram a row as ever.
+    const int columns = qMin(data.size(), int(ZirWorkbook::MaxColumns));
+    if (columns < data.size() && !m_histogramCutTold) {
+        m_histogramCutTold = true;
+        tell(TextHistogramCut.arg(data.size()).arg(columns).arg(m_workbook->fileName()), QString());
+    }
+    for (int i = 0; i < columns; ++i)
         writeCell(m_row1, i + 1, data.at(i));
     ++m_row1;
+    if (noteWriteFailure())
+        return;
     if (m_row1 > qMin(int(HistogramRowsPerFile), m_rowLimit)) {
         slotSaveXlsxFile();
-        slotCreateXlsxFile();
+        openWorkbook(Kind::RawHistogram, m_raw);
     }
 }
 
@@ -126,25 +139,83 @@ void ZirDataSaveWorker::slotSaveXlsxFile()
 {
     if (!m_workbook)
         return;
-    saveOpen();
+    const bool saved = saveOpen();
     m_row1 = 1;
-    qCDebug(zirBll) << Q_FUNC_INFO << "end save xls";
+    if (saved)
+        qCDebug(zirBll) << Q_FUNC_INFO << "end save xls";
 }
 
 void ZirDataSaveWorker::slotCreateCsvFile(bool raw)
 {
-    ensureResultFolder();
+    startWorkbook(Kind::LineData, raw);
+}
+
+void ZirDataSaveWorker::startWorkbook(Kind kind, bool raw)
+{
+    if (openWorkbook(kind, raw))
+        emit sigStarted(m_workbook->fileName());
+}
+
+bool ZirDataSaveWorker::openWorkbook(Kind kind, bool raw)
+{
+    const QString folder = resultFolder();
+    QString reason;
+    const bool folderMade = zirMakePath(folder, &reason);
     if (m_workbook)
         saveOpen();
-    m_raw = raw;
-    const QString name = newFileName(LineDataSuffix);
+    if (kind == Kind::LineData)
+        m_raw = raw;
+    const QString name = newFileName(kind == Kind::LineData ? LineDataSuffix : RawHistogramSuffix);
     m_workbook.reset(new ZirWorkbook(name, ZirWorkbook::ConstantMemory));
-    m_kind = Kind::LineData;
-    if (!m_workbook->addSheet(DistSheet) || !m_workbook->addSheet(FullSheet))
-        qCCritical(zirBll) << Q_FUNC_INFO << m_workbook->errorString();
+    m_kind = kind;
     m_row1 = 1;
     m_row2 = 1;
-    qCDebug(zirBll) << Q_FUNC_INFO << "create csv file name:" << name;
+    m_failureTold = false;
+    m_histogramCutTold = false;
+    m_writeErrorLogged = false;
+    m_created = folderMade && m_workbook->open()
+                && (kind != Kind::LineData || (m_workbook->addSheet(DistSheet) && m_workbook->addSheet(FullSheet)));
+    if (!m_created) {
+        if (folderMade)
+            reason = reasonOf(*m_workbook);
+        tell(TextCannotCreate.arg(name, reason), folderMade ? m_workbook->errorString() : folder);
+        return false;
+    }
+    if (kind == Kind::LineData)
+        qCDebug(zirBll) << Q_FUNC_INFO << "create csv file name:" << name;
+    else
+        qCDebug(zirBll) << Q_FUNC_INFO << "create xlsx name:" << name;
+    return true;
+}
+
+bool ZirDataSaveWorker::dropsRows() const
+{
+    return !m_created || m_workbook->writeFailed();
+}
+
+bool ZirDataSaveWorker::noteWriteFailure()
+{
+    if (!m_workbook->writeFailed())
+        return false;
+    if (!m_failureTold) {
+        m_failureTold = true;
+        tell(TextWriteFailed.arg(m_workbook->fileName(), reasonOf(*m_workbook)), m_workbook->errorString());
+    }
+    return true;
+}
+
+void ZirDataSaveWorker::tell(const QString &text, const QString &detail)
+{
+    if (detail.isEmpty())
+        qCCritical(zirBll).noquote() << Q_FUNC_INFO << text;
+    else
+        qCCritical(zirBll).noquote() << Q_FUNC_INFO << text << "-" << detail;
+    emit sigProblem(text);
+}
+
+QString ZirDataSaveWorker::reasonOf(const ZirWorkbook &book) const
+{
+    return book.systemReason().isEmpty() ? book.errorString() : book.systemReason();
 }
 
 void ZirDataSaveWorker::slotAddDataToCsvFile(double distance, QVector<QVector<double>> rows)
@@ -167,12 +238,15 @@ void ZirDataSaveWorker::slotAddHistogramRows(QVector<QVector<double>> rows)
 void ZirDataSaveWorker::addLineTick(qint64 timeMs, double distance, const QVector<QVector<double>> &rows)
 {
     if (m_kind != Kind::LineData)
-        slotCreateCsvFile(true);
+        startWorkbook(Kind::LineData, true);
+    if (dropsRows())
+        return;
     const int fullRows = qMin(rows.size(), int(FullRowsPerTick));
     // A workbook that already holds ticks rolls over before this tick would pass a sheet's limit.
     if (m_row1 > 2 && (m_row1 > m_rowLimit || m_row2 + fullRows - 1 > m_rowLimit)) {
         slotSaveCsvFile();
-        slotCreateCsvFile(true);
+        if (!openWorkbook(Kind::LineData, true))
+            return;
     }
     if (m_row1 == 1) {
         writeLineHeadings(rows);
@@ -195,9 +269,11 @@ void ZirDataSaveWorker::addLineTick(qint64 timeMs, double distance, const QVecto
         ++m_row2;
     }
 
+    if (noteWriteFailure())
+        return;
     if (m_row1 > DistRowsPerFile) {
         slotSaveCsvFile();
-        slotCreateCsvFile(true);
+        openWorkbook(Kind::LineData, true);
     }
 }
 
@@ -205,20 +281,22 @@ void ZirDataSaveWorker::slotSaveCsvFile()
 {
     if (!m_workbook)
         return;
-    saveOpen();
+    const bool saved = saveOpen();
     m_row1 = 1;
     m_row2 = 1;
-    qCDebug(zirBll) << Q_FUNC_INFO << "save csv file";
+    if (saved)
+        qCDebug(zirBll) << Q_FUNC_INFO << "save csv file";
 }
 
 void ZirDataSaveWorker::slotSaveOpenWorkbook()
 {
     if (!m_workbook)
         return;
-    saveOpen();
+    const bool saved = saveOpen();
     m_row1 = 1;
     m_row2 = 1;
-    qCDebug(zirBll) << Q_FUNC_INFO << "saved the open workbook";
+    if (saved)
+        qCDebug(zirBll) << Q_FUNC_INFO << "saved the open workbook";
 }
 
 // The local time of a moment as "hh:mm:ss.zzz". Asking the system for the local time is slow (time
@@ -247,15 +325,6 @@ QString ZirDataSaveWorker::clockText(int msecsSinceStartOfDay)
     return logTimeText(qBound(0, msecsSinceStartOfDay, 24 * 3600 * 1000 - 1), 0).mid(kDateChars);
 }
 
-bool ZirDataSaveWorker::ensureResultFolder() const
-{
-    const QString folder = resultFolder();
-    if (QDir().mkpath(folder))
-        return true;
-    qCCritical(zirBll) << Q_FUNC_INFO << "cannot create the result folder" << folder;
-    return false;
-}
-
 // Folder + module name + time of opening + suffix; a name already taken (two workbooks opened in
 // the same millisecond) gets a number after the time.
 QString ZirDataSaveWorker::newFileName(const QString &suffix) const
@@ -270,19 +339,25 @@ QString ZirDataSaveWorker::newFileName(const QString &suffix) const
 
 bool ZirDataSaveWorker::saveOpen()
 {
-    const bool ok = m_workbook->save();
-    if (!ok)
-        qCCritical(zirBll) << Q_FUNC_INFO << "save failed:" << m_workbook->errorString();
-    m_lastSaved = m_workbook->fileName();
-    m_workbook.reset();
+    const QSharedPointer<ZirWorkbook> book = std::exchange(m_workbook, {});
     m_kind = Kind::None;
-    m_writeErrorLogged = false;
-    return ok;
+    if (!std::exchange(m_created, false))
+        return false;  // told when it was refused
+    const bool failedBefore = book->writeFailed();
+    if (!book->save()) {
+        tell(TextNotKept.arg(book->fileName(), reasonOf(*book)), book->errorString());
+        return false;
+    }
+    m_lastSaved = book->fileName();
+    if (failedBefore)
+        tell(TextSavedUpToFailure.arg(book->fileName()), QString());
+    return true;
 }
 
 void ZirDataSaveWorker::writeCell(int row, int column, const QVariant &value)
 {
-    if (m_workbook->write(row, column, value) || m_writeErrorLogged)
+    // A write that did not reach the disk is told by noteWriteFailure; others once per workbook.
+    if (m_workbook->write(row, column, value) || m_writeErrorLogged || m_workbook->writeFailed())
         return;
     // Logged once per workbook: a device that sends oversized rows would otherwise flood the log.
     m_writeErrorLogged = true;

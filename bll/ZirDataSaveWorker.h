@@ -23,6 +23,10 @@ Q_DECLARE_METATYPE(ZirLineSaveTick)
 // The business layer reaches it only through queued invocations of its slots, so its slots run one
 // at a time in invocation order and it needs no lock. Workbooks are streamed to disk row by row,
 // so memory stays flat however long a recording runs.
+//
+// A workbook that cannot be created, or whose write fails (a full disk), takes no more rows until the
+// next one starts; at its save it is kept with every row written before the failure, or not kept.
+// Each of these is told once, through sigProblem, as it happens.
 class ZirDataSaveWorker : public QObject
 {
     Q_OBJECT
@@ -53,6 +57,14 @@ public:
     QString openFileName() const;
     QString lastSavedFileName() const;
 
+signals:
+    // A workbook has been created for a recording that starts (not for one that goes on in a new file).
+    void sigStarted(QString fileName);
+    // What the user must be told of a workbook, as one line that names the file and the reason: it could
+    // not be created or written, it was saved only up to a failed write or not kept, or it keeps fewer
+    // bins than a histogram has.
+    void sigProblem(QString text);
+
 public slots:
     void slotSetModuleName(QString name);
     void slotCreateXlsxFile();
@@ -71,10 +83,19 @@ public slots:
 private:
     enum class Kind { None, RawHistogram, LineData };
 
+    // A workbook for a recording that starts, told through sigStarted; openWorkbook alone also serves a
+    // recording that goes on in a new file. Whatever is open is saved first.
+    void startWorkbook(Kind kind, bool raw);
+    bool openWorkbook(Kind kind, bool raw);
+    // Rows go nowhere: the workbook was not created or a write failed.
+    bool dropsRows() const;
+    // After rows were written: a write that failed is told (once); true when it has.
+    bool noteWriteFailure();
+    void tell(const QString &text, const QString &detail);
+    QString reasonOf(const ZirWorkbook &book) const;
     void addLineTick(qint64 timeMs, double distance, const QVector<QVector<double>> &rows);
     // The local time of a moment as the time column shows it.
     QString timeText(qint64 msecsSinceEpoch);
-    bool ensureResultFolder() const;
     QString newFileName(const QString &suffix) const;
     bool saveOpen();
     void writeCell(int row, int column, const QVariant &value);
@@ -90,6 +111,9 @@ private:
     int m_rowLimit;
     QString m_resultFolder;
     QString m_lastSaved;
+    bool m_created = false;          // the open workbook's file was made
+    bool m_failureTold = false;
+    bool m_histogramCutTold = false;
     bool m_writeErrorLogged = false;
     qint64 m_timeMs = -1;
     qint64 m_offsetSecond = -1;

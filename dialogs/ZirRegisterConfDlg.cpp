@@ -12,9 +12,11 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -30,6 +32,15 @@ QString hex(quint32 v, int digits)
     return QStringLiteral("%1").arg(v, digits, 16, QLatin1Char('0'));
 }
 
+// Asks whether the existing file at path may be replaced; No is the default.
+bool confirmReplace(QWidget *parent, const QString &title, const QString &path)
+{
+    const QString text = QStringLiteral("文件 %1 已存在，是否替换？").arg(QFileInfo(path).fileName());
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
+}
 
 } // namespace
 
@@ -219,14 +230,20 @@ void ZirRegisterConfDlg::on_btnRgExport_clicked()
     }
     QFileDialog chooser(this, tr("导出为"), QDir::currentPath(), tr("Xlsx Files (*.xlsx);;All Files (*)"));
     chooser.setAcceptMode(QFileDialog::AcceptSave);
-    // A name typed without a suffix saves NAME.xlsx, as the platform's dialog on Windows does, so the
-    // import's filter finds the file; the overwrite question is asked for that name.
-    chooser.setDefaultSuffix(QStringLiteral("xlsx"));
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
         return;
-    const QString path = chooser.selectedFiles().constFirst();
-    if (path.isEmpty())
+    const QString chosen = chooser.selectedFiles().constFirst();
+    if (chosen.isEmpty())
         return;
+    // The suffix is added here, not as the dialog's default suffix: Qt adds that to a platform dialog's
+    // name after the dialog asked about replacing it, and to none whose folder holds a dot. The dialog has
+    // asked about the name it returned; the name with the suffix added is asked about here.
+    QString path = chosen;
+    if (QFileInfo(chosen).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) != 0) {
+        path += QLatin1String(".xlsx");
+        if (QFileInfo::exists(path) && !confirmReplace(this, chooser.windowTitle(), path))
+            return;
+    }
     // A fresh workbook: no row of an older file under that name survives.
     ZirWorkbook book(path);
     book.write(1, 1, QStringLiteral("RegisterName"));

@@ -14,6 +14,7 @@ ZirSysLogDialog::ZirSysLogDialog(QWidget *parent)
 
     ZirBll *bll = ZirBll::instance();
     connect(bll, &ZirBll::sigCmdError, this, &ZirSysLogDialog::slotGetCmdError);
+    connect(bll, &ZirBll::sigSaveProblem, this, &ZirSysLogDialog::slotGetCmdError);
     connect(bll, &ZirBll::sigGetBoardInfo, this, &ZirSysLogDialog::slotGetBoardInfo);
     connect(bll, &ZirBll::sigGetSettingParam, this, &ZirSysLogDialog::slotGetSettingParam);
 }

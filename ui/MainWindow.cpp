@@ -24,6 +24,7 @@
 #include <QStatusBar>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -141,6 +142,25 @@ void MainWindow::initConnections()
     connect(bll, &ZirBll::sigGet587SumHistData, &m_chartDialog, &Zir4417ChartDialog::slotGetSumHistData);
     connect(m_ui->PerferencesActrion, &QAction::triggered, this, &MainWindow::slot2265PerferencesTriggered);
     connect(m_ui->m_sysLogAction, &QAction::triggered, this, &MainWindow::slotSysLogTriggered);
+    connect(bll, &ZirBll::sigSaveProblem, this, &MainWindow::showSaveProblem);
+    connect(bll, &ZirBll::sigSaveStarted, this, &MainWindow::clearSaveProblem);
+    connect(m_ui->statusBar, &QStatusBar::messageChanged, this, [this](const QString &text) {
+        if (text.isEmpty() && !m_saveProblem.isEmpty())
+            m_ui->statusBar->showMessage(m_saveProblem);
+    });
+}
+
+void MainWindow::showSaveProblem(const QString &text)
+{
+    m_saveProblem = text;
+    m_ui->statusBar->showMessage(text);
+}
+
+void MainWindow::clearSaveProblem()
+{
+    const QString shown = std::exchange(m_saveProblem, QString());
+    if (!shown.isEmpty() && m_ui->statusBar->currentMessage() == shown)
+        m_ui->statusBar->clearMessage();
 }
 
 void MainWindow::updateFpsLabel(float fps)
@@ -325,6 +345,7 @@ void MainWindow::on_btn_serial_connect_clicked()
     updateFpsLabel(0);
     bll->stopStream(false);
     const bool closed = bll->closeSerial();
+    clearSaveProblem();
     if (closed) {
         m_ui->btn_serial_connect->setText(kConnectText);
         m_linkState = LinkState::Idle;
@@ -343,6 +364,7 @@ void MainWindow::on_btn_serial_connect_clicked()
 void MainWindow::abandonConnection()
 {
     ZirBll::instance()->closeSerial();
+    clearSaveProblem();
     m_linkState = LinkState::Idle;
     setSerialChartDeviceUiIsEnable(true);
     m_ui->btn_serial_connect->setEnabled(true);
@@ -542,6 +564,7 @@ void MainWindow::dropVanishedSession()
     updateFpsLabel(0);
     bll->stopChartTimers(false);
     bll->closeSerial();
+    clearSaveProblem();
     m_linkState = LinkState::Idle;
     m_ui->btn_serial_connect->setText(kConnectText);
     m_ui->btn_serial_connect->setEnabled(true);

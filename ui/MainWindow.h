@@ -107,6 +107,10 @@ private:
     // Ends the session whose port has vanished, as a disconnect does but without a word to the device.
     void dropVanishedSession();
     void followFrameRate(bool follow);
+    // A result workbook's problem stays in the status bar (shown again when a passing message ends) until
+    // the next recording starts or the port closes.
+    void showSaveProblem(const QString &text);
+    void clearSaveProblem();
     void portArrived(const QString &name);
     void portRemoved(const QString &name);
 
@@ -127,4 +131,5 @@ private:
     // as often) and always ends with the latest value.
     ZirFramePacer *m_distancePacer = nullptr;
     double m_distanceValue = 0;
+    QString m_saveProblem;
 };

@@ -106,6 +106,7 @@ private slots:
     void dataFramesInArrivalOrder();
     void faultsOnTheLine_data();
     void faultsOnTheLine();
+    void crcErrorsCountedAtTheCloseAreReported();
     void burstArrivesWhole();
     void kxs1304mSubFrames();
     void frameRateTick();
@@ -355,6 +356,51 @@ void TestDeviceLink::faultsOnTheLine()
     for (int i = corrupt; i < 40; ++i)
         expected << QStringLiteral("line:%1").arg(i);
     QCOMPARE(lines.mid(0, expected.size()), expected);
+}
+
+void TestDeviceLink::crcErrorsCountedAtTheCloseAreReported()
+{
+    constexpr int kSent = 40;
+    ZirCommunicationThread *t = comm();
+    const auto crcErrors = [t]() {
+        qint64 n = 0;
+        QMetaObject::invokeMethod(t, [t]() { return t->readerCounters().crcErrors; }, Qt::BlockingQueuedConnection,
+                                  &n);
+        return n;
+    };
+    const qint64 before = crcErrors();
+    m_sim->sendRaw(zirsim::badCrcLineFrames(kSent));
+    QTRY_COMPARE_WITH_TIMEOUT(crcErrors() - before, qint64(kSent), 10000);
+    // Two more arrive in the same call as the close, so no once-a-second report comes between them and the
+    // close: the second one at least is still counted when the port closes.
+    const QByteArray last = zirsim::badCrcLineFrames(2);
+    bool closed = false;
+    QMetaObject::invokeMethod(
+        t,
+        [t, last]() {
+            t->receive(last);
+            return t->slotCloseSerial();
+        },
+        Qt::BlockingQueuedConnection, &closed);
+    QVERIFY(closed);
+    QCoreApplication::processEvents(); // the signals emitted meanwhile
+
+    // The first error is reported on its own, the others by the once-a-second reports and the close. (Should
+    // a second pass without errors, the next one is reported on its own again.)
+    const QRegularExpression own(QStringLiteral("^error:\\d{4}-\\d\\d-\\d\\d-\\d\\d:\\d\\d:\\d\\d::cmd:1:crc error$"));
+    const QRegularExpression count(
+        QStringLiteral("^error:\\d{4}-\\d\\d-\\d\\d-\\d\\d:\\d\\d:\\d\\d::crc error:(\\d+) frames in the last second$"));
+    const QStringList errors = m_events.filter(QRegularExpression("^error:"));
+    QVERIFY(!errors.isEmpty());
+    QVERIFY2(own.match(errors.first()).hasMatch(), qPrintable(errors.first()));
+    int reported = 0;
+    for (const QString &e : errors) {
+        const QRegularExpressionMatch m = count.match(e);
+        QVERIFY2(m.hasMatch() || own.match(e).hasMatch(), qPrintable(e));
+        reported += m.hasMatch() ? m.captured(1).toInt() : 1;
+    }
+    QCOMPARE(reported, kSent + 2);
+    QVERIFY2(count.match(errors.last()).hasMatch(), qPrintable(errors.join('\n')));
 }
 
 void TestDeviceLink::burstArrivesWhole()

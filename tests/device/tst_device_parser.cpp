@@ -282,15 +282,7 @@ void TestDeviceParser::crcErrorsFirstThenOneCountASecond()
     Recorder r(&t);
     CriticalLines capture;
     const QStringList &criticals = CriticalLines::lines();
-    auto bad = [](int n) {
-        QByteArray bytes;
-        for (int i = 0; i < n; ++i) {
-            QByteArray f = lineFrame(quint16(i));
-            f[f.size() - 1] = char(f.at(f.size() - 1) ^ 0x40);
-            bytes += f;
-        }
-        return bytes;
-    };
+    const auto bad = zirsim::badCrcLineFrames;
     const QRegularExpression first(QStringLiteral("^error:\\d{4}-\\d\\d-\\d\\d-\\d\\d:\\d\\d:\\d\\d::cmd:1:crc error$"));
     const QRegularExpression count(QStringLiteral("^error:\\d{4}-\\d\\d-\\d\\d-\\d\\d:\\d\\d:\\d\\d::crc error:(\\d+) frames in the last second$"));
     auto counted = [&](int i) { return count.match(r.events.value(i)).captured(1).toInt(); };

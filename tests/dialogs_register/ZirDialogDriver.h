@@ -2,6 +2,8 @@
 
 // Drives modal dialogs from a timer: a queue of steps, each waiting until a dialog of its type is
 // the active modal widget and then acting on it (deferred, so the step may open further modal loops).
+// A step whose dialog is no longer the active modal widget when it is due waits again: a dialog found
+// between two modal dialogs that the program opens one after the other is acted on after both.
 
 #include <QApplication>
 #include <QTimer>
@@ -46,6 +48,10 @@ private:
         ++m_running;
         QTimer::singleShot(0, w, [this, step, w] {
             --m_running;
+            if (QApplication::activeModalWidget() != w) {
+                m_steps.prepend(step);
+                return;
+            }
             step.act(w);
         });
     }

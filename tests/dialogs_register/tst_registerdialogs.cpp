@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QFrame>
 #include <QGroupBox>
@@ -79,12 +80,19 @@ QAction *action(QWidget *window, const char *name)
     return window->findChild<QAction *>(QString::fromLatin1(name));
 }
 
-// Types the path into Qt's own file dialog and accepts it.
+// Opens Qt's own file dialog at folder, types `typed` (a name, or a path relative to folder or absolute) and
+// accepts it.
+void typeFileName(QFileDialog *f, const QString &folder, const QString &typed)
+{
+    f->setDirectory(folder);
+    f->findChild<QLineEdit *>("fileNameEdit")->setText(typed);
+    static_cast<QDialog *>(f)->accept();
+}
+
+// Types the path's file name into Qt's own file dialog, open at the path's folder, and accepts it.
 void chooseFile(QFileDialog *f, const QString &path)
 {
-    f->setDirectory(QFileInfo(path).absolutePath());
-    f->findChild<QLineEdit *>("fileNameEdit")->setText(QFileInfo(path).fileName());
-    static_cast<QDialog *>(f)->accept();
+    typeFileName(f, QFileInfo(path).absolutePath(), QFileInfo(path).fileName());
 }
 
 // Rejects every input dialog that opens while it lives (one the test does not expect), and counts them.
@@ -131,7 +139,10 @@ private slots:
     void exportImportRoundTrip();
     void exportImportWritesReservedBitRegistersBack();
     void importLeavesOutBitsNoFieldCovers();
+    void exportAddsTheSuffix_data();
     void exportAddsTheSuffix();
+    void exportAsksBeforeReplacingTheCompletedName_data();
+    void exportAsksBeforeReplacingTheCompletedName();
     void exportStopsAtASilentRegister();
     void importStopsAtASilentRegister();
     void exportReplacesAnOlderFile();
@@ -167,8 +178,9 @@ private slots:
 private:
     void connectProduct(const QString &product);
     void runConfDialog(const std::function<void(ZirRegisterConfDlg *)> &act);
-    QString runFileButton(const char *button, const QString &path);
+    QString runFileButton(const char *button, const QString &folder, const QString &typed);
     QString exportTo(const QString &path);
+    QString exportTyping(const QString &folder, const QString &typed);
     QString importFrom(const QString &path);
 
     QTemporaryDir m_dir;
@@ -305,15 +317,15 @@ void TstRegisterDialogs::configureStopsOnAFailedRead()
     QVERIFY(!log.contains("ffffffff"));
 }
 
-// Presses the export or import button of the register dialog, chooses `path` in the file dialog and
-// returns the dialog's log.
-QString TstRegisterDialogs::runFileButton(const char *button, const QString &path)
+// Presses the export or import button of the register dialog, types `typed` into the file dialog open at
+// folder and returns the dialog's log.
+QString TstRegisterDialogs::runFileButton(const char *button, const QString &folder, const QString &typed)
 {
     QString log;
     m_driver->on<ZirRegisterConfDlg>([button](ZirRegisterConfDlg *d) { d->findChild<QPushButton *>(button)->click(); });
-    m_driver->on<QFileDialog>([path](QFileDialog *f) {
+    m_driver->on<QFileDialog>([folder, typed](QFileDialog *f) {
         f->setOption(QFileDialog::DontConfirmOverwrite);
-        chooseFile(f, path);
+        typeFileName(f, folder, typed);
     });
     m_driver->on<ZirRegisterConfDlg>([&log](ZirRegisterConfDlg *d) {
         log = browserText(d);
@@ -325,12 +337,17 @@ QString TstRegisterDialogs::runFileButton(const char *button, const QString &pat
 
 QString TstRegisterDialogs::exportTo(const QString &path)
 {
-    return runFileButton("btnRgExport", path);
+    return exportTyping(QFileInfo(path).absolutePath(), QFileInfo(path).fileName());
+}
+
+QString TstRegisterDialogs::exportTyping(const QString &folder, const QString &typed)
+{
+    return runFileButton("btnRgExport", folder, typed);
 }
 
 QString TstRegisterDialogs::importFrom(const QString &path)
 {
-    return runFileButton("btnRgImport", path);
+    return runFileButton("btnRgImport", QFileInfo(path).absolutePath(), QFileInfo(path).fileName());
 }
 
 void TstRegisterDialogs::exportImportRoundTrip()
@@ -453,17 +470,103 @@ void TstRegisterDialogs::importLeavesOutBitsNoFieldCovers()
     QCOMPARE(lines.at(3), QString("import register rst_dly_ctl success, val : 0xFFFFFFFF"));
 }
 
-// A name typed without a suffix in Qt's own dialog is saved with ".xlsx", which the import's filter lists.
+void TstRegisterDialogs::exportAddsTheSuffix_data()
+{
+    QTest::addColumn<QString>("open");  // folder the dialog is open at, in the test's folder
+    QTest::addColumn<QString>("typed"); // relative to that folder; with a leading '/', the test's folder's
+                                        // path is typed before it
+    QTest::addColumn<QString>("saved"); // in the test's folder
+    QTest::newRow("no suffix") << "" << "typed_without_suffix" << "typed_without_suffix.xlsx";
+    QTest::newRow("no suffix, open at a folder with a dot") << "a.b" << "regs" << "a.b/regs.xlsx";
+    QTest::newRow("no suffix, typed into a folder with a dot") << "" << "a.b/regs" << "a.b/regs.xlsx";
+    QTest::newRow("no suffix, whole path with a dot typed") << "" << "/a.b/regs" << "a.b/regs.xlsx";
+    QTest::newRow("another suffix") << "" << "regs.txt" << "regs.txt.xlsx";
+    QTest::newRow("upper-case suffix") << "" << "REGS.XLSX" << "REGS.XLSX";
+}
+
+// A name typed into Qt's own dialog is saved with ".xlsx", which the import's filter lists, whatever dots the
+// folders hold; nothing else is written.
 void TstRegisterDialogs::exportAddsTheSuffix()
 {
+    QFETCH(QString, open);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    QTemporaryDir folder(m_dir.filePath("suffix-XXXXXX"));
+    QVERIFY(folder.isValid());
+    const QDir dir(folder.path());
+    QVERIFY(dir.mkdir("a.b"));
     connectProduct("KXS1307M");
-    const QString typed = m_dir.filePath("typed_without_suffix");
-    const QString log = exportTo(typed);
+    const QString log = exportTyping(dir.filePath(open), typed.startsWith('/') ? dir.path() + typed : typed);
     QVERIFY(m_driver->finished());
-    QVERIFY2(log.contains("export register success, output file: " + typed + ".xlsx"), qPrintable(log));
-    QVERIFY(QFile::exists(typed + ".xlsx"));
-    QVERIFY(!QFile::exists(typed));
-    QVERIFY(QDir(m_dir.path()).entryList({"*.xlsx"}).contains("typed_without_suffix.xlsx"));
+    QVERIFY2(log.contains("export register success, output file: " + dir.filePath(saved)), qPrintable(log));
+    QStringList written;
+    for (QDirIterator it(dir.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+         it.hasNext();)
+        written << dir.relativeFilePath(it.next());
+    QCOMPARE(written, QStringList{saved});
+    QVERIFY(QDir(QFileInfo(dir.filePath(saved)).path()).entryList({"*.xlsx"}).contains(QFileInfo(saved).fileName()));
+    QVERIFY(m_boxes->texts().isEmpty());
+}
+
+void TstRegisterDialogs::exportAsksBeforeReplacingTheCompletedName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("no suffix, answered No") << "regs" << int(QMessageBox::No) << true << false;
+    QTest::newRow("no suffix, answered Yes") << "regs" << int(QMessageBox::Yes) << true << true;
+    // The name the dialog returned is the dialog's to ask about.
+    QTest::newRow("suffix typed") << "regs.xlsx" << int(QMessageBox::No) << false << true;
+}
+
+// regs.xlsx exists and the file dialog confirms nothing (runFileButton), as a platform dialog that asked only
+// about the name it returned: the program asks before it replaces the file under the name it completed.
+void TstRegisterDialogs::exportAsksBeforeReplacingTheCompletedName()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, replaced);
+    QTemporaryDir folder(m_dir.filePath("replace-XXXXXX"));
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath("regs.xlsx");
+    {
+        ZirWorkbook older(path);
+        older.write(1, 1, "stale");
+        QVERIFY(older.save());
+    }
+    const auto bytes = [&path]() {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray older = bytes();
+    QVERIFY(!older.isEmpty());
+    connectProduct("KXS1307M");
+    m_boxes->setAnswer(QMessageBox::StandardButton(answer));
+    const QString log = exportTo(folder.filePath(typed));
+    QVERIFY(m_driver->finished());
+
+    if (asked) {
+        QCOMPARE(m_boxes->seen().size(), 1);
+        const ZirMessageBoxAnswerer::Seen &box = m_boxes->seen().first();
+        QCOMPARE(box.text, QString("文件 regs.xlsx 已存在，是否替换？"));
+        QCOMPARE(box.format, Qt::PlainText);
+        QCOMPARE(int(box.buttons), int(QMessageBox::Yes | QMessageBox::No));
+        QCOMPARE(box.defaultButton, QMessageBox::No);
+    } else {
+        QCOMPARE(m_boxes->texts(), QStringList());
+    }
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"regs.xlsx"});
+    if (replaced) {
+        QVERIFY2(log.contains("export register success, output file: " + path), qPrintable(log));
+        ZirWorkbook book(path);
+        QVERIFY(book.load());
+        QCOMPARE(book.read(1, 1).toString(), QString("RegisterName"));
+    } else {
+        QVERIFY2(!log.contains("output file"), qPrintable(log));
+        QCOMPARE(bytes(), older);
+    }
 }
 
 void TstRegisterDialogs::exportStopsAtASilentRegister()

@@ -2,13 +2,18 @@
 
 #include "app/ZirWorkbook.h"
 #include "bll/ZirDataSaveWorker.h"
+#include "tests/register/ZirMessageCatcher.h"
+#include "tests/support/ZirFullDisk.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
+#include <cerrno>
 #include <ctime>
 #include <limits>
 
@@ -460,21 +465,222 @@ private slots:
         QCOMPARE(resultFiles().size(), taken.size() + 2);
     }
 
-    // A save that fails is logged as critical and leaves no file behind.
-    void failedSaveIsReported()
+    // A workbook that cannot be created is told at once, once, with its path and the system's reason;
+    // its rows go nowhere without another word or any file, until the next workbook starts.
+    void workbookThatCannotBeCreated_data()
     {
-        const QString blocker = m_dir->path() + QStringLiteral("/blocked");
-        QVERIFY(writeFile(blocker, "a file where the folder should be"));
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("line");
+        QTest::addColumn<QString>("reason");
+        const QString notADirectory = qt_error_string(ENOTDIR);
+        const QString readOnly = qt_error_string(EROFS);
+        QTest::newRow("under a file, line data") << "blocked/result/" << false << true << notADirectory;
+        QTest::newRow("under a file, histograms") << "blocked/result/" << false << false << notADirectory;
+        QTest::newRow("the folder is a file") << "blocked" << false << true << notADirectory;
+        QTest::newRow("read-only file system, line data") << "result/" << true << true << readOnly;
+        QTest::newRow("read-only file system, histograms") << "result/" << true << false << readOnly;
+    }
+
+    void workbookThatCannotBeCreated()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, readOnly);
+        QFETCH(bool, line);
+        QFETCH(QString, reason);
+        QVERIFY(writeFile(m_dir->filePath(QStringLiteral("blocked")), "a file where the folder should be"));
+        ZirFullDisk disk;
+        disk.setReadOnly(readOnly);
         ZirDataSaveWorker worker;
-        worker.setResultFolder(blocker + QStringLiteral("/result/"));
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("cannot create the result folder")));
-        worker.slotCreateXlsxFile();
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("write failed:")));
-        worker.slotAddDataToXlsxFile({1, 2});
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("save failed:")));
+        setUp(worker);
+        worker.setResultFolder(m_dir->filePath(folder));
+        QSignalSpy problems(&worker, &ZirDataSaveWorker::sigProblem);
+        QSignalSpy started(&worker, &ZirDataSaveWorker::sigStarted);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("结果文件无法创建")));
+        if (line)
+            worker.slotCreateCsvFile(true);
+        else
+            worker.slotCreateXlsxFile();
+        QCOMPARE(problems.size(), 1);
+        const QString text = problems.first().first().toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^结果文件无法创建：%1ttyUSB0_\\d{6}_\\d{9}_%2（%3）$")
+                                        .arg(QRegularExpression::escape(QDir::cleanPath(m_dir->filePath(folder)) + QLatin1Char('/')),
+                                             line ? QStringLiteral("LineData\\.xlsx") : QStringLiteral("rawHisData\\.xlsx"),
+                                             QRegularExpression::escape(reason)))
+                     .match(text).hasMatch(),
+                 qPrintable(text));
+        QVERIFY(started.isEmpty());
+        for (int i = 0; i < 100; ++i) {
+            if (line)
+                worker.slotAddLineTicks({{1700000000000 + i, double(i), {{1, 2, 3}}}});
+            else
+                worker.slotAddHistogramRows({{double(i), 1}});
+        }
+        worker.slotSaveOpenWorkbook();
+        QCOMPARE(problems.size(), 1);
+        QVERIFY(worker.lastSavedFileName().isEmpty());
+        QCOMPARE(disk.writesTried(), 0);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("blocked")});
+        QVERIFY(QDir(m_dir->filePath(QStringLiteral("result"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
+    // The disk fills during a recording: told at once, once, with the system's reason; later ticks cost no
+    // disk work and no word. At the stop the workbook is kept whole with every tick before the failure
+    // when space has come back, else not kept, and the worker says which; no temporary file remains.
+    void diskFillsDuringRecording_data()
+    {
+        QTest::addColumn<bool>("spaceBack");
+        QTest::newRow("space comes back before the stop") << true;
+        QTest::newRow("still full at the stop") << false;
+    }
+
+    void diskFillsDuringRecording()
+    {
+        QFETCH(bool, spaceBack);
+        ZirFullDisk disk(400000);
+        ZirDataSaveWorker worker;
+        setUp(worker);
+        QSignalSpy problems(&worker, &ZirDataSaveWorker::sigProblem);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("结果文件写入失败")));
+        worker.slotCreateCsvFile(true);
+        const QString file = worker.openFileName();
+        int tick = 0;
+        const auto ticks = [&tick](int n) {
+            QVector<ZirLineSaveTick> batch;
+            for (int i = 0; i < n; ++i, ++tick) {
+                QVector<QVector<double>> rows;
+                for (int j = 0; j < 12; ++j)
+                    rows.append({double(tick), double(j), 1234.0 + tick % 97, 7.0 * j + tick % 13, 65535, 3, tick * 0.5});
+                batch.append({1700000000000 + 3 * tick, double(tick), rows});
+            }
+            return batch;
+        };
+        while (problems.isEmpty() && tick < 100000)
+            worker.slotAddLineTicks(ticks(100));
+        QCOMPARE(problems.size(), 1);
+        QCOMPARE(problems.first().first().toString(),
+                 QStringLiteral("结果文件写入失败：%1（%2），此后的数据不再保存").arg(file, qt_error_string(ENOSPC)));
+        const qint64 tries = disk.writesTried();
+        for (int i = 0; i < 20; ++i)
+            worker.slotAddLineTicks(ticks(100));
+        QCOMPARE(disk.writesTried(), tries);
+        QCOMPARE(problems.size(), 1);
+
+        if (spaceBack)
+            disk.setFree(ZirFullDisk::Unlimited);
+        {
+            // Saved is logged only for a workbook that was.
+            const ZirMessageCatcher debugLines(QtDebugMsg);
+            worker.slotSaveCsvFile();
+            QCOMPARE(ZirMessageCatcher::messages().filter(QStringLiteral("save csv file")).size(), spaceBack ? 1 : 0);
+        }
+        QCOMPARE(problems.size(), 2);
+        const QString outcome = problems.last().first().toString();
+        if (!spaceBack) {
+            QCOMPARE(outcome, QStringLiteral("结果文件未保存：%1（%2）").arg(file, qt_error_string(ENOSPC)));
+            QVERIFY(worker.lastSavedFileName().isEmpty());
+            QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+            return;
+        }
+        QCOMPARE(outcome, QStringLiteral("结果文件已保存，只含写入失败前的数据：%1").arg(file));
+        QCOMPARE(resultFiles(), QStringList{file});
+        // The ticks from the first on, each whole, as far as the failure.
+        const WorkbookDump dump = read(file);
+        const SheetCells dist = dump.cells.value(QStringLiteral("DistData"));
+        const SheetCells full = dump.cells.value(QStringLiteral("FullData"));
+        int distTicks = 0;
+        while (dist.contains({distTicks + 2, 2})) {
+            QCOMPARE(dist.value({distTicks + 2, 2}), QVariant(double(distTicks)));
+            ++distTicks;
+        }
+        QCOMPARE(dist.size(), 2 * (distTicks + 1));
+        int fullRows = 0;
+        while (full.contains({fullRows + 2, 2})) {
+            QCOMPARE(full.value({fullRows + 2, 2}), QVariant(double(fullRows / 10)));
+            QCOMPARE(full.value({fullRows + 2, 3}), QVariant(double(fullRows % 10)));
+            ++fullRows;
+        }
+        QVERIFY2(distTicks > 100 && fullRows >= 10 * (distTicks - 1) && fullRows <= 10 * distTicks,
+                 qPrintable(QStringLiteral("%1 ticks, %2 full rows").arg(distTicks).arg(fullRows)));
+        compareWithOpenpyxl(file);
+    }
+
+    // A recording of 20 s at 300 ticks a second saves into little more free space than its workbook takes.
+    void recordingSavesIntoItsOwnSize()
+    {
+        const auto record = [this](qint64 freeBytes, QString *file) {
+            ZirFullDisk disk(freeBytes);
+            ZirDataSaveWorker worker;
+            setUp(worker);
+            worker.slotCreateCsvFile(true);
+            *file = worker.openFileName();
+            QRandomGenerator random(3);
+            for (int tick = 0; tick < 20 * 300; ++tick) {
+                QVector<QVector<double>> rows;
+                for (int j = 0; j < 3; ++j) {
+                    QVector<double> row;
+                    for (int k = 0; k < 7; ++k)
+                        row.append(random.bounded(4000));
+                    rows.append(row);
+                }
+                worker.slotAddLineTicks({{1700000000000 + 3 * tick, double(random.bounded(4000)), rows}});
+            }
+            worker.slotSaveCsvFile();
+            return worker.lastSavedFileName() == *file;
+        };
+        QString reference;
+        QVERIFY(record(ZirFullDisk::Unlimited, &reference));
+        const qint64 size = QFileInfo(reference).size();
+        QVERIFY(QFile::remove(reference));
+        QString file;
+        QVERIFY2(record(size + size / 8, &file),
+                 qPrintable(QStringLiteral("not saved with %1 bytes free for a workbook of %2").arg(size + size / 8).arg(size)));
+        QCOMPARE(QFileInfo(file).size(), size);
+    }
+
+    // A histogram wider than a sheet keeps its first 16384 bins, and the worker says so once per workbook,
+    // naming both counts and the file.
+    void histogramWiderThanASheet()
+    {
+        ZirDataSaveWorker worker;
+        setUp(worker);
+        worker.setSheetRowLimit(15);
+        QSignalSpy problems(&worker, &ZirDataSaveWorker::sigProblem);
+        QSignalSpy started(&worker, &ZirDataSaveWorker::sigStarted);
+        QVector<QVector<double>> rows;
+        for (int i = 0; i < 20; ++i) {
+            QVector<double> bins(20000);
+            for (int b = 0; b < bins.size(); ++b)
+                bins[b] = i * 100000 + b;
+            rows.append(bins);
+        }
+        const QRegularExpression logged(QStringLiteral("直方图有20000个bin，结果文件只保存前16384个："));
+        QTest::ignoreMessage(QtCriticalMsg, logged);
+        QTest::ignoreMessage(QtCriticalMsg, logged);
+        worker.slotAddHistogramRows(rows);
         worker.slotSaveXlsxFile();
-        QVERIFY(worker.openFileName().isEmpty());
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("blocked")});
+        QCOMPARE(started.size(), 1);  // one recording, two workbooks
+        QStringList files = resultFiles();
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(problems.size(), 2);
+        QStringList told;
+        for (const QList<QVariant> &p : qAsConst(problems))
+            told << p.first().toString();
+        for (const QString &f : qAsConst(files))
+            QVERIFY2(told.contains(QStringLiteral("直方图有20000个bin，结果文件只保存前16384个：%1").arg(f)), qPrintable(told.join('\n')));
+        if (files.first() == worker.lastSavedFileName())
+            files.swapItemsAt(0, 1);
+        int row = 0;
+        for (const QString &f : qAsConst(files)) {
+            const SheetCells cells = read(f).cells.first();
+            const int rowsHere = cells.size() / 16384;
+            QCOMPARE(cells.size(), rowsHere * 16384);
+            for (int r = 1; r <= rowsHere; ++r, ++row) {
+                QCOMPARE(cells.value({r, 1}), QVariant(double(row * 100000)));
+                QCOMPARE(cells.value({r, 16384}), QVariant(double(row * 100000 + 16383)));
+            }
+        }
+        QCOMPARE(row, 20);
     }
 
     // A call for the other kind of workbook saves the open one and starts one of its own kind.

@@ -2,6 +2,7 @@
 
 #include "app/ZirWorkbook.h"
 #include "tests/support/ZirCommaLocale.h"
+#include "tests/support/ZirFullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -46,8 +48,208 @@ private:
         QVERIFY2(diff2.isEmpty(), qPrintable(QStringLiteral("openpyxl: ") + diff2));
     }
 
+    // A recording's shape: per tick one row in "Dist" and ten wider rows in "Full", values that do not
+    // compress to nothing. Writes ticks from `firstTick` until `ticks` are written or a write is refused;
+    // the cells accepted go to *accepted. Then makes up to `writesAfterRefusal` more writes and returns
+    // their number; those accepted go to *accepted as "accepted after refusal".
+    static int record(ZirWorkbook &book, int ticks, WorkbookDump *accepted, int writesAfterRefusal = 0, int firstTick = 0)
+    {
+        QRandomGenerator random(11);
+        accepted->sheets = QStringList{QStringLiteral("Dist"), QStringLiteral("Full")};
+        bool refused = firstTick == 0 && (!book.addSheet(QStringLiteral("Dist")) || !book.addSheet(QStringLiteral("Full")));
+        int after = 0;
+        auto write = [&](const QString &sheet, int row, int column, double value) {
+            if (refused) {
+                if (after >= writesAfterRefusal)
+                    return;
+                ++after;
+                book.selectSheet(sheet);
+                if (book.write(row, column, value))
+                    accepted->cells[QStringLiteral("accepted after refusal")].insert({row, column}, value);
+                return;
+            }
+            book.selectSheet(sheet);
+            if (book.write(row, column, value))
+                accepted->cells[sheet].insert({row, column}, value);
+            else
+                refused = true;
+        };
+        for (int t = firstTick; t < firstTick + ticks && (!refused || after < writesAfterRefusal); ++t) {
+            write(QStringLiteral("Dist"), t + 1, 1, t);
+            for (int c = 2; c <= 4; ++c)
+                write(QStringLiteral("Dist"), t + 1, c, random.bounded(100000) / 8.0);
+            for (int j = 0; j < 10; ++j) {
+                for (int c = 1; c <= 5; ++c)
+                    write(QStringLiteral("Full"), t * 10 + j + 1, c, c == 1 ? t : random.bounded(1000000) / 16.0);
+            }
+        }
+        return after;
+    }
+
+    QStringList filesIn(const QString &folder) const
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    // The disk fills at any point of a streamed recording or of its save. During the recording: every
+    // later write is refused without touching the disk; with space back, the save keeps exactly the cells
+    // accepted before the failure, whole; without, it fails and leaves nothing behind. During the save:
+    // it fails and leaves nothing behind.
+    void diskFillsAnywhere()
+    {
+        const int ticks = 3000;
+        qint64 recorded = 0;
+        qint64 total = 0;
+        {
+            ZirFullDisk disk;
+            const QString folder = path(QStringLiteral("fills_reference"));
+            QVERIFY(QDir().mkpath(folder));
+            ZirWorkbook book(folder + QStringLiteral("/out.xlsx"), ZirWorkbook::ConstantMemory);
+            WorkbookDump accepted;
+            QVERIFY(book.open());
+            record(book, ticks, &accepted);
+            recorded = disk.bytesWritten();
+            // The larger sheet is in the workbook's own file, the smaller has filled a file of its own.
+            QCOMPARE(filesIn(folder), QStringList{QStringLiteral("out.xlsx.part")});
+            QCOMPARE(disk.temporariesMade(), 1);
+            QVERIFY2(book.save(), qPrintable(book.errorString()));
+            total = disk.bytesWritten();
+        }
+        QVERIFY(recorded > 1000000);  // several chunks of each sheet: the smaller one has a file of its own
+        const int points = 30;
+        for (int i = 0; i < points; ++i) {
+            for (const bool spaceBack : {true, false}) {
+                const qint64 free = i == 0 ? 0 : total * i / points + 7 * i;
+                const bool duringRecording = free < recorded;
+                const QString label = QStringLiteral("%1 bytes free, space %2").arg(free).arg(spaceBack ? "back" : "not back");
+                const QString folder = path(QStringLiteral("fills_%1_%2").arg(i).arg(spaceBack));
+                QVERIFY(QDir().mkpath(folder));
+                const QString file = folder + QStringLiteral("/out.xlsx");
+                ZirFullDisk disk(free);
+                ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
+                book.open();
+                WorkbookDump accepted;
+                record(book, ticks, &accepted);
+                QCOMPARE(book.writeFailed(), duringRecording);
+                if (duringRecording) {
+                    QCOMPARE(book.systemReason(), qt_error_string(ENOSPC));
+                    // Once failed, writes cost nothing on the disk.
+                    const qint64 tries = disk.writesTried();
+                    WorkbookDump more;
+                    QCOMPARE(record(book, ticks, &more, 5000, ticks), 5000);
+                    QVERIFY2(!more.cells.contains(QStringLiteral("accepted after refusal")), qPrintable(label));
+                    QCOMPARE(disk.writesTried(), tries);
+                }
+                if (spaceBack && duringRecording)
+                    disk.setFree(ZirFullDisk::Unlimited);
+                const bool saved = book.save();
+                if (!spaceBack || !duringRecording) {
+                    QVERIFY2(!saved, qPrintable(label));
+                    QCOMPARE(book.systemReason(), qt_error_string(ENOSPC));
+                    QVERIFY2(filesIn(folder).isEmpty(), qPrintable(label + ": " + filesIn(folder).join(' ')));
+                    continue;
+                }
+                QVERIFY2(saved, qPrintable(label + ": " + book.errorString()));
+                QCOMPARE(filesIn(folder), QStringList{QStringLiteral("out.xlsx")});
+                WorkbookDump back;
+                QString error;
+                QVERIFY2(dumpWithOurReader(file, &back, &error), qPrintable(label + ": " + error));
+                accepted.active = back.active;
+                const QString diff = compareDumps(accepted, back);
+                QVERIFY2(diff.isEmpty(), qPrintable(label + ": " + diff));
+            }
+        }
+    }
+
+    // A recording that fails part way reads back in another reader too.
+    void diskFilledWorkbookReadsElsewhere()
+    {
+        const QString file = path(QStringLiteral("filled_elsewhere.xlsx"));
+        ZirFullDisk disk(150000);
+        ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
+        QVERIFY(book.open());
+        WorkbookDump accepted;
+        record(book, 3000, &accepted);
+        QVERIFY(book.writeFailed());
+        QVERIFY(!accepted.cells.value(QStringLiteral("Full")).isEmpty());
+        disk.setFree(ZirFullDisk::Unlimited);
+        QVERIFY2(book.save(), qPrintable(book.errorString()));
+        accepted.active = QStringLiteral("Full");
+        verifyFile(file, accepted);
+    }
+
+    // Saving needs the workbook's size free about once: the sheet that grows fastest goes straight into
+    // the file, only the smaller one waits apart.
+    void saveWritesTheWorkbookOnce_data()
+    {
+        QTest::addColumn<bool>("twoSheets");
+        QTest::newRow("one sheet") << false;
+        QTest::newRow("a large and a small sheet") << true;
+    }
+
+    void saveWritesTheWorkbookOnce()
+    {
+        QFETCH(bool, twoSheets);
+        const QString file = path(QStringLiteral("once_%1.xlsx").arg(twoSheets));
+        ZirFullDisk disk;
+        ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
+        QVERIFY(book.open());
+        qint64 distBytes = 0;
+        if (twoSheets) {
+            WorkbookDump accepted;
+            record(book, 6000, &accepted);
+        } else {
+            QRandomGenerator random(5);
+            for (int r = 1; r <= 20000; ++r) {
+                for (int c = 1; c <= 30; ++c)
+                    QVERIFY(book.write(r, c, random.bounded(100000) / 4.0));
+            }
+        }
+        QVERIFY2(book.save(), qPrintable(book.errorString()));
+        const qint64 size = QFileInfo(file).size();
+        QVERIFY(size > 1000000);
+        if (twoSheets)
+            distBytes = size / 5;  // the small sheet, well under a fifth, is written twice: apart, then in
+
+        QVERIFY2(disk.bytesWritten() <= size + distBytes + 4096,
+                 qPrintable(QStringLiteral("%1 bytes written for a workbook of %2").arg(disk.bytesWritten()).arg(size)));
+    }
+
+    // A folder that does not let the workbook be made is known when it is opened, with the system's reason;
+    // nothing is written and nothing is left.
+    void streamedWorkbookRefused_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder is a file") << "a_file/out.xlsx" << false << qt_error_string(ENOTDIR);
+        QTest::newRow("no such folder") << "missing/out.xlsx" << false << qt_error_string(ENOENT);
+        QTest::newRow("read-only file system") << "readonly/out.xlsx" << true << qt_error_string(EROFS);
+    }
+
+    void streamedWorkbookRefused()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, readOnly);
+        QFETCH(QString, reason);
+        QVERIFY(writeFile(path(QStringLiteral("a_file")), "not a folder"));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("readonly"))));
+        ZirFullDisk disk;
+        disk.setReadOnly(readOnly);
+        ZirWorkbook book(path(where), ZirWorkbook::ConstantMemory);
+        QVERIFY(!book.open());
+        QVERIFY(book.writeFailed());
+        QCOMPARE(book.systemReason(), reason);
+        QVERIFY2(book.errorString().contains(reason), qPrintable(book.errorString()));
+        QVERIFY(!book.write(1, 1, 1.0));
+        QVERIFY(!book.save());
+        QCOMPARE(disk.writesTried(), 0);
+        QVERIFY(filesIn(path(QStringLiteral("readonly"))).isEmpty());
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("missing"))));
+    }
 
     void roundTrip_data()
     {

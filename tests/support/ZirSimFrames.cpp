@@ -67,6 +67,17 @@ QByteArray frameNoData(quint8 address, quint8 cmd, quint16 length)
     return f;
 }
 
+QByteArray badCrcLineFrames(int n)
+{
+    QByteArray bytes;
+    for (int i = 0; i < n; ++i) {
+        QByteArray f = frame(3, 0x01, linePayload(quint16(i)));
+        f[f.size() - 1] = char(f.at(f.size() - 1) ^ 0x40);
+        bytes += f;
+    }
+    return bytes;
+}
+
 bool isNoDataRequest(quint8 cmd)
 {
     return cmd == 0x06 || cmd == 0x0D || cmd == 0x11 || cmd == 0x13;

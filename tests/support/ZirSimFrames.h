@@ -18,6 +18,9 @@ QByteArray frame(quint8 address, quint8 cmd, const QByteArray &payload);
 // A 9-byte frame without payload whose length field holds `length` (requests that expect a reply size).
 QByteArray frameNoData(quint8 address, quint8 cmd, quint16 length);
 
+// n address-3 line frames (values 0 .. n - 1), each with a wrong CRC.
+QByteArray badCrcLineFrames(int n);
+
 // Request commands that carry no payload whatever their length field says.
 bool isNoDataRequest(quint8 cmd);
 

@@ -1,13 +1,15 @@
 #pragma once
 
-// Answers every message box that opens while it is alive: records its text, title and text format and,
-// through an optional probe, the state of the program at that moment, then closes it with OK (after a
-// hold time, so a test can leave a box open while timers run).
+// Answers every message box that opens while it is alive: records its text, title, text format and buttons
+// and, through an optional probe, the state of the program at that moment, then closes it with OK, or with
+// the answer set when the box has that button (after a hold time, so a test can leave a box open while
+// timers run).
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QVector>
 
@@ -22,6 +24,8 @@ public:
         QString title;
         Qt::TextFormat format = Qt::AutoText;
         QString probe;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     };
 
     ZirMessageBoxAnswerer()
@@ -33,6 +37,7 @@ public:
 
     void setHoldMs(int ms) { m_holdMs = ms; }
     void setProbe(std::function<QString()> probe) { m_probe = std::move(probe); }
+    void setAnswer(QMessageBox::StandardButton answer) { m_answer = answer; }
     void clear() { m_seen.clear(); }
 
     const QVector<Seen> &seen() const { return m_seen; }
@@ -52,19 +57,24 @@ private:
             if (!box || !box->isVisible())
                 continue;
             if (!m_open.contains(box)) {
-                m_seen.append({box->text(), box->windowTitle(), box->textFormat(), m_probe ? m_probe() : QString()});
+                m_seen.append({box->text(), box->windowTitle(), box->textFormat(), m_probe ? m_probe() : QString(),
+                               box->standardButtons(), box->standardButton(box->defaultButton())});
                 m_open.insert(box, QElapsedTimer());
                 m_open[box].start();
             }
             if (m_open[box].elapsed() >= m_holdMs) {
                 m_open.remove(box);
-                box->done(QMessageBox::Ok);
+                if (QAbstractButton *answer = box->button(m_answer))
+                    answer->click();
+                else
+                    box->done(QMessageBox::Ok);
             }
         }
     }
 
     QTimer m_timer;
     int m_holdMs = 0;
+    QMessageBox::StandardButton m_answer = QMessageBox::NoButton;
     std::function<QString()> m_probe;
     QVector<Seen> m_seen;
     QHash<QMessageBox *, QElapsedTimer> m_open;

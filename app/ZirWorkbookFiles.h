@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <memory>
+
+// Makes the files a streamed workbook writes. Every such file comes from here, so that a test can put in
+// files that fail the way a full or read-only disk does.
+class ZirWorkbookFiles
+{
+public:
+    virtual ~ZirWorkbookFiles() = default;
+
+    // A new, empty file at path, open for reading and writing without a buffer (a failed write shows at
+    // once); null with the system's reason when it cannot be made.
+    virtual std::unique_ptr<QFile> create(const QString &path, QString *reason);
+    // The same for a temporary file (a QTemporaryFile of that template), gone when it is deleted. Its
+    // name is not to be asked: on Linux asking gives it one on the disk.
+    virtual std::unique_ptr<QFile> createTemporary(const QString &templateName, QString *reason);
+
+    // The files of every workbook streamed from now on; the real ones unless a test has put others in.
+    static ZirWorkbookFiles *current();
+    // Not owned; null puts the real ones back.
+    static void setCurrent(ZirWorkbookFiles *files);
+};
+
+// Writes all of data or says why not. A write that stops short (a disk that fills up part way) is tried
+// again for the rest, so the reason is the system's, not a short count.
+bool zirWriteAll(QIODevice &out, const char *data, qint64 size, QString *reason);

@@ -1,0 +1,234 @@
+// Result workbooks that cannot be saved as they should, seen in the window: a result folder that cannot
+// be made, a disk that fills during a recording, histograms wider than a sheet. The status bar and the
+// system log window say so at once and the status bar keeps it.
+#include "ZirMessageBoxAnswerer.h"
+#include "ZirWindowFixture.h"
+
+#include "app/ZirConfig.h"
+#include "app/ZirXlsxReader.h"
+#include "dialogs/ZirSysLogDialog.h"
+#include "tests/support/ZirFullDisk.h"
+#include "tests/support/ZirSimFrames.h"
+
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <cerrno>
+
+using namespace zirui;
+
+namespace {
+
+constexpr quint8 kLqrAddress = 2;
+
+QString logWindowText()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *d = qobject_cast<ZirSysLogDialog *>(w))
+            return d->logText();
+    }
+    return QString();
+}
+
+// Runs a call on the save thread and waits for it: everything queued there before has run.
+void syncWithSaveThread()
+{
+    ZirDataSaveWorker *worker = ZirBll::instance()->saveWorker();
+    QVERIFY(QMetaObject::invokeMethod(worker, [] {}, Qt::BlockingQueuedConnection));
+}
+
+} // namespace
+
+class TstSaveFailures : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void refusedFolderStaysShown();
+    void diskFillsDuringRecording();
+    void histogramWiderThanASheet();
+
+private:
+    void connectTo(const QString &product, const QString &chart);
+    QStatusBar *statusBar() const { return child<QStatusBar>(m_window, "statusBar"); }
+    // Each test's own.
+    QString resultFolder() const
+    {
+        return m_dir.filePath(QStringLiteral("result_") + QString::fromLatin1(QTest::currentTestFunction()));
+    }
+
+    QTemporaryDir m_dir;
+    QString m_oldDir;
+    ZirSimModule m_sim;
+    MainWindow *m_window = nullptr;
+    ZirMessageBoxAnswerer *m_boxes = nullptr;
+};
+
+void TstSaveFailures::initTestCase()
+{
+    QVERIFY(startWindowTestCase(m_dir, &m_oldDir, m_sim));
+}
+
+void TstSaveFailures::cleanupTestCase()
+{
+    QDir::setCurrent(m_oldDir);
+}
+
+void TstSaveFailures::init()
+{
+    ZirBll::instance()->saveWorker()->setResultFolder(resultFolder());
+    m_window = new MainWindow;
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_boxes = new ZirMessageBoxAnswerer;
+}
+
+void TstSaveFailures::cleanup()
+{
+    dropWindow(m_window);
+    delete m_boxes;
+    m_boxes = nullptr;
+}
+
+void TstSaveFailures::connectTo(const QString &product, const QString &chart)
+{
+    child<QComboBox>(m_window, "comboBox_product")->setCurrentText(product);
+    child<QComboBox>(m_window, "cmb_chart_type")->setCurrentText(chart);
+    child<QComboBox>(m_window, "cmb_serial_port")->setCurrentText(m_sim.portName());
+    connectButton(m_window)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->linkState(), MainWindow::LinkState::Connected, 10000);
+}
+
+// The folder is refused at the start of the recording; the module's calibration message passes over
+// it and it comes back; it goes when the next recording starts, and when the port closes.
+void TstSaveFailures::refusedFolderStaysShown()
+{
+    const QString blocked = m_dir.filePath(QStringLiteral("blocked"));
+    QFile file(blocked);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    ZirBll::instance()->saveWorker()->setResultFolder(blocked + QStringLiteral("/result/"));
+    scriptModule(m_sim, "KXS1307M_V1.0.0", 100);
+    setLineChartDataSaveStrategy(1);
+    QSignalSpy messages(statusBar(), &QStatusBar::messageChanged);
+    connectTo(QStringLiteral("KXS1307M"), QStringLiteral("折线图"));
+
+    const QRegularExpression refused(QStringLiteral("^结果文件无法创建：%1/result/[^/]+_\\d{6}_\\d{9}_LineData\\.xlsx（%2）$")
+                                         .arg(QRegularExpression::escape(blocked),
+                                              QRegularExpression::escape(qt_error_string(ENOTDIR))));
+    QTRY_VERIFY_WITH_TIMEOUT(refused.match(statusBar()->currentMessage()).hasMatch(), 10000);
+    const QString text = statusBar()->currentMessage();
+    QVERIFY2(logWindowText().contains(text), qPrintable(logWindowText()));
+
+    // A message of two seconds (the calibration at connect) shows, and when it ends the refusal is back.
+    messages.clear();
+    BoardInfo info;
+    info.k = 2.0f;
+    info.b = 5.0f;
+    emit ZirBll::instance()->sigGetBoardInfo(info);
+    QCOMPARE(statusBar()->currentMessage(), QStringLiteral("标定参数k=2, b=5"));
+    QTRY_COMPARE_WITH_TIMEOUT(statusBar()->currentMessage(), text, 10000);
+
+    // The next recording starts in a folder that works: the refusal goes.
+    ZirBll::instance()->saveWorker()->setResultFolder(resultFolder());
+    ZirBll::instance()->stopStream(false);
+    QCOMPARE(statusBar()->currentMessage(), text);
+    ZirBll::instance()->startStream();
+    QTRY_VERIFY_WITH_TIMEOUT(statusBar()->currentMessage().isEmpty(), 10000);
+
+    // Refused again, then the port closes: it goes.
+    ZirBll::instance()->saveWorker()->setResultFolder(blocked + QStringLiteral("/result/"));
+    ZirBll::instance()->stopStream(false);
+    ZirBll::instance()->startStream();
+    QTRY_VERIFY_WITH_TIMEOUT(refused.match(statusBar()->currentMessage()).hasMatch(), 10000);
+    connectButton(m_window)->click();
+    QCOMPARE(m_window->linkState(), MainWindow::LinkState::Idle);
+    QVERIFY(statusBar()->currentMessage().isEmpty());
+    setLineChartDataSaveStrategy(0);
+}
+
+// A line recording at 1000 frames a second and FPS 300 fills the disk: said at once; the recording goes
+// on without touching the disk; space comes back before the stop, and the workbook is saved whole with
+// the ticks before the failure, which the window says; nothing else is left in the folder.
+void TstSaveFailures::diskFillsDuringRecording()
+{
+    ZirFullDisk disk(100000);
+    scriptModule(m_sim, "KXS1307M_V1.0.0", 1000);
+    setLineChartDataSaveStrategy(1);
+    setLineChartFPS(300);
+    QSignalSpy ticks(ZirBll::instance(), &ZirBll::sigGetLineData);
+    connectTo(QStringLiteral("KXS1307M"), QStringLiteral("折线图"));
+
+    const QRegularExpression failed(QStringLiteral("^结果文件写入失败：(.*_LineData\\.xlsx)（%1），此后的数据不再保存$")
+                                        .arg(QRegularExpression::escape(qt_error_string(ENOSPC))));
+    QTRY_VERIFY_WITH_TIMEOUT(failed.match(statusBar()->currentMessage()).hasMatch(), 60000);
+    const QString text = statusBar()->currentMessage();
+    const QString workbook = failed.match(text).captured(1);
+    QVERIFY2(logWindowText().contains(text), qPrintable(logWindowText()));
+
+    // Ticks go on; those handed to the save thread cost it no disk work.
+    syncWithSaveThread();
+    const qint64 tries = disk.writesTried();
+    const int seen = ticks.size();
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= seen + 300, 20000);
+    syncWithSaveThread();
+    QCOMPARE(disk.writesTried(), tries);
+    QCOMPARE(statusBar()->currentMessage(), text);
+
+    disk.setFree(ZirFullDisk::Unlimited);
+    connectButton(m_window)->click();
+    const QString saved = QStringLiteral("结果文件已保存，只含写入失败前的数据：") + workbook;
+    QTRY_COMPARE_WITH_TIMEOUT(statusBar()->currentMessage(), saved, 10000);
+    QVERIFY2(logWindowText().contains(saved), qPrintable(logWindowText()));
+    QCOMPARE(QDir(resultFolder()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(workbook).fileName()});
+    ZirXlsxContent content;
+    QString error;
+    QVERIFY2(zirReadXlsx(workbook, ZirWorkbookLimits(), &content, &error), qPrintable(error));
+    QCOMPARE(content.sheets.size(), 2);
+    QVERIFY(content.sheets.at(0).cells.size() > 100);
+    QVERIFY(QFile::remove(workbook));
+    setLineChartDataSaveStrategy(0);
+    setLineChartFPS(10);
+}
+
+// LQR8843 histograms of 20000 bins with saving on: the workbook keeps the first 16384 of each, and the
+// window says so once, naming both counts.
+void TstSaveFailures::histogramWiderThanASheet()
+{
+    m_sim.setReply(kLqrAddress, kCmdStop, QByteArray(1, '\0'));
+    m_sim.setReply(kLqrAddress, kCmdVersion, "LQR8843_V1.0.0");
+    m_sim.scriptStream(kLqrAddress, kCmdHistogram,
+                       {zirsim::frame(kLqrAddress, kCmdHistogram, zirsim::lqr8843HistPayload(20000, 7))}, 30);
+    setHistChartDataSave(true);
+    QSignalSpy histograms(ZirBll::instance(), &ZirBll::sigGetHistogramData);
+    QSignalSpy problems(ZirBll::instance(), &ZirBll::sigSaveProblem);
+    connectTo(QStringLiteral("LQR8843"), QStringLiteral("直方图"));
+    QTRY_VERIFY_WITH_TIMEOUT(histograms.size() >= 5, 20000);
+    const QRegularExpression cut(QStringLiteral("^直方图有20000个bin，结果文件只保存前16384个：(.*_rawHisData\\.xlsx)$"));
+    QTRY_VERIFY_WITH_TIMEOUT(cut.match(statusBar()->currentMessage()).hasMatch(), 10000);
+    const QString text = statusBar()->currentMessage();
+    QVERIFY2(logWindowText().contains(text), qPrintable(logWindowText()));
+    connectButton(m_window)->click();
+    syncWithSaveThread();
+    QCoreApplication::processEvents();
+    QCOMPARE(problems.size(), 1);
+    const QString workbook = cut.match(text).captured(1);
+    ZirXlsxContent content;
+    QString error;
+    QVERIFY2(zirReadXlsx(workbook, ZirWorkbookLimits(), &content, &error), qPrintable(error));
+    const ZirCellMap &cells = content.sheets.at(0).cells;
+    QVERIFY(cells.size() >= 5 * 16384);
+    QCOMPARE(cells.size() % 16384, 0);
+    QVERIFY(cells.contains(zirCellKey(1, 16384)));
+    QVERIFY(!cells.contains(zirCellKey(1, 16385)));
+    setHistChartDataSave(false);
+}
+
+QTEST_MAIN(TstSaveFailures)
+#include "tst_savefailures.moc"
