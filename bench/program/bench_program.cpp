@@ -13,8 +13,7 @@
 //
 // The table goes to standard error; standard output stays the program's own (redirect it to a file to see
 // what the log echo costs).
-#include "bench/support/ZirBenchProcess.h"
-#include "bench/support/ZirBenchStreams.h"
+#include "bench/support/ZirBenchProgram.h"
 #include "tests/support/ZirSimModule.h"
 #include "tests/ui/ZirMessageBoxAnswerer.h"
 
@@ -47,25 +46,13 @@ namespace {
 
 constexpr double kLineLoad = 0.95;
 
-// Before main: the offscreen platform unless another is asked for.
-const bool g_platform = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    return true;
-}();
+const bool g_platform = defaultToOffscreen();
 
 std::unique_ptr<QTemporaryDir> g_dir;
 std::unique_ptr<ZirSimModule> g_sim;
 qint64 g_simThread = 0;
 int g_seconds = 20;
 QString g_filter;
-
-void wait(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 qint64 logBytes()
 {
@@ -79,20 +66,6 @@ qint64 stdoutBytes()
     if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode))
         return -1;
     return st.st_size;
-}
-
-MainWindow *findWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *window = qobject_cast<MainWindow *>(w))
-            return window;
-    }
-    return nullptr;
-}
-
-template <typename T> T *child(QWidget *window, const char *name)
-{
-    return window->findChild<T *>(QString::fromLatin1(name));
 }
 
 struct Run
@@ -138,7 +111,7 @@ void drainStream()
     qint64 last = -1;
     int still = 0;
     while (still < 4 && clock.elapsed() < 5000) {
-        wait(50);
+        waitMs(50);
         const qint64 now = linkCount().frames;
         still = now == last ? still + 1 : 0;
         last = now;
@@ -193,7 +166,7 @@ void measureSpan(MainWindow *w, const QString &name, const QStringList &boxTexts
     logSampler.start(1000);
     QElapsedTimer clock;
     clock.start();
-    wait(g_seconds * 1000);
+    waitMs(g_seconds * 1000);
     sampleLog();
     const double wallMs = clock.nsecsElapsed() / 1e6;
     const double cpu = processCpuMs() - g_sim->threadCpuMs() - cpu0;
@@ -285,25 +258,15 @@ void measure(MainWindow *w, const Run &run)
     }
     g_sim->scriptStream(address, kind.startCmd, frames, fps);
 
-    QComboBox *ports = child<QComboBox>(w, "cmb_serial_port");
-    if (ports->findText(g_sim->portName()) < 0)
-        ports->addItem(g_sim->portName());
-    ports->setCurrentText(g_sim->portName());
-    child<QComboBox>(w, "cmb_baudRate")->setCurrentText(QStringLiteral("3000000"));
-
-    // Message boxes are answered while connecting; the answerer's polling is not measured.
-    auto boxes = std::make_unique<ZirMessageBoxAnswerer>();
-    w->on_btn_serial_connect_clicked();
-    const QStringList boxTexts = boxes->texts();
-    boxes.reset();
-    if (w->linkState() != MainWindow::LinkState::Connected) {
+    QStringList boxTexts;
+    if (!connectToSim(w, *g_sim, &boxTexts)) {
         std::fprintf(stderr, "%-34s not connected (%s)\n", qPrintable(run.name), qPrintable(boxTexts.join(" / ")));
         return;
     }
-    wait(500);
+    waitMs(500);
     if (run.quiet)
         g_sim->stopStream(); // once the program's start request has reached the module
-    wait(1000); // past the start: first ticks, the chart's first frames
+    waitMs(1000); // past the start: first ticks, the chart's first frames
 
     if (run.quiet)
         measureSpan(w, run.name, boxTexts);
@@ -314,17 +277,14 @@ void measure(MainWindow *w, const Run &run)
         if (top != w && top->isVisible() && !qobject_cast<QMessageBox *>(top))
             top->hide(); // the summed-histogram window of the KXS1332M and KXM4417-587
     }
-    wait(500);
+    waitMs(500);
 }
 
 void drive()
 {
-    MainWindow *w = findWindow();
-    if (!w) {
-        std::fprintf(stderr, "the program shows no main window\n");
-        QCoreApplication::exit(1);
+    MainWindow *w = findMainWindow();
+    if (!w)
         return;
-    }
     qApp->setQuitOnLastWindowClosed(false);
     std::fprintf(stderr, "%d s per kind, %.0f %% of the 3,000,000-baud line, saving on, platform %s\n", g_seconds,
                  kLineLoad * 100, qPrintable(QGuiApplication::platformName()));
@@ -366,25 +326,9 @@ void prepare()
     g_seconds = args.size() > 1 ? qMax(1, args.at(1).toInt()) : 20;
     g_filter = args.value(2);
 
-    g_dir = std::make_unique<QTemporaryDir>();
-    QDir::setCurrent(g_dir->path());
-    QFile config(QStringLiteral("config.ini"));
-    config.open(QIODevice::WriteOnly);
-    config.write("[HistChart]\nDataSave=true\nFPS=30\n[LineChart]\nDataSaveStrategy=1\nFPS=30\n[HeatChart]\nFPS=30\n");
-    config.close();
+    g_dir = enterBenchFolder(30);
 
-    const QList<qint64> before = threadTimes().keys();
-    g_sim = std::make_unique<ZirSimModule>();
-    if (!g_sim->start()) {
-        std::fprintf(stderr, "the simulated module did not start\n");
-        std::exit(1);
-    }
-    g_sim->setBytesPerSecond(kBytesPerSecond);
-    for (qint64 tid : threadTimes().keys()) {
-        if (!before.contains(tid))
-            g_simThread = tid;
-    }
-    qputenv("ZIR_EXTRA_PORTS", g_sim->portName().toLocal8Bit());
+    g_sim = startSimModule(&g_simThread);
     QTimer::singleShot(0, drive);
 }
 

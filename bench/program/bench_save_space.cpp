@@ -23,8 +23,7 @@
 //
 // The figures go to standard error; standard output stays the program's own. The filler is removed at the end;
 // the result workbooks are left for inspection.
-#include "bench/support/ZirBenchProcess.h"
-#include "bench/support/ZirBenchStreams.h"
+#include "bench/support/ZirBenchProgram.h"
 #include "tests/support/ZirSimModule.h"
 #include "tests/ui/ZirMessageBoxAnswerer.h"
 
@@ -74,12 +73,7 @@ constexpr int kFullTimeoutSeconds = 60;        // measured from then on even whe
 constexpr int kExitLimitSeconds = 900;         // after close, the watchdog gives up waiting for main
 const char kFillerName[] = "zir-bench-filler";
 
-// Before main: the offscreen platform unless another is asked for.
-const bool g_platform = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    return true;
-}();
+const bool g_platform = defaultToOffscreen();
 
 enum class Mode { Full, Usual, Freed, Space };
 
@@ -108,27 +102,6 @@ QStringList g_boxTexts;           // message boxes seen after connecting
 double secondsSince(std::chrono::steady_clock::time_point t)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
-void wait(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-MainWindow *findWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *window = qobject_cast<MainWindow *>(w))
-            return window;
-    }
-    return nullptr;
-}
-
-template <typename T> T *child(QWidget *window, const char *name)
-{
-    return window->findChild<T *>(QString::fromLatin1(name));
 }
 
 QByteArray loadAverage()
@@ -259,7 +232,7 @@ void measureWindows(int seconds, int offset)
     for (int t = 0; t < seconds; t += kWindowSeconds) {
         const int span = qMin(kWindowSeconds, seconds - t);
         const Sample a = sample();
-        wait(span * 1000);
+        waitMs(span * 1000);
         printRow(QStringLiteral("%1-%2 s").arg(offset + t).arg(offset + t + span), a, sample());
     }
 }
@@ -277,7 +250,7 @@ bool waitUntilFull(double *seconds, qint64 *leastFree)
             *seconds = clock.elapsed() / 1000.0;
             return true;
         }
-        wait(50);
+        waitMs(50);
     }
     *seconds = clock.elapsed() / 1000.0;
     return false;
@@ -437,17 +410,8 @@ bool connectWindow(MainWindow *w)
         frames.append(zirsim::frame(address, kind.dataCmd, p));
     g_sim->scriptStream(address, kind.startCmd, frames, kFramesPerSecond);
 
-    QComboBox *ports = child<QComboBox>(w, "cmb_serial_port");
-    if (ports->findText(g_sim->portName()) < 0)
-        ports->addItem(g_sim->portName());
-    ports->setCurrentText(g_sim->portName());
-    child<QComboBox>(w, "cmb_baudRate")->setCurrentText(QStringLiteral("3000000"));
-
-    auto boxes = std::make_unique<ZirMessageBoxAnswerer>();
-    w->on_btn_serial_connect_clicked();
-    const QStringList texts = boxes->texts();
-    boxes.reset();
-    if (w->linkState() != MainWindow::LinkState::Connected) {
+    QStringList texts;
+    if (!connectToSim(w, *g_sim, &texts)) {
         std::fprintf(stderr, "not connected (%s)\n", qPrintable(texts.join(QStringLiteral(" / "))));
         return false;
     }
@@ -456,12 +420,9 @@ bool connectWindow(MainWindow *w)
 
 void drive()
 {
-    MainWindow *w = findWindow();
-    if (!w) {
-        std::fprintf(stderr, "the program shows no main window\n");
-        QCoreApplication::exit(1);
+    MainWindow *w = findMainWindow();
+    if (!w)
         return;
-    }
     ZirBll *bll = ZirBll::instance();
     bll->saveWorker()->setResultFolder(g_resultDir);
     QDir().mkpath(g_resultDir);
@@ -517,9 +478,9 @@ void drive()
         QElapsedTimer clock;
         clock.start();
         while (g_ticks == 0 && clock.elapsed() < 10000)
-            wait(10);
+            waitMs(10);
         const qint64 ticks0 = g_ticks;
-        wait(g_options.seconds * 1000);
+        waitMs(g_options.seconds * 1000);
         std::fprintf(stderr, "recorded %d s (%lld ticks, %.1f s since connecting), %lld KiB in the folder, "
                              "%lld KiB free\n",
                      g_options.seconds, g_ticks - ticks0, secondsSince(started), resultBytes() / 1024,
@@ -568,12 +529,7 @@ void prepare()
         usage();
     }
 
-    g_dir = std::make_unique<QTemporaryDir>();
-    QDir::setCurrent(g_dir->path());
-    QFile config(QStringLiteral("config.ini"));
-    config.open(QIODevice::WriteOnly);
-    config.write("[HistChart]\nDataSave=true\nFPS=30\n[LineChart]\nDataSaveStrategy=1\nFPS=300\n[HeatChart]\nFPS=30\n");
-    config.close();
+    g_dir = enterBenchFolder(kLineFps);
 
     g_resultDir = qEnvironmentVariable("ZIR_BENCH_RESULT_DIR");
     if (g_resultDir.isEmpty()) {
@@ -583,18 +539,7 @@ void prepare()
     }
     g_resultDir = QDir(g_resultDir).absolutePath() + QLatin1Char('/');
 
-    const QList<qint64> before = threadTimes().keys();
-    g_sim = std::make_unique<ZirSimModule>();
-    if (!g_sim->start()) {
-        std::fprintf(stderr, "the simulated module did not start\n");
-        std::exit(1);
-    }
-    g_sim->setBytesPerSecond(kBytesPerSecond);
-    for (qint64 tid : threadTimes().keys()) {
-        if (!before.contains(tid))
-            g_simThread = tid;
-    }
-    qputenv("ZIR_EXTRA_PORTS", g_sim->portName().toLocal8Bit());
+    g_sim = startSimModule(&g_simThread);
     QTimer::singleShot(0, drive);
 }
 
