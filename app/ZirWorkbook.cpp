@@ -275,8 +275,6 @@ public:
         // A writer that failed still finishes: it keeps what was written before.
         const bool written = stream->finish(current, &error);
         streamFailed();
-        if (!written)
-            reason = stream->systemReason();
         stream.reset();  // a package that was not written whole goes with it
         finished = true;
         return written && replaceFile(tempName(), fileName, &error, &reason);

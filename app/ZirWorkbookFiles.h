@@ -23,6 +23,11 @@ public:
     static ZirWorkbookFiles *current();
     // Not owned; null puts the real ones back.
     static void setCurrent(ZirWorkbookFiles *files);
+
+protected:
+    // Opens file for reading and writing without a buffer (through QFile's open, which a QTemporaryFile
+    // takes as its own); null with the system's reason when it cannot be.
+    static std::unique_ptr<QFile> opened(std::unique_ptr<QFile> file, QIODevice::OpenMode extra, QString *reason);
 };
 
 // Writes all of data or says why not. A write that stops short (a disk that fills up part way) is tried

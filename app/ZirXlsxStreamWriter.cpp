@@ -183,6 +183,8 @@ struct ZirXlsxStreamWriter::Sheet
     }
 
     // What its output is, for a message (a temporary file's name is not asked: that would give it one).
+    QByteArray partName() const { return "xl/worksheets/sheet" + QByteArray::number(index) + ".xml"; }
+
     QString outName(const QString &package) const
     {
         return temp ? QStringLiteral("a temporary file next to %1").arg(package) : out == &memory ? name : package;
@@ -303,15 +305,20 @@ void ZirXlsxStreamWriter::appendEntryFields(QByteArray &out, const Entry &e) con
     le16(out, quint16(e.name.size()));
 }
 
-bool ZirXlsxStreamWriter::writeLocalHeader(Entry &e, QString *error)
+QByteArray ZirXlsxStreamWriter::localHeader(const Entry &e) const
 {
-    e.offset = quint64(m_package->pos());
     QByteArray header;
     le32(header, 0x04034b50u);
     appendEntryFields(header, e);
     le16(header, 0);  // extra length
     header += e.name;
-    if (!writePackage(header, error))
+    return header;
+}
+
+bool ZirXlsxStreamWriter::writeLocalHeader(Entry &e, QString *error)
+{
+    e.offset = quint64(m_package->pos());
+    if (!writePackage(localHeader(e), error))
         return false;
     m_entries.push_back(e);
     return true;
@@ -322,7 +329,7 @@ bool ZirXlsxStreamWriter::startOutput(Sheet &s, QString *error)
     if (!m_direct) {
         // The package holds nothing yet: this sheet's entry comes first, its sizes filled in at the end.
         Entry e;
-        e.name = "xl/worksheets/sheet" + QByteArray::number(s.index) + ".xml";
+        e.name = s.partName();
         e.method = 8;
         if (!m_package->seek(0) || !writeLocalHeader(e, error))
             return false;
@@ -446,16 +453,12 @@ bool ZirXlsxStreamWriter::writeSheetEntry(Sheet &s, QString *error)
     if (!compress(s, Z_FINISH, error))
         return false;
     if (&s == m_direct) {
-        // Its data is in place: the sizes go into its header.
+        // Its data is in place: its header is written again with the sizes.
         Entry &e = m_entries[size_t(s.entry)];
         e.crc = s.crc;
         e.packed = quint64(s.packed);
         e.size = s.size;
-        QByteArray fields;
-        le32(fields, e.crc);
-        le32(fields, quint32(e.packed));
-        le32(fields, quint32(e.size));
-        if (!m_package->seek(qint64(e.offset) + 14) || !writePackage(fields, error))
+        if (!m_package->seek(qint64(e.offset)) || !writePackage(localHeader(e), error))
             return false;
         if (!m_package->seek(s.start + s.packed))
             return fail(QStringLiteral("cannot seek in %1: %2").arg(m_fileName, m_package->errorString()), QString(), error);
@@ -463,7 +466,7 @@ bool ZirXlsxStreamWriter::writeSheetEntry(Sheet &s, QString *error)
     }
     // Finished apart: copied in behind its header.
     Entry e;
-    e.name = "xl/worksheets/sheet" + QByteArray::number(s.index) + ".xml";
+    e.name = s.partName();
     e.method = 8;
     e.crc = s.crc;
     e.packed = quint64(s.packed);

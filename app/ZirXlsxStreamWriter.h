@@ -71,6 +71,7 @@ private:
     bool writePackage(const char *data, qint64 size, QString *error);
     bool writePackage(const QByteArray &data, QString *error) { return writePackage(data.constData(), data.size(), error); }
     void appendEntryFields(QByteArray &out, const Entry &e) const;
+    QByteArray localHeader(const Entry &e) const;
     bool writeLocalHeader(Entry &e, QString *error);
     bool writeSheetEntry(Sheet &s, QString *error);
     bool finishPackage(int activeSheet, QString *error);

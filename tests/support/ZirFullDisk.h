@@ -76,16 +76,6 @@ private:
         ZirFullDisk *m_disk;
     };
 
-    // Through QFile's open, which a QTemporaryFile takes as its own.
-    static std::unique_ptr<QFile> opened(std::unique_ptr<QFile> file, QIODevice::OpenMode extra, QString *reason)
-    {
-        if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered | extra)) {
-            *reason = file->errorString();
-            return nullptr;
-        }
-        return file;
-    }
-
     std::atomic<qint64> m_free;
     std::atomic<qint64> m_tries{0};
     std::atomic<qint64> m_written{0};
