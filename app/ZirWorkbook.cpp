@@ -1,6 +1,7 @@
 #include "app/ZirWorkbook.h"
 
 #include "app/ZirCLocale.h"
+#include "app/ZirWorkbookFiles.h"
 #include "app/ZirXlsxReader.h"
 #include "app/ZirXlsxStreamWriter.h"
 
@@ -154,7 +155,7 @@ public:
         sheet.name = name;
         if (mode == ConstantMemory) {
             if (!startStream() || !stream->addSheet(name, &error))
-                return false;
+                return streamFailed();
         }
         sheets.append(sheet);
         current = sheets.size() - 1;
@@ -225,6 +226,14 @@ public:
         if (!readsBack(&readError)) {
             QFile::remove(tempName());
             return fail(QStringLiteral("cannot save %1: the written file does not read back (%2)").arg(fileName, readError));
+        }
+        // On the device before it takes its name.
+        QString why;
+        const std::unique_ptr<QFile> written = ZirWorkbookFiles::openWritten(tempName(), &why);
+        if (!written || !ZirWorkbookFiles::current()->flushAndClose(*written, &why)) {
+            QFile::remove(tempName());
+            reason = why;
+            return fail(QStringLiteral("cannot save %1: %2").arg(fileName, why));
         }
         return replaceFile(tempName(), fileName, &error, &reason);
     }
@@ -422,6 +431,14 @@ bool ZirWorkbook::write(int row, int column, const QVariant &value)
     }
 
     return d->streamCell(row, column, kind, value);
+}
+
+bool ZirWorkbook::rowsComplete()
+{
+    d->error.clear();
+    if (d->mode != ConstantMemory || !d->stream || d->finished)
+        return true;
+    return d->stream->rowsComplete(&d->error) || d->streamFailed();
 }
 
 bool ZirWorkbook::hasCell(int row, int column) const

@@ -15,12 +15,14 @@
 // ConstantMemory mode is write-only and compresses the sheets on the fly into the file being written
 // next to the target (text as inline strings), so memory stays flat however many rows are written and
 // the save needs little more free space than the workbook: rows of a sheet must be written in
-// ascending order, and save() finishes the workbook (it cannot be written afterwards). When a write
-// fails (a full disk), writeFailed() turns true: every later write is refused at once, and save()
-// still saves, whole, every cell written before the failure.
+// ascending order, and save() finishes the workbook (it cannot be written afterwards). The file keeps
+// room on the disk for its own closing. When a write fails (a full disk), writeFailed() turns true:
+// every later write is refused at once, and save() still saves a whole workbook: every cell written
+// before the failure when the disk takes them, else the rows that reached the disk, cut at a point
+// marked by rowsComplete() (a disk that fills during save() gives the same, and writeFailed()).
 //
-// save() writes a temporary file next to the target and moves it into place only when it is
-// complete, so a failed save never leaves a half-written file under the target name.
+// save() writes a temporary file next to the target, puts it on the device and moves it into place
+// only when it is complete, so a failed save never leaves a half-written file under the target name.
 class ZirWorkbook
 {
 public:
@@ -62,6 +64,10 @@ public:
     // numeric types) are stored as numbers, bool as a boolean, anything else as text. An invalid
     // QVariant or a number that is not finite leaves the cell empty.
     bool write(int row, int column, const QVariant &value);
+    // ConstantMemory: every row written so far is complete (a record of rows across the sheets, such as
+    // one tick, ends here); should the disk fill, the saved workbook is cut at such a point. False when a
+    // write to the disk failed here. Ordinary: nothing.
+    bool rowsComplete();
     // Ordinary mode: the cell of the current sheet; hasCell() is false where the file has no
     // cell, read() gives an invalid QVariant there. Numbers read as double, text as QString,
     // booleans as bool; a cell present without a value reads as an invalid QVariant.

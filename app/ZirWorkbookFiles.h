@@ -5,8 +5,9 @@
 
 #include <memory>
 
-// Makes the files a streamed workbook writes. Every such file comes from here, so that a test can put in
-// files that fail the way a full or read-only disk does.
+// Makes the files a streamed workbook writes and the calls that take room on the disk or put a file's data
+// on it. Every such file and call goes through here, so that a test can put in files that fail the way a
+// full, read-only or failing disk does.
 class ZirWorkbookFiles
 {
 public:
@@ -18,6 +19,15 @@ public:
     // The same for a temporary file (a QTemporaryFile of that template), gone when it is deleted. Its
     // name is not to be asked: on Linux asking gives it one on the disk.
     virtual std::unique_ptr<QFile> createTemporary(const QString &templateName, QString *reason);
+    // Makes file at least size bytes long with its blocks taken on the disk now, so that writes below size
+    // cannot run out of space later; false with the system's reason (a full disk) when it cannot.
+    virtual bool allocate(QFile &file, qint64 size, QString *reason);
+    // Puts what was written to file on the device, then closes it; false with the system's reason when
+    // either fails (a network file system may report a lost write only when the file is closed).
+    virtual bool flushAndClose(QFile &file, QString *reason);
+
+    // An existing file that another writer has written, opened for flushAndClose; null with the reason.
+    static std::unique_ptr<QFile> openWritten(const QString &path, QString *reason);
 
     // The files of every workbook streamed from now on; the real ones unless a test has put others in.
     static ZirWorkbookFiles *current();

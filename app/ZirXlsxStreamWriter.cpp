@@ -2,19 +2,26 @@
 
 #include "app/ZirWorkbookFiles.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
+#include <limits>
 
 #include <zlib.h>
 
 namespace {
 
 constexpr int ChunkSize = 256 * 1024;
+constexpr quint32 Max32 = 0xFFFFFFFFu;
+// The extra field of a local header written before its sizes are known: room for ZIP64 sizes, else padding.
+constexpr int HeaderRoom = 20;
+constexpr int CopyBlock = 1 << 20;
+
+std::atomic<quint64> g_zip64Threshold{Max32};
 
 void appendInt(QByteArray &out, qint64 value)
 {
@@ -89,9 +96,91 @@ void le32(QByteArray &out, quint32 v)
     le16(out, quint16(v >> 16));
 }
 
+void le64(QByteArray &out, quint64 v)
+{
+    le32(out, quint32(v & Max32));
+    le32(out, quint32(v >> 32));
+}
+
 const char XmlHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 const char MainNs[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const char RelNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const char SheetTail[] = "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+                         "header=\"0.3\" footer=\"0.3\"/></worksheet>";
+
+QByteArray sheetHead()
+{
+    return QByteArray(XmlHead) + "<worksheet xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs + "\"><sheetData>";
+}
+
+// Compresses data into *out (replacing its content): with Z_SYNC_FLUSH up to a flush point, with Z_FINISH
+// to the end of the stream.
+bool deflateAll(z_stream &zs, const QByteArray &data, int flush, QByteArray *out)
+{
+    out->resize(int(qMin<uLong>(deflateBound(&zs, uLong(data.size())) + 64, uLong(std::numeric_limits<int>::max() / 2))));
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    zs.avail_in = uInt(data.size());
+    qint64 used = 0;
+    for (;;) {
+        zs.next_out = reinterpret_cast<Bytef *>(out->data()) + used;
+        zs.avail_out = uInt(out->size() - used);
+        const int rc = deflate(&zs, flush);
+        used = out->size() - qint64(zs.avail_out);
+        if (rc == Z_STREAM_ERROR)
+            return false;
+        if (flush == Z_FINISH ? rc == Z_STREAM_END : zs.avail_out != 0)
+            break;
+        out->resize(out->size() + out->size() / 2 + 4096);
+    }
+    out->resize(int(used));
+    return true;
+}
+
+// The package parts around the sheets: name and content.
+QVector<QPair<QByteArray, QByteArray>> packageParts(const QStringList &sheetNames, int activeSheet)
+{
+    QByteArray types = XmlHead;
+    types += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+             "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+             "<Override PartName=\"/xl/workbook.xml\" "
+             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+             "<Override PartName=\"/xl/styles.xml\" "
+             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
+    QByteArray workbook = XmlHead;
+    workbook += QByteArray("<workbook xmlns=\"") + MainNs + "\" xmlns:r=\"" + RelNs
+                + "\"><bookViews><workbookView activeTab=\"" + QByteArray::number(activeSheet) + "\"/></bookViews><sheets>";
+    QByteArray workbookRels = XmlHead;
+    workbookRels += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    for (int i = 1; i <= sheetNames.size(); ++i) {
+        const QByteArray n = QByteArray::number(i);
+        types += "<Override PartName=\"/xl/worksheets/sheet" + n
+                 + ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+        QByteArray name;
+        appendEscaped(name, sheetNames.at(i - 1).toUtf8());
+        workbook += "<sheet name=\"" + name + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        workbookRels += "<Relationship Id=\"rId" + n + "\" Type=\"" + RelNs + "/worksheet\" Target=\"worksheets/sheet" + n
+                        + ".xml\"/>";
+    }
+    types += "</Types>";
+    workbook += "</sheets></workbook>";
+    workbookRels += "<Relationship Id=\"rId" + QByteArray::number(sheetNames.size() + 1) + "\" Type=\"" + RelNs
+                    + "/styles\" Target=\"styles.xml\"/></Relationships>";
+    QByteArray rootRels = XmlHead;
+    rootRels += QByteArray("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                           "<Relationship Id=\"rId1\" Type=\"") + RelNs + "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                "</Relationships>";
+    QByteArray styles = XmlHead;
+    styles += QByteArray("<styleSheet xmlns=\"") + MainNs + "\">"
+              "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
+              "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
+              "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+              "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+              "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
+              "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>";
+    return {{"[Content_Types].xml", types}, {"_rels/.rels", rootRels}, {"xl/workbook.xml", workbook},
+            {"xl/_rels/workbook.xml.rels", workbookRels}, {"xl/styles.xml", styles}};
+}
 
 }  // namespace
 
@@ -126,6 +215,22 @@ struct ZirXlsxStreamWriter::Entry
     quint64 packed = 0;
     quint64 size = 0;
     quint64 offset = 0;  // of its local header
+    bool roomy = false;  // its header has room for ZIP64 sizes: it was written before they were known
+};
+
+// What closing adds to each sheet: the compressed bytes that end its data after the part already written
+// (in a reckoning only their most), and the CRC and size of the whole sheet.
+struct ZirXlsxStreamWriter::Closing
+{
+    struct End
+    {
+        qint64 written = 0;  // compressed bytes of the checkpoints it keeps
+        QByteArray bytes;
+        qint64 length = 0;
+        quint32 crc = 0;
+        quint64 size = 0;
+    };
+    std::vector<End> ends;  // by sheet
 };
 
 struct ZirXlsxStreamWriter::Sheet
@@ -141,22 +246,21 @@ struct ZirXlsxStreamWriter::Sheet
     int index = 0;          // from 1, as its part is named
     z_stream zs{};
     bool deflating = false;
-    QByteArray pending;     // XML not yet compressed: whole rows
-    QByteArray compressed;  // output buffer of the compressor
+    QByteArray pending;     // XML of complete rows not yet compressed (at first the head of the sheet)
+    QByteArray chunk;       // pending compressed, while a checkpoint writes it
+    bool restart = false;   // its stream has gone past the last checkpoint: what follows starts a new one
 
-    // Where its compressed XML goes: the package, a temporary file, or (when it never filled a chunk)
-    // memory at the save; null before the first chunk.
+    // Where its compressed XML goes: the package or a temporary file; null before its first chunk.
     QIODevice *out = nullptr;
     std::unique_ptr<QFile> temp;
-    QBuffer memory;
     qint64 start = 0;       // its first byte in out
-    qint64 packed = 0;      // compressed bytes of the chunks written
-    quint32 crc = 0;        // of the XML in them
+    // Up to the last checkpoint: compressed bytes written, CRC and size of the XML in them.
+    qint64 packed = 0;
+    quint32 crc = 0;
     quint64 size = 0;
-    bool restart = false;   // a chunk failed: the next compression starts a new stream after `packed`
-    int entry = -1;         // in the package: its entry
 
     int row = 0;            // current row, 0 before the first
+    bool rowDone = false;   // the current row has gone into pending: no more cells for it
     QByteArray rowCells;
     std::vector<Span> spans;
     bool ordered = true;
@@ -175,19 +279,35 @@ struct ZirXlsxStreamWriter::Sheet
         }
         deflating = true;
         crc = crc32(0, nullptr, 0);
-        compressed.resize(ChunkSize);
         pending.reserve(ChunkSize + 4096);
-        pending.append(XmlHead);
-        pending.append("<worksheet xmlns=\"").append(MainNs).append("\" xmlns:r=\"").append(RelNs).append("\"><sheetData>");
+        pending.append(sheetHead());
         return true;
     }
 
-    // What its output is, for a message (a temporary file's name is not asked: that would give it one).
     QByteArray partName() const { return "xl/worksheets/sheet" + QByteArray::number(index) + ".xml"; }
 
+    // What its output is, for a message (a temporary file's name is not asked: that would give it one).
     QString outName(const QString &package) const
     {
-        return temp ? QStringLiteral("a temporary file next to %1").arg(package) : out == &memory ? name : package;
+        return temp ? QStringLiteral("a temporary file next to %1").arg(package) : package;
+    }
+
+    // The XML that ends it at the last checkpoint: the tail, or the whole of a sheet with none.
+    QByteArray cutText() const { return size == 0 ? sheetHead() + SheetTail : QByteArray(SheetTail); }
+
+    // Compresses text as what follows its last checkpoint, to the end of its stream.
+    bool end(const QByteArray &text, Closing::End *e)
+    {
+        if (restart)
+            deflateReset(&zs);
+        restart = true;  // whatever is compressed next starts anew
+        if (!deflateAll(zs, text, Z_FINISH, &e->bytes))
+            return false;
+        e->written = packed;
+        e->length = e->bytes.size();
+        e->crc = quint32(crc32(crc, reinterpret_cast<const Bytef *>(text.constData()), uInt(text.size())));
+        e->size = size + quint64(text.size());
+        return true;
     }
 
     // Begins the XML of a cell of the current row; returns where it starts.
@@ -207,6 +327,7 @@ struct ZirXlsxStreamWriter::Sheet
 
     void flushRow()
     {
+        rowDone = true;
         if (row == 0 || spans.empty())
             return;
         pending.append("<row r=\"");
@@ -229,7 +350,15 @@ struct ZirXlsxStreamWriter::Sheet
     }
 };
 
-ZirXlsxStreamWriter::ZirXlsxStreamWriter(const QString &fileName) : m_fileName(fileName) {}
+void ZirXlsxStreamWriter::setZip64Threshold(quint64 bytes)
+{
+    g_zip64Threshold = bytes;
+}
+
+ZirXlsxStreamWriter::ZirXlsxStreamWriter(const QString &fileName)
+    : m_fileName(fileName), m_zip64Threshold(g_zip64Threshold.load())
+{
+}
 
 ZirXlsxStreamWriter::~ZirXlsxStreamWriter()
 {
@@ -244,7 +373,8 @@ bool ZirXlsxStreamWriter::fail(const QString &text, const QString &reason, QStri
 {
     if (m_failure.isEmpty())
         m_failure = text;
-    m_reason = reason;
+    if (!reason.isEmpty())
+        m_reason = reason;  // a failure the system gave no reason for keeps the last one it gave
     *error = text;
     return false;
 }
@@ -258,132 +388,119 @@ bool ZirXlsxStreamWriter::open(QString *error)
     const QDateTime now = QDateTime::currentDateTime();
     m_dosTime = quint16((now.time().hour() << 11) | (now.time().minute() << 5) | (now.time().second() / 2));
     m_dosDate = quint16(((qMax(now.date().year(), 1980) - 1980) << 9) | (now.date().month() << 5) | now.date().day());
-    return true;
+    return keepRoom(false, error);
 }
 
 bool ZirXlsxStreamWriter::addSheet(const QString &name, QString *error)
 {
+    if (hasFailed() || !m_package) {
+        *error = hasFailed() ? m_failure : QStringLiteral("%1 has not been created").arg(m_fileName);
+        return false;
+    }
     auto sheet = std::make_unique<Sheet>();
     sheet->name = name;
     sheet->index = int(m_sheets.size()) + 1;
     if (!sheet->init(error))
         return false;
     m_sheets.push_back(std::move(sheet));
-    return true;
-}
-
-int ZirXlsxStreamWriter::sheetCount() const
-{
-    return int(m_sheets.size());
-}
-
-int ZirXlsxStreamWriter::lastRow(int sheet) const
-{
-    return m_sheets.at(size_t(sheet))->row;
-}
-
-bool ZirXlsxStreamWriter::writePackage(const char *data, qint64 size, QString *error)
-{
-    QString reason;
-    if (!zirWriteAll(*m_package, data, size, &reason))
-        return fail(QStringLiteral("cannot write %1: %2").arg(m_fileName, reason), reason, error);
-    return true;
-}
-
-// The fields a local header and a central-directory entry share: version needed, flags, method, time,
-// date, CRC, sizes, name length.
-void ZirXlsxStreamWriter::appendEntryFields(QByteArray &out, const Entry &e) const
-{
-    le16(out, 20);
-    le16(out, 0);
-    le16(out, e.method);
-    le16(out, m_dosTime);
-    le16(out, m_dosDate);
-    le32(out, e.crc);
-    le32(out, quint32(e.packed));
-    le32(out, quint32(e.size));
-    le16(out, quint16(e.name.size()));
-}
-
-QByteArray ZirXlsxStreamWriter::localHeader(const Entry &e) const
-{
-    QByteArray header;
-    le32(header, 0x04034b50u);
-    appendEntryFields(header, e);
-    le16(header, 0);  // extra length
-    header += e.name;
-    return header;
-}
-
-bool ZirXlsxStreamWriter::writeLocalHeader(Entry &e, QString *error)
-{
-    e.offset = quint64(m_package->pos());
-    if (!writePackage(localHeader(e), error))
+    if (!keepRoom(false, error)) {
+        m_sheets.pop_back();
         return false;
-    m_entries.push_back(e);
+    }
     return true;
 }
 
-bool ZirXlsxStreamWriter::startOutput(Sheet &s, QString *error)
+bool ZirXlsxStreamWriter::keepRoom(bool withChunks, QString *error)
+{
+    Closing most;
+    for (const auto &s : m_sheets) {
+        const bool chunk = withChunks && !s->chunk.isEmpty();
+        const quint64 size = chunk ? s->size + quint64(s->pending.size()) : s->size;
+        const QByteArray text = size == 0 ? sheetHead() + SheetTail : QByteArray(SheetTail);
+        Closing::End e;
+        e.written = s->packed + (chunk ? s->chunk.size() : 0);
+        e.length = qint64(compressBound(uLong(text.size())));
+        e.size = size + quint64(text.size());
+        most.ends.push_back(e);
+    }
+    quint64 size = 0;
+    if (!writePackage(most, int(m_sheets.size()) - 1, true, &size, error))
+        return false;
+    QString reason;
+    if (!ZirWorkbookFiles::current()->allocate(*m_package, qint64(size), &reason))
+        return fail(QStringLiteral("cannot make room for %1: %2").arg(m_fileName, reason), reason, error);
+    return true;
+}
+
+bool ZirXlsxStreamWriter::checkpoint(QString *error)
+{
+    for (auto &s : m_sheets) {
+        if (!s->pending.isEmpty() && !deflateAll(s->zs, s->pending, Z_SYNC_FLUSH, &s->chunk))
+            return fail(QStringLiteral("cannot compress sheet \"%1\"").arg(s->name), QString(), error);
+    }
+    const bool written = commitCheckpoint(error);
+    for (auto &s : m_sheets) {
+        if (s->chunk.isEmpty())
+            continue;
+        if (written) {
+            s->crc = quint32(crc32(s->crc, reinterpret_cast<const Bytef *>(s->pending.constData()), uInt(s->pending.size())));
+            s->size += quint64(s->pending.size());
+            s->packed += s->chunk.size();
+            s->pending.truncate(0);
+        } else {
+            // What this checkpoint compressed is kept, to be compressed again, in a new stream, at the end.
+            s->restart = true;
+        }
+        s->chunk.truncate(0);
+    }
+    return written;
+}
+
+bool ZirXlsxStreamWriter::commitCheckpoint(QString *error)
 {
     if (!m_direct) {
-        // The package holds nothing yet: this sheet's entry comes first, its sizes filled in at the end.
-        Entry e;
-        e.name = s.partName();
-        e.method = 8;
-        if (!m_package->seek(0) || !writeLocalHeader(e, error))
-            return false;
-        s.entry = int(m_entries.size()) - 1;
-        s.out = m_package.get();
-        s.start = m_package->pos();
-        m_direct = &s;
-        return true;
-    }
-    if (m_finishing) {
-        s.memory.open(QIODevice::ReadWrite);
-        s.out = &s.memory;
-        return true;
-    }
-    QString reason;
-    s.temp = ZirWorkbookFiles::current()->createTemporary(m_fileName + QStringLiteral(".sheet-XXXXXX"), &reason);
-    if (!s.temp)
-        return fail(QStringLiteral("cannot create a temporary file next to %1: %2").arg(m_fileName, reason), reason, error);
-    s.out = s.temp.get();
-    return true;
-}
-
-bool ZirXlsxStreamWriter::compress(Sheet &s, int flush, QString *error)
-{
-    if (!s.out && !startOutput(s, error))
-        return false;
-    if (s.restart) {
-        deflateReset(&s.zs);
-        s.restart = false;
-    }
-    if (!s.out->seek(s.start + s.packed))
-        return fail(QStringLiteral("cannot seek in %1: %2").arg(s.outName(m_fileName), s.out->errorString()), QString(), error);
-    s.zs.next_in = reinterpret_cast<Bytef *>(s.pending.data());
-    s.zs.avail_in = uInt(s.pending.size());
-    qint64 produced = 0;
-    int rc = Z_OK;
-    do {
-        s.zs.next_out = reinterpret_cast<Bytef *>(s.compressed.data());
-        s.zs.avail_out = uInt(s.compressed.size());
-        rc = deflate(&s.zs, flush);
-        const qint64 n = s.compressed.size() - qint64(s.zs.avail_out);
-        QString reason;
-        if (n > 0 && !zirWriteAll(*s.out, s.compressed.constData(), n, &reason)) {
-            // What reached the disk after the last chunk is not used: the chunk is compressed again, in a
-            // new stream, when the workbook is finished.
-            s.restart = true;
-            return fail(QStringLiteral("cannot write %1: %2").arg(s.outName(m_fileName), reason), reason, error);
+        // The sheet with the most to write goes straight into the package, behind a header written at the end.
+        Sheet *most = nullptr;
+        for (auto &s : m_sheets) {
+            if (!s->chunk.isEmpty() && (!most || s->chunk.size() > most->chunk.size()))
+                most = s.get();
         }
-        produced += n;
-    } while (s.zs.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
-    s.crc = quint32(crc32(s.crc, reinterpret_cast<const Bytef *>(s.pending.constData()), uInt(s.pending.size())));
-    s.size += quint64(s.pending.size());
-    s.packed += produced;
-    s.pending.clear();
+        if (!most)
+            return true;
+        Entry e;
+        e.name = most->partName();
+        e.roomy = true;
+        m_direct = most;
+        most->out = m_package.get();
+        most->start = localHeader(e).size();
+    }
+    if (!keepRoom(true, error))
+        return false;
+    // The sheets waiting apart first: the package's own room is already taken.
+    for (auto &s : m_sheets) {
+        if (s->chunk.isEmpty() || s.get() == m_direct)
+            continue;
+        QString reason;
+        if (!s->out) {
+            s->temp = ZirWorkbookFiles::current()->createTemporary(m_fileName + QStringLiteral(".sheet-XXXXXX"), &reason);
+            if (!s->temp)
+                return fail(QStringLiteral("cannot create a temporary file next to %1: %2").arg(m_fileName, reason), reason, error);
+            s->out = s->temp.get();
+        }
+        if (!s->out->seek(s->start + s->packed))
+            return fail(QStringLiteral("cannot seek in %1: %2").arg(s->outName(m_fileName), s->out->errorString()),
+                        s->out->errorString(), error);
+        if (!zirWriteAll(*s->out, s->chunk.constData(), s->chunk.size(), &reason))
+            return fail(QStringLiteral("cannot write %1: %2").arg(s->outName(m_fileName), reason), reason, error);
+    }
+    Sheet &d = *m_direct;
+    QString reason;
+    if (d.chunk.isEmpty())
+        return true;
+    if (!m_package->seek(d.start + d.packed))
+        return fail(QStringLiteral("cannot seek in %1: %2").arg(m_fileName, m_package->errorString()), m_package->errorString(), error);
+    if (!zirWriteAll(*m_package, d.chunk.constData(), d.chunk.size(), &reason))
+        return fail(QStringLiteral("cannot write %1: %2").arg(m_fileName, reason), reason, error);
     return true;
 }
 
@@ -394,18 +511,36 @@ bool ZirXlsxStreamWriter::beginCell(int sheet, int row, QString *error)
         return false;
     }
     Sheet &s = *m_sheets.at(size_t(sheet));
-    if (row < s.row) {
-        *error = QStringLiteral("row %1 of sheet \"%2\" comes after row %3: rows go in ascending order")
-                     .arg(row).arg(s.name).arg(s.row);
+    if (row < s.row || (row == s.row && s.rowDone)) {
+        *error = row < s.row ? QStringLiteral("row %1 of sheet \"%2\" comes after row %3: rows go in ascending order")
+                                   .arg(row).arg(s.name).arg(s.row)
+                             : QStringLiteral("row %1 of sheet \"%2\" is complete").arg(row).arg(s.name);
         return false;
     }
     if (row != s.row) {
         s.flushRow();
         s.row = row;
-        if (s.pending.size() >= ChunkSize && !compress(s, Z_SYNC_FLUSH, error))
+        s.rowDone = false;
+        // A writer that does not mark its complete rows is checkpointed as rows begin.
+        if (!m_marked && s.pending.size() >= ChunkSize && !checkpoint(error))
             return false;
     }
     return true;
+}
+
+bool ZirXlsxStreamWriter::rowsComplete(QString *error)
+{
+    if (hasFailed()) {
+        *error = m_failure;
+        return false;
+    }
+    m_marked = true;
+    bool due = false;
+    for (auto &s : m_sheets) {
+        s->flushRow();
+        due = due || s->pending.size() >= ChunkSize;
+    }
+    return !due || checkpoint(error);
 }
 
 bool ZirXlsxStreamWriter::writeNumber(int sheet, int row, int column, double value, QString *error)
@@ -448,43 +583,202 @@ bool ZirXlsxStreamWriter::writeText(int sheet, int row, int column, const QStrin
     return true;
 }
 
-bool ZirXlsxStreamWriter::writeSheetEntry(Sheet &s, QString *error)
+bool ZirXlsxStreamWriter::needsZip64(quint64 value) const
 {
-    if (!compress(s, Z_FINISH, error))
-        return false;
-    if (&s == m_direct) {
-        // Its data is in place: its header is written again with the sizes.
-        Entry &e = m_entries[size_t(s.entry)];
-        e.crc = s.crc;
-        e.packed = quint64(s.packed);
-        e.size = s.size;
-        if (!m_package->seek(qint64(e.offset)) || !writePackage(localHeader(e), error))
-            return false;
-        if (!m_package->seek(s.start + s.packed))
-            return fail(QStringLiteral("cannot seek in %1: %2").arg(m_fileName, m_package->errorString()), QString(), error);
+    return value >= m_zip64Threshold;
+}
+
+quint16 ZirXlsxStreamWriter::versionNeeded(const Entry &e) const
+{
+    return needsZip64(e.packed) || needsZip64(e.size) || needsZip64(e.offset) ? 45 : 20;
+}
+
+QByteArray ZirXlsxStreamWriter::localHeader(const Entry &e) const
+{
+    const bool zip64 = needsZip64(e.packed) || needsZip64(e.size);
+    QByteArray header;
+    le32(header, 0x04034b50u);
+    le16(header, versionNeeded(e));
+    le16(header, 0);
+    le16(header, e.method);
+    le16(header, m_dosTime);
+    le16(header, m_dosDate);
+    le32(header, e.crc);
+    le32(header, zip64 ? Max32 : quint32(e.packed));
+    le32(header, zip64 ? Max32 : quint32(e.size));
+    le16(header, quint16(e.name.size()));
+    le16(header, zip64 || e.roomy ? HeaderRoom : 0);
+    header += e.name;
+    if (zip64) {
+        le16(header, 0x0001);  // ZIP64 extended information: both sizes
+        le16(header, 16);
+        le64(header, e.size);
+        le64(header, e.packed);
+    } else if (e.roomy) {
+        le16(header, 0xA220);  // padding (the Open Packaging growth hint)
+        le16(header, HeaderRoom - 4);
+        le16(header, 0xA028);
+        le16(header, 0);
+        header.append(HeaderRoom - 8, '\0');
+    }
+    return header;
+}
+
+QByteArray ZirXlsxStreamWriter::directoryEntry(const Entry &e) const
+{
+    // A field that does not fit holds 0xFFFFFFFF; its value goes to the ZIP64 extra field, in this order.
+    QByteArray extra;
+    if (needsZip64(e.size))
+        le64(extra, e.size);
+    if (needsZip64(e.packed))
+        le64(extra, e.packed);
+    if (needsZip64(e.offset))
+        le64(extra, e.offset);
+    QByteArray entry;
+    le32(entry, 0x02014b50u);
+    le16(entry, versionNeeded(e));  // made by
+    le16(entry, versionNeeded(e));
+    le16(entry, 0);
+    le16(entry, e.method);
+    le16(entry, m_dosTime);
+    le16(entry, m_dosDate);
+    le32(entry, e.crc);
+    le32(entry, needsZip64(e.packed) ? Max32 : quint32(e.packed));
+    le32(entry, needsZip64(e.size) ? Max32 : quint32(e.size));
+    le16(entry, quint16(e.name.size()));
+    le16(entry, quint16(extra.isEmpty() ? 0 : extra.size() + 4));
+    le16(entry, 0);  // comment length
+    le16(entry, 0);  // disk number
+    le16(entry, 0);  // internal attributes
+    le32(entry, 0);  // external attributes
+    le32(entry, needsZip64(e.offset) ? Max32 : quint32(e.offset));
+    entry += e.name;
+    if (!extra.isEmpty()) {
+        le16(entry, 0x0001);
+        le16(entry, quint16(extra.size()));
+        entry += extra;
+    }
+    return entry;
+}
+
+bool ZirXlsxStreamWriter::writePackage(const Closing &closing, int activeSheet, bool dryRun, quint64 *size, QString *error)
+{
+    quint64 pos = 0;
+    std::vector<Entry> entries;
+    QString reason;
+    const auto writeAt = [&](quint64 at, const char *data, qint64 n) {
+        if (dryRun || n == 0)
+            return true;
+        if (!m_package->seek(qint64(at)))
+            return fail(QStringLiteral("cannot seek in %1: %2").arg(m_fileName, m_package->errorString()),
+                        m_package->errorString(), error);
+        if (!zirWriteAll(*m_package, data, n, &reason))
+            return fail(QStringLiteral("cannot write %1: %2").arg(m_fileName, reason), reason, error);
         return true;
-    }
-    // Finished apart: copied in behind its header.
-    Entry e;
-    e.name = s.partName();
-    e.method = 8;
-    e.crc = s.crc;
-    e.packed = quint64(s.packed);
-    e.size = s.size;
-    if (!writeLocalHeader(e, error) || !s.out->seek(s.start))
+    };
+    const auto put = [&](const QByteArray &data) {
+        if (!writeAt(pos, data.constData(), data.size()))
+            return false;
+        pos += quint64(data.size());
+        return true;
+    };
+    // A sheet's entry: its header, the data of its checkpoints (in place for the sheet in the package, else
+    // copied from its temporary file) and its end.
+    QByteArray block;
+    const auto putSheet = [&](Sheet &s, const Closing::End &end) {
+        Entry e;
+        e.name = s.partName();
+        e.method = 8;
+        e.crc = end.crc;
+        e.packed = quint64(end.written + end.length);
+        e.size = end.size;
+        e.offset = pos;
+        e.roomy = &s == m_direct;
+        entries.push_back(e);
+        if (!put(localHeader(e)))
+            return false;
+        if (&s == m_direct) {
+            pos = quint64(s.start + end.written);
+        } else if (dryRun) {
+            pos += quint64(end.written);
+        } else {
+            for (qint64 done = 0; done < end.written; done += block.size()) {
+                block.resize(int(qMin<qint64>(end.written - done, CopyBlock)));
+                if (!s.out->seek(s.start + done))
+                    return fail(QStringLiteral("cannot seek in %1: %2").arg(s.outName(m_fileName), s.out->errorString()),
+                                s.out->errorString(), error);
+                if (s.out->read(block.data(), block.size()) != block.size())
+                    return fail(QStringLiteral("cannot read %1: %2").arg(s.outName(m_fileName), s.out->errorString()),
+                                s.out->errorString(), error);
+                if (!put(block))
+                    return false;
+            }
+        }
+        if (dryRun) {
+            pos += quint64(end.length);
+            return true;
+        }
+        return put(end.bytes);
+    };
+
+    // The sheet in the package comes first; then the package parts, then the other sheets.
+    Sheet *first = m_direct ? m_direct : m_sheets.empty() ? nullptr : m_sheets.front().get();
+    if (first && !putSheet(*first, closing.ends.at(size_t(first->index - 1))))
         return false;
-    QByteArray chunk;
-    for (qint64 left = s.packed; left > 0; left -= chunk.size()) {
-        chunk = s.out->read(qMin<qint64>(left, 1 << 20));
-        if (chunk.isEmpty())
-            return fail(QStringLiteral("cannot read %1: %2").arg(s.outName(m_fileName), s.out->errorString()), QString(), error);
-        if (!writePackage(chunk, error))
+    QStringList names;
+    for (const auto &s : m_sheets)
+        names << s->name;
+    for (const auto &part : packageParts(names, activeSheet)) {
+        Entry e;
+        e.name = part.first;
+        e.crc = quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(part.second.constData()), uInt(part.second.size())));
+        e.packed = quint64(part.second.size());
+        e.size = e.packed;
+        e.offset = pos;
+        entries.push_back(e);
+        if (!put(localHeader(e)) || !put(part.second))
             return false;
     }
-    s.temp.reset();  // its space is free again
-    s.memory.close();
-    s.memory.setData(QByteArray());
-    s.out = nullptr;
+    for (auto &s : m_sheets) {
+        if (s.get() != first && !putSheet(*s, closing.ends.at(size_t(s->index - 1))))
+            return false;
+    }
+
+    const quint64 centralOffset = pos;
+    QByteArray central;
+    for (const Entry &e : entries)
+        central += directoryEntry(e);
+    const quint64 count = entries.size();
+    const quint64 centralSize = quint64(central.size());
+    QByteArray end;
+    if (needsZip64(centralOffset) || needsZip64(centralSize) || count >= 0xFFFF) {
+        const quint64 recordOffset = centralOffset + centralSize;
+        le32(end, 0x06064b50u);  // ZIP64 end of central directory record
+        le64(end, 44);
+        le16(end, 45);
+        le16(end, 45);
+        le32(end, 0);
+        le32(end, 0);
+        le64(end, count);
+        le64(end, count);
+        le64(end, centralSize);
+        le64(end, centralOffset);
+        le32(end, 0x07064b50u);  // its locator
+        le32(end, 0);
+        le64(end, recordOffset);
+        le32(end, 1);
+    }
+    le32(end, 0x06054b50u);
+    le16(end, 0);
+    le16(end, 0);
+    le16(end, quint16(qMin<quint64>(count, 0xFFFF)));
+    le16(end, quint16(qMin<quint64>(count, 0xFFFF)));
+    le32(end, needsZip64(centralSize) ? Max32 : quint32(centralSize));
+    le32(end, needsZip64(centralOffset) ? Max32 : quint32(centralOffset));
+    le16(end, 0);
+    if (!put(central) || !put(end))
+        return false;
+    *size = pos;
     return true;
 }
 
@@ -496,12 +790,14 @@ bool ZirXlsxStreamWriter::finish(int activeSheet, QString *error)
                                      : QStringLiteral("%1 has not been created").arg(m_fileName);
         return false;
     }
-    if (m_sheets.empty() && !addSheet(QStringLiteral("Sheet1"), error))
+    if (m_sheets.empty() && !addSheet(QStringLiteral("Sheet1"), error)) {
+        m_package->close();
+        m_package->remove();
+        m_package.reset();
         return false;
-    m_finishing = true;
-
-    const bool ok = finishPackage(activeSheet, error);
-    m_sheets.clear();
+    }
+    const bool ok = finishPackage(qBound(0, activeSheet, int(m_sheets.size()) - 1), error);
+    m_sheets.clear();  // their temporary files go with them
     m_direct = nullptr;
     if (!ok) {
         m_package->close();
@@ -509,117 +805,48 @@ bool ZirXlsxStreamWriter::finish(int activeSheet, QString *error)
         m_package.reset();
         return false;
     }
-    m_package->close();
     m_finished = true;
     return true;
 }
 
 bool ZirXlsxStreamWriter::finishPackage(int activeSheet, QString *error)
 {
+    // Every cell written, when the disk takes it.
+    Closing all;
     for (auto &s : m_sheets) {
         s->flushRow();
-        s->pending.append("</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
-                          "header=\"0.3\" footer=\"0.3\"/></worksheet>");
+        Closing::End e;
+        if (!s->end(s->pending + SheetTail, &e))
+            return fail(QStringLiteral("cannot compress sheet \"%1\"").arg(s->name), QString(), error);
+        all.ends.push_back(std::move(e));
     }
-    // The sheet already in the package ends its entry; without one, the largest goes straight in.
-    Sheet *first = m_direct;
-    if (!first) {
-        first = std::max_element(m_sheets.begin(), m_sheets.end(), [](const auto &a, const auto &b) {
-                    return a->pending.size() < b->pending.size();
-                })->get();
-    }
-    if (!writeSheetEntry(*first, error))
+    quint64 size = 0;
+    QString reason;
+    if (!writePackage(all, activeSheet, true, &size, error))
         return false;
+    if (!ZirWorkbookFiles::current()->allocate(*m_package, qint64(size), &reason))
+        fail(QStringLiteral("cannot write %1: %2").arg(m_fileName, reason), reason, error);
+    else if (writePackage(all, activeSheet, false, &size, error))
+        return closePackage(size, error);
 
-    const int sheets = int(m_sheets.size());
-    activeSheet = qBound(0, activeSheet, sheets - 1);
-
-    // The package parts around the sheets.
-    QByteArray types = XmlHead;
-    types += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-             "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-             "<Override PartName=\"/xl/workbook.xml\" "
-             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-             "<Override PartName=\"/xl/styles.xml\" "
-             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
-    QByteArray workbook = XmlHead;
-    workbook += QByteArray("<workbook xmlns=\"") + MainNs + "\" xmlns:r=\"" + RelNs
-                + "\"><bookViews><workbookView activeTab=\"" + QByteArray::number(activeSheet) + "\"/></bookViews><sheets>";
-    QByteArray workbookRels = XmlHead;
-    workbookRels += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-    for (int i = 1; i <= sheets; ++i) {
-        const QByteArray n = QByteArray::number(i);
-        types += "<Override PartName=\"/xl/worksheets/sheet" + n
-                 + ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
-        QByteArray name;
-        appendEscaped(name, m_sheets[size_t(i - 1)]->name.toUtf8());
-        workbook += "<sheet name=\"" + name + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
-        workbookRels += "<Relationship Id=\"rId" + n + "\" Type=\"" + RelNs + "/worksheet\" Target=\"worksheets/sheet" + n
-                        + ".xml\"/>";
-    }
-    types += "</Types>";
-    workbook += "</sheets></workbook>";
-    workbookRels += "<Relationship Id=\"rId" + QByteArray::number(sheets + 1) + "\" Type=\"" + RelNs
-                    + "/styles\" Target=\"styles.xml\"/></Relationships>";
-    QByteArray rootRels = XmlHead;
-    rootRels += QByteArray("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                           "<Relationship Id=\"rId1\" Type=\"") + RelNs + "/officeDocument\" Target=\"xl/workbook.xml\"/>"
-                "</Relationships>";
-    QByteArray styles = XmlHead;
-    styles += QByteArray("<styleSheet xmlns=\"") + MainNs + "\">"
-              "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
-              "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
-              "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-              "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-              "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
-              "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>";
-
-    auto stored = [&](const QByteArray &name, const QByteArray &data) {
-        Entry e;
-        e.name = name;
-        e.crc = quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
-        e.packed = quint64(data.size());
-        e.size = e.packed;
-        return writeLocalHeader(e, error) && writePackage(data, error);
-    };
-    if (!stored("[Content_Types].xml", types) || !stored("_rels/.rels", rootRels) || !stored("xl/workbook.xml", workbook)
-        || !stored("xl/_rels/workbook.xml.rels", workbookRels) || !stored("xl/styles.xml", styles))
-        return false;
+    // Else every checkpoint, in the room kept for it.
+    Closing cut;
     for (auto &s : m_sheets) {
-        if (s.get() != first && !writeSheetEntry(*s, error))
-            return false;
+        Closing::End e;
+        if (!s->end(s->cutText(), &e))
+            return fail(QStringLiteral("cannot compress sheet \"%1\"").arg(s->name), QString(), error);
+        cut.ends.push_back(std::move(e));
     }
+    return writePackage(cut, activeSheet, false, &size, error) && closePackage(size, error);
+}
 
-    const quint64 centralOffset = quint64(m_package->pos());
-    QByteArray central;
-    for (const Entry &e : m_entries) {
-        if (e.offset > 0xFFFFFFFFu || e.packed > 0xFFFFFFFFu || e.size > 0xFFFFFFFFu)
-            return fail(QStringLiteral("%1 would exceed 4 GiB").arg(m_fileName), QString(), error);
-        le32(central, 0x02014b50u);
-        le16(central, 20);  // made by
-        appendEntryFields(central, e);
-        le32(central, 0);  // extra and comment lengths
-        le32(central, 0);  // disk number and internal attributes
-        le32(central, 0);  // external attributes
-        le32(central, quint32(e.offset));
-        central += e.name;
-    }
-    if (centralOffset > 0xFFFFFFFFu)
-        return fail(QStringLiteral("%1 would exceed 4 GiB").arg(m_fileName), QString(), error);
-    QByteArray end;
-    le32(end, 0x06054b50u);
-    le16(end, 0);
-    le16(end, 0);
-    le16(end, quint16(m_entries.size()));
-    le16(end, quint16(m_entries.size()));
-    le32(end, quint32(central.size()));
-    le32(end, quint32(centralOffset));
-    le16(end, 0);
-    if (!writePackage(central, error) || !writePackage(end, error))
-        return false;
-    // Bytes of a chunk that failed may lie beyond the end.
-    if (!m_package->resize(m_package->pos()))
+bool ZirXlsxStreamWriter::closePackage(quint64 size, QString *error)
+{
+    // The room kept, and the bytes of a chunk that failed, may lie beyond the end.
+    if (!m_package->resize(qint64(size)))
         return fail(QStringLiteral("cannot write %1: %2").arg(m_fileName, m_package->errorString()), m_package->errorString(), error);
+    QString reason;
+    if (!ZirWorkbookFiles::current()->flushAndClose(*m_package, &reason))
+        return fail(QStringLiteral("cannot write %1: %2").arg(m_fileName, reason), reason, error);
     return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPair>
+#include <QStringList>
 #include <QString>
 #include <QVector>
 
@@ -18,16 +20,24 @@ class QFile;
 class QIODevice;
 
 // Streams the sheets of an .xlsx workbook to disk as they are written. The package file is made by open();
-// the first sheet to fill a chunk (the one that grows fastest, in practice the largest) is compressed
-// straight into it, the others into temporary files next to it, and finish() adds the rest. So a save
-// needs little more free space than the workbook itself. Memory holds at most a chunk and a row per sheet,
-// whatever the number of rows. Rows of a sheet go in ascending order; cells of the current row may come in
-// any order (the last write of a cell wins).
+// the sheet that grows fastest is compressed straight into it, the others into temporary files next to it,
+// and finish() adds the rest. So a save needs little more free space than the workbook itself. Memory holds
+// at most a chunk and a row per sheet (a marked record of rows per sheet), whatever the number of rows.
+// Rows of a sheet go in ascending order; cells of the current row may come in any order (the last write of
+// a cell wins).
 //
-// A failed write (a full disk) leaves the workbook failed: every later write is refused at once and
-// nothing more is compressed or held, while finish() still writes a whole package of every cell written
-// before the failure. Compressed data goes out in whole chunks ending at a flush point, so what reached
-// the disk before the failure stays usable.
+// Compressed data goes to the disk in checkpoints: every sheet's complete rows at once, each sheet's data
+// ending at a flush point. A writer that calls rowsComplete() after each record of rows (a tick that writes
+// a row into several sheets) is checkpointed only there, so every checkpoint holds the same records in all
+// sheets. The package keeps room on the disk, taken ahead of need, for what closing writes after the last
+// checkpoint: the sheets waiting apart, the ends of the sheets, the package parts and the directory. So
+// finish() can always close the package with every checkpoint, even on a disk that has filled.
+//
+// A failed write (a full disk) leaves the workbook failed: every later write is refused at once and nothing
+// more is compressed or written. finish() then writes a whole package of every cell written before the
+// failure when the disk takes it, else of the last checkpoint before the failure (that is also what a disk
+// that fills during finish() leaves: failure() then says so). Sizes and offsets that need it are written as
+// ZIP64 records; a small workbook has none.
 class ZirXlsxStreamWriter
 {
 public:
@@ -37,53 +47,64 @@ public:
     ZirXlsxStreamWriter(const ZirXlsxStreamWriter &) = delete;
     ZirXlsxStreamWriter &operator=(const ZirXlsxStreamWriter &) = delete;
 
-    // Makes the package file: fails, with the system's reason, where its folder does not let it be made.
+    // Makes the package file with room to close it: fails, with the system's reason, where its folder does
+    // not let it be made or the disk has no room.
     bool open(QString *error);
+    // Fails when the disk has no room for closing the package with this sheet too.
     bool addSheet(const QString &name, QString *error);
-    int sheetCount() const;
-    int lastRow(int sheet) const;
 
     // Row and column from 1; the caller checks the bounds and the text length.
     bool writeNumber(int sheet, int row, int column, double value, QString *error);
     bool writeBool(int sheet, int row, int column, bool value, QString *error);
     bool writeText(int sheet, int row, int column, const QString &text, QString *error);
+    // Every row written so far is complete (no more cells come for it): a point where the package may be
+    // cut. The writer may write a checkpoint here, which can fail.
+    bool rowsComplete(QString *error);
 
     // A write to the disk failed; failure() tells why.
     bool hasFailed() const { return !m_failure.isEmpty(); }
     QString failure() const { return m_failure; }
-    // The system's reason of the last failed file operation ("No space left on device"), empty when the
-    // last failure had none.
+    // The system's reason of the last failed file operation that had one ("No space left on device").
     QString systemReason() const { return m_reason; }
 
-    // Writes the rest of the package (a workbook without sheets gets "Sheet1"). On failure the package
-    // file is removed.
+    // Writes the rest of the package (a workbook without sheets gets "Sheet1"), puts it on the device and
+    // closes it. On failure the package file is removed.
     bool finish(int activeSheet, QString *error);
+
+    // Sizes and offsets from this one up are written as ZIP64 records; 0xFFFFFFFF (what a plain zip record
+    // cannot hold) unless a test forces the records on a small workbook.
+    static void setZip64Threshold(quint64 bytes);
 
 private:
     struct Sheet;
     struct Entry;
+    struct Closing;
     bool beginCell(int sheet, int row, QString *error);
-    // Compresses the sheet's pending XML into its output, ending at a flush point (or the stream's end).
-    bool compress(Sheet &s, int flush, QString *error);
-    // The first chunk of a sheet: into the package when no other sheet is there, else a temporary file.
-    bool startOutput(Sheet &s, QString *error);
+    // Compresses the complete rows of every sheet and writes them, with room kept for closing; all or none.
+    bool checkpoint(QString *error);
+    bool commitCheckpoint(QString *error);
+    // Takes the room on the disk for closing the package after the last checkpoint (withChunks: after the
+    // checkpoint being written).
+    bool keepRoom(bool withChunks, QString *error);
     bool fail(const QString &text, const QString &reason, QString *error);
-    bool writePackage(const char *data, qint64 size, QString *error);
-    bool writePackage(const QByteArray &data, QString *error) { return writePackage(data.constData(), data.size(), error); }
-    void appendEntryFields(QByteArray &out, const Entry &e) const;
-    QByteArray localHeader(const Entry &e) const;
-    bool writeLocalHeader(Entry &e, QString *error);
-    bool writeSheetEntry(Sheet &s, QString *error);
     bool finishPackage(int activeSheet, QString *error);
+    // Cuts the package to its size, puts it on the device and closes it.
+    bool closePackage(quint64 size, QString *error);
+    // Lays the package out and writes it; with dryRun only its size is reckoned.
+    bool writePackage(const Closing &closing, int activeSheet, bool dryRun, quint64 *size, QString *error);
+    bool needsZip64(quint64 value) const;
+    quint16 versionNeeded(const Entry &e) const;
+    QByteArray localHeader(const Entry &e) const;
+    QByteArray directoryEntry(const Entry &e) const;
 
     QString m_fileName;
+    quint64 m_zip64Threshold;
     std::unique_ptr<QFile> m_package;
     std::vector<std::unique_ptr<Sheet>> m_sheets;
-    std::vector<Entry> m_entries;
     Sheet *m_direct = nullptr;  // the sheet compressed straight into the package
+    bool m_marked = false;      // rowsComplete() has been called: checkpoints happen only there
     QString m_failure;
     QString m_reason;
-    bool m_finishing = false;  // sheets that never filled a chunk are finished in memory
     bool m_finished = false;
     quint16 m_dosTime = 0;
     quint16 m_dosDate = 0;

@@ -127,6 +127,7 @@ void ZirDataSaveWorker::slotAddDataToXlsxFile(QVector<double> data)
     for (int i = 0; i < columns; ++i)
         writeCell(m_row1, i + 1, data.at(i));
     ++m_row1;
+    m_workbook->rowsComplete();
     if (noteWriteFailure())
         return;
     if (m_row1 > qMin(int(HistogramRowsPerFile), m_rowLimit)) {
@@ -269,6 +270,8 @@ void ZirDataSaveWorker::addLineTick(qint64 timeMs, double distance, const QVecto
         ++m_row2;
     }
 
+    // Should the disk fill, the workbook is cut between ticks: both sheets hold the same ones.
+    m_workbook->rowsComplete();
     if (noteWriteFailure())
         return;
     if (m_row1 > DistRowsPerFile) {
@@ -343,13 +346,13 @@ bool ZirDataSaveWorker::saveOpen()
     m_kind = Kind::None;
     if (!std::exchange(m_created, false))
         return false;  // told when it was refused
-    const bool failedBefore = book->writeFailed();
     if (!book->save()) {
         tell(TextNotKept.arg(book->fileName(), reasonOf(*book)), book->errorString());
         return false;
     }
     m_lastSaved = book->fileName();
-    if (failedBefore)
+    // A write that failed before or during the save: the workbook holds the rows up to it.
+    if (book->writeFailed())
         tell(TextSavedUpToFailure.arg(book->fileName()), QString());
     return true;
 }

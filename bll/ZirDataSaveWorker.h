@@ -25,7 +25,8 @@ Q_DECLARE_METATYPE(ZirLineSaveTick)
 // so memory stays flat however long a recording runs.
 //
 // A workbook that cannot be created, or whose write fails (a full disk), takes no more rows until the
-// next one starts; at its save it is kept with every row written before the failure, or not kept.
+// next one starts; at its save it is kept with the rows written before the failure (every one when the
+// disk has room again, else every tick that reached the disk), or, when even that fails, not kept.
 // Each of these is told once, through sigProblem, as it happens.
 class ZirDataSaveWorker : public QObject
 {

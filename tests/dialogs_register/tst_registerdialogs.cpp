@@ -15,6 +15,7 @@
 #include "dialogs/ZirSpadGrid.h"
 #include "register/RegisterBase.h"
 #include "register/ZirRegisterFactory.h"
+#include "tests/support/ZirFullDisk.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -28,6 +29,8 @@
 #include <QLineEdit>
 #include <QTextBrowser>
 #include <QtTest>
+
+#include <cerrno>
 
 using namespace zirui;
 
@@ -146,6 +149,7 @@ private slots:
     void exportStopsAtASilentRegister();
     void importStopsAtASilentRegister();
     void exportReplacesAnOlderFile();
+    void exportReportsAFailedSave_data();
     void exportReportsAFailedSave();
     void importValueCells_data();
     void importValueCells();
@@ -634,17 +638,37 @@ void TstRegisterDialogs::exportReplacesAnOlderFile()
     QVERIFY(!book.hasCell(1, 3));
 }
 
+void TstRegisterDialogs::exportReportsAFailedSave_data()
+{
+    QTest::addColumn<bool>("folderGoes");
+    QTest::addColumn<int>("syncError");  // of putting the file on the device
+    QTest::addColumn<int>("closeError");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder gone before the save") << true << 0 << 0 << QString();
+    QTest::newRow("not put on the device") << false << int(EIO) << 0 << qt_error_string(EIO);
+    QTest::newRow("close fails") << false << 0 << int(EDQUOT) << qt_error_string(EDQUOT);
+}
+
+// A workbook that does not reach the device whole is not kept, and the log says why.
 void TstRegisterDialogs::exportReportsAFailedSave()
 {
+    QFETCH(bool, folderGoes);
+    QFETCH(int, syncError);
+    QFETCH(int, closeError);
+    QFETCH(QString, reason);
     connectProduct("KXS1307M");
-    const QString folder = m_dir.filePath("vanishing");
+    const QString folder = m_dir.filePath(QStringLiteral("failing_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
     QVERIFY(QDir().mkpath(folder));
     const QString path = folder + "/regs.xlsx";
+    ZirFullDisk disk;
+    disk.setSyncError(syncError);
+    disk.setCloseError(closeError);
     QString log;
     m_driver->on<ZirRegisterConfDlg>([](ZirRegisterConfDlg *d) { d->findChild<QPushButton *>("btnRgExport")->click(); });
     m_driver->on<QFileDialog>([&](QFileDialog *f) {
         chooseFile(f, path);
-        QDir(folder).removeRecursively(); // gone before the export saves
+        if (folderGoes)
+            QDir(folder).removeRecursively(); // gone before the export saves
     });
     m_driver->on<ZirRegisterConfDlg>([&log](ZirRegisterConfDlg *d) {
         log = browserText(d);
@@ -653,8 +677,10 @@ void TstRegisterDialogs::exportReportsAFailedSave()
     action(m_window, "actionRegisterConf")->trigger();
     QVERIFY(m_driver->finished());
     QVERIFY2(log.contains("export register failed, cannot save file: " + path), qPrintable(log));
+    QVERIFY2(log.contains(reason), qPrintable(log));
     QVERIFY(!log.contains("output file"));
     QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TstRegisterDialogs::importValueCells_data()

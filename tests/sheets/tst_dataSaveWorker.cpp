@@ -525,8 +525,9 @@ private slots:
     }
 
     // The disk fills during a recording: told at once, once, with the system's reason; later ticks cost no
-    // disk work and no word. At the stop the workbook is kept whole with every tick before the failure
-    // when space has come back, else not kept, and the worker says which; no temporary file remains.
+    // disk work and no word. At the stop the workbook is kept, and the worker says it holds the data up to
+    // the failure: with space back every tick before the failure, on a disk still full every tick that
+    // reached it (the same in both sheets, short by at most a chunk's ticks); no temporary file remains.
     void diskFillsDuringRecording_data()
     {
         QTest::addColumn<bool>("spaceBack");
@@ -556,7 +557,8 @@ private slots:
             return batch;
         };
         while (problems.isEmpty() && tick < 100000)
-            worker.slotAddLineTicks(ticks(100));
+            worker.slotAddLineTicks(ticks(1));
+        const int failedAt = tick;
         QCOMPARE(problems.size(), 1);
         QCOMPARE(problems.first().first().toString(),
                  QStringLiteral("结果文件写入失败：%1（%2），此后的数据不再保存").arg(file, qt_error_string(ENOSPC)));
@@ -572,17 +574,10 @@ private slots:
             // Saved is logged only for a workbook that was.
             const ZirMessageCatcher debugLines(QtDebugMsg);
             worker.slotSaveCsvFile();
-            QCOMPARE(ZirMessageCatcher::messages().filter(QStringLiteral("save csv file")).size(), spaceBack ? 1 : 0);
+            QCOMPARE(ZirMessageCatcher::messages().filter(QStringLiteral("save csv file")).size(), 1);
         }
         QCOMPARE(problems.size(), 2);
-        const QString outcome = problems.last().first().toString();
-        if (!spaceBack) {
-            QCOMPARE(outcome, QStringLiteral("结果文件未保存：%1（%2）").arg(file, qt_error_string(ENOSPC)));
-            QVERIFY(worker.lastSavedFileName().isEmpty());
-            QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
-            return;
-        }
-        QCOMPARE(outcome, QStringLiteral("结果文件已保存，只含写入失败前的数据：%1").arg(file));
+        QCOMPARE(problems.last().first().toString(), QStringLiteral("结果文件已保存，只含写入失败前的数据：%1").arg(file));
         QCOMPARE(resultFiles(), QStringList{file});
         // The ticks from the first on, each whole, as far as the failure.
         const WorkbookDump dump = read(file);
@@ -600,9 +595,95 @@ private slots:
             QCOMPARE(full.value({fullRows + 2, 3}), QVariant(double(fullRows % 10)));
             ++fullRows;
         }
-        QVERIFY2(distTicks > 100 && fullRows >= 10 * (distTicks - 1) && fullRows <= 10 * distTicks,
-                 qPrintable(QStringLiteral("%1 ticks, %2 full rows").arg(distTicks).arg(fullRows)));
+        QCOMPARE(full.size(), (fullRows + 1) * 8);
+        // The ticks written up to the failure: all of them with space back, else all but a chunk's (a tick
+        // writes more than 1000 bytes of XML into the larger sheet, a chunk holds 256 KiB).
+        QVERIFY2(spaceBack ? distTicks == failedAt : distTicks <= failedAt && distTicks >= failedAt - 263,
+                 qPrintable(QStringLiteral("%1 of %2 ticks").arg(distTicks).arg(failedAt)));
+        // Each tick whole in both sheets: ten full rows (twelve came).
+        QCOMPARE(fullRows, 10 * distTicks);
         compareWithOpenpyxl(file);
+    }
+
+    // After a failed write the rows go nowhere: not to the writer cell by cell, and not into the row count,
+    // so the workbook does not roll over at its row limit and nothing touches the full disk again.
+    void rowsStopAtAFailedWrite_data()
+    {
+        QTest::addColumn<bool>("line");
+        QTest::newRow("line data") << true;
+        QTest::newRow("histograms") << false;
+    }
+
+    void rowsStopAtAFailedWrite()
+    {
+        QFETCH(bool, line);
+        const int rowLimit = 2000;
+        ZirFullDisk disk(100000);
+        ZirDataSaveWorker worker;
+        setUp(worker);
+        worker.setSheetRowLimit(rowLimit);
+        QSignalSpy problems(&worker, &ZirDataSaveWorker::sigProblem);
+        QSignalSpy started(&worker, &ZirDataSaveWorker::sigStarted);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("结果文件写入失败")));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("结果文件已保存，只含写入失败前的数据")));
+        int fed = 0;
+        const auto feed = [&](int n) {
+            for (int i = 0; i < n; ++i, ++fed) {
+                QVector<double> values(300);
+                for (int b = 0; b < values.size(); ++b)
+                    values[b] = fed * 1000.125 + b * 0.37;
+                if (line)
+                    worker.slotAddLineTicks({{1700000000000 + fed, double(fed), QVector<QVector<double>>(10, values)}});
+                else
+                    worker.slotAddHistogramRows({values});
+            }
+        };
+        while (problems.isEmpty() && fed < rowLimit)
+            feed(1);
+        const int rowsPerRecord = line ? 10 : 1;
+        QVERIFY2(problems.size() == 1 && fed * rowsPerRecord < rowLimit / 2, qPrintable(QString::number(fed)));
+        const QString file = worker.openFileName();
+        const qint64 tries = disk.writesTried();
+        feed(5 * rowLimit / rowsPerRecord);
+        QCOMPARE(problems.size(), 1);
+        QCOMPARE(worker.openFileName(), file);
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(disk.writesTried(), tries);
+        worker.slotSaveOpenWorkbook();
+        QCOMPARE(resultFiles(), QStringList{file});
+    }
+
+    // A workbook that does not reach the device whole (its flush or its close fails) is not kept, and the
+    // worker says so with the system's reason.
+    void notKeptUnlessOnTheDevice_data()
+    {
+        QTest::addColumn<int>("syncError");
+        QTest::addColumn<int>("closeError");
+        QTest::newRow("flush fails") << int(EIO) << 0;
+        QTest::newRow("close fails") << 0 << int(EDQUOT);
+    }
+
+    void notKeptUnlessOnTheDevice()
+    {
+        QFETCH(int, syncError);
+        QFETCH(int, closeError);
+        ZirFullDisk disk;
+        disk.setSyncError(syncError);
+        disk.setCloseError(closeError);
+        ZirDataSaveWorker worker;
+        setUp(worker);
+        QSignalSpy problems(&worker, &ZirDataSaveWorker::sigProblem);
+        worker.slotCreateCsvFile(true);
+        const QString file = worker.openFileName();
+        for (int t = 0; t < 100; ++t)
+            worker.slotAddLineTicks({{1700000000000 + t, double(t), {{1, 2, 3}}}});
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("结果文件未保存")));
+        worker.slotSaveCsvFile();
+        QCOMPARE(problems.size(), 1);
+        QCOMPARE(problems.first().first().toString(),
+                 QStringLiteral("结果文件未保存：%1（%2）").arg(file, qt_error_string(syncError ? syncError : closeError)));
+        QVERIFY(worker.lastSavedFileName().isEmpty());
+        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     // A recording of 20 s at 300 ticks a second saves into little more free space than its workbook takes.
@@ -654,11 +735,15 @@ private slots:
                 bins[b] = i * 100000 + b;
             rows.append(bins);
         }
-        const QRegularExpression logged(QStringLiteral("直方图有20000个bin，结果文件只保存前16384个："));
-        QTest::ignoreMessage(QtCriticalMsg, logged);
-        QTest::ignoreMessage(QtCriticalMsg, logged);
-        worker.slotAddHistogramRows(rows);
-        worker.slotSaveXlsxFile();
+        {
+            // Said once a workbook; the bins past the sheet are not offered to it one by one (each would be
+            // refused and logged).
+            const ZirMessageCatcher critical(QtCriticalMsg);
+            worker.slotAddHistogramRows(rows);
+            worker.slotSaveXlsxFile();
+            QCOMPARE(ZirMessageCatcher::messages().size(), 2);
+            QCOMPARE(ZirMessageCatcher::messages().filter(QStringLiteral("直方图有20000个bin，结果文件只保存前16384个：")).size(), 2);
+        }
         QCOMPARE(started.size(), 1);  // one recording, two workbooks
         QStringList files = resultFiles();
         QCOMPARE(files.size(), 2);

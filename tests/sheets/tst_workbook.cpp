@@ -82,8 +82,33 @@ private:
                 for (int c = 1; c <= 5; ++c)
                     write(QStringLiteral("Full"), t * 10 + j + 1, c, c == 1 ? t : random.bounded(1000000) / 16.0);
             }
+            if (!refused && !book.rowsComplete())
+                refused = true;  // the tick's rows were accepted; they did not all reach the disk
         }
         return after;
+    }
+
+    // Ticks of a recording: each Dist row (and its ten Full rows) holds one.
+    static int ticksIn(const WorkbookDump &dump)
+    {
+        int ticks = 0;
+        while (dump.cells.value(QStringLiteral("Dist")).contains({ticks + 1, 1}))
+            ++ticks;
+        return ticks;
+    }
+
+    // The accepted cells of the first `ticks` ticks, in both sheets.
+    static WorkbookDump firstTicks(const WorkbookDump &accepted, int ticks)
+    {
+        WorkbookDump first = accepted;
+        for (auto &cells : first.cells) {
+            for (auto it = cells.begin(); it != cells.end();) {
+                const bool dist = &cells == &first.cells[QStringLiteral("Dist")];
+                const int tick = dist ? it.key().first - 1 : (it.key().first - 1) / 10;
+                it = tick < ticks ? std::next(it) : cells.erase(it);
+            }
+        }
+        return first;
     }
 
     QStringList filesIn(const QString &folder) const
@@ -94,13 +119,17 @@ private:
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
 
-    // The disk fills at any point of a streamed recording or of its save. During the recording: every
-    // later write is refused without touching the disk; with space back, the save keeps exactly the cells
-    // accepted before the failure, whole; without, it fails and leaves nothing behind. During the save:
-    // it fails and leaves nothing behind.
+    // The disk fills at any point of a streamed recording or of its save. During the recording every later
+    // write is refused without touching the disk. The save keeps a whole workbook: with space back, exactly
+    // the cells accepted before the failure; on a disk that stays full (or fills during the save), the
+    // ticks that reached it: the same first ticks in both sheets, short of the accepted ones by at most the
+    // ticks of one chunk. Nothing else is left in the folder. Only a disk full before the workbook could
+    // take its first room refuses it, and leaves nothing.
     void diskFillsAnywhere()
     {
         const int ticks = 3000;
+        // A chunk holds 256 KiB of one sheet's XML; a tick writes more than 1000 bytes into "Full".
+        const int ticksPerChunk = 256 * 1024 / 1000 + 1;
         qint64 recorded = 0;
         qint64 total = 0;
         {
@@ -111,30 +140,39 @@ private slots:
             WorkbookDump accepted;
             QVERIFY(book.open());
             record(book, ticks, &accepted);
-            recorded = disk.bytesWritten();
+            recorded = disk.bytesTaken();
             // The larger sheet is in the workbook's own file, the smaller has filled a file of its own.
-            QCOMPARE(filesIn(folder), QStringList{QStringLiteral("out.xlsx.part")});
             QCOMPARE(disk.temporariesMade(), 1);
             QVERIFY2(book.save(), qPrintable(book.errorString()));
-            total = disk.bytesWritten();
+            total = disk.bytesTaken();
         }
-        QVERIFY(recorded > 1000000);  // several chunks of each sheet: the smaller one has a file of its own
+        QVERIFY(recorded > 1000000);  // several chunks of each sheet
         const int points = 30;
+        int cut = 0;
+        int duringRecording = 0;
         for (int i = 0; i < points; ++i) {
             for (const bool spaceBack : {true, false}) {
                 const qint64 free = i == 0 ? 0 : total * i / points + 7 * i;
-                const bool duringRecording = free < recorded;
                 const QString label = QStringLiteral("%1 bytes free, space %2").arg(free).arg(spaceBack ? "back" : "not back");
                 const QString folder = path(QStringLiteral("fills_%1_%2").arg(i).arg(spaceBack));
                 QVERIFY(QDir().mkpath(folder));
                 const QString file = folder + QStringLiteral("/out.xlsx");
                 ZirFullDisk disk(free);
                 ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
-                book.open();
+                const bool opened = book.open();
                 WorkbookDump accepted;
                 record(book, ticks, &accepted);
-                QCOMPARE(book.writeFailed(), duringRecording);
-                if (duringRecording) {
+                if (!opened) {
+                    QVERIFY2(free < 8192, qPrintable(label));  // no room for even an empty package
+                    QCOMPARE(book.systemReason(), qt_error_string(ENOSPC));
+                    QVERIFY(!book.save());
+                    QVERIFY2(filesIn(folder).isEmpty(), qPrintable(label + ": " + filesIn(folder).join(' ')));
+                    continue;
+                }
+                const bool failed = book.writeFailed();
+                QCOMPARE(failed, free < recorded);
+                if (failed) {
+                    ++duringRecording;
                     QCOMPARE(book.systemReason(), qt_error_string(ENOSPC));
                     // Once failed, writes cost nothing on the disk.
                     const qint64 tries = disk.writesTried();
@@ -142,43 +180,169 @@ private slots:
                     QCOMPARE(record(book, ticks, &more, 5000, ticks), 5000);
                     QVERIFY2(!more.cells.contains(QStringLiteral("accepted after refusal")), qPrintable(label));
                     QCOMPARE(disk.writesTried(), tries);
+                    if (spaceBack)
+                        disk.setFree(ZirFullDisk::Unlimited);
                 }
-                if (spaceBack && duringRecording)
-                    disk.setFree(ZirFullDisk::Unlimited);
-                const bool saved = book.save();
-                if (!spaceBack || !duringRecording) {
-                    QVERIFY2(!saved, qPrintable(label));
-                    QCOMPARE(book.systemReason(), qt_error_string(ENOSPC));
-                    QVERIFY2(filesIn(folder).isEmpty(), qPrintable(label + ": " + filesIn(folder).join(' ')));
-                    continue;
-                }
-                QVERIFY2(saved, qPrintable(label + ": " + book.errorString()));
+                QVERIFY2(book.save(), qPrintable(label + ": " + book.errorString()));
                 QCOMPARE(filesIn(folder), QStringList{QStringLiteral("out.xlsx")});
                 WorkbookDump back;
                 QString error;
                 QVERIFY2(dumpWithOurReader(file, &back, &error), qPrintable(label + ": " + error));
                 accepted.active = back.active;
-                const QString diff = compareDumps(accepted, back);
+                const int acceptedTicks = ticksIn(accepted);
+                const int kept = ticksIn(back);
+                // Whole unless the disk was full when the save needed room: then cut between ticks.
+                const bool whole = !book.writeFailed() || (failed && spaceBack);
+                QVERIFY2(whole ? kept == acceptedTicks : acceptedTicks - kept <= ticksPerChunk,
+                         qPrintable(QStringLiteral("%1: %2 of %3 ticks kept").arg(label).arg(kept).arg(acceptedTicks)));
+                cut += !whole;
+                const QString diff = compareDumps(firstTicks(accepted, kept), back);
                 QVERIFY2(diff.isEmpty(), qPrintable(label + ": " + diff));
             }
         }
+        QVERIFY(duringRecording > 20 && cut > 20);  // the points cover both
     }
 
-    // A recording that fails part way reads back in another reader too.
+    // A recording that fails part way reads back in another reader too, whether the save found space again
+    // or not.
+    void diskFilledWorkbookReadsElsewhere_data()
+    {
+        QTest::addColumn<bool>("spaceBack");
+        QTest::newRow("space back") << true;
+        QTest::newRow("still full") << false;
+    }
+
     void diskFilledWorkbookReadsElsewhere()
     {
-        const QString file = path(QStringLiteral("filled_elsewhere.xlsx"));
-        ZirFullDisk disk(150000);
+        const QString file = path(QStringLiteral("filled_elsewhere_%1.xlsx").arg(QTest::currentDataTag()));
+        QFETCH(bool, spaceBack);
+        ZirFullDisk disk(1000000);
         ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
         QVERIFY(book.open());
         WorkbookDump accepted;
         record(book, 3000, &accepted);
         QVERIFY(book.writeFailed());
-        QVERIFY(!accepted.cells.value(QStringLiteral("Full")).isEmpty());
-        disk.setFree(ZirFullDisk::Unlimited);
+        if (spaceBack)
+            disk.setFree(ZirFullDisk::Unlimited);
         QVERIFY2(book.save(), qPrintable(book.errorString()));
-        accepted.active = QStringLiteral("Full");
-        verifyFile(file, accepted);
+        WorkbookDump ours;
+        QString error;
+        QVERIFY2(dumpWithOurReader(file, &ours, &error), qPrintable(error));
+        const int kept = ticksIn(ours);
+        QVERIFY(kept > 100 && kept <= ticksIn(accepted));
+        WorkbookDump expected = firstTicks(accepted, kept);
+        expected.active = QStringLiteral("Full");
+        verifyFile(file, expected);
+    }
+
+    // A workbook takes its name only once it is on the device: a flush or a close that fails leaves nothing,
+    // with the system's reason.
+    void savedOnlyOnceOnTheDevice_data()
+    {
+        QTest::addColumn<ZirWorkbook::Mode>("mode");
+        QTest::addColumn<int>("syncError");
+        QTest::addColumn<int>("closeError");
+        for (const auto mode : {ZirWorkbook::Ordinary, ZirWorkbook::ConstantMemory}) {
+            const char *name = mode == ZirWorkbook::Ordinary ? "ordinary" : "constant memory";
+            QTest::addRow("%s, flush fails", name) << mode << int(EIO) << 0;
+            QTest::addRow("%s, close fails", name) << mode << 0 << int(EDQUOT);
+        }
+    }
+
+    void savedOnlyOnceOnTheDevice()
+    {
+        QFETCH(ZirWorkbook::Mode, mode);
+        QFETCH(int, syncError);
+        QFETCH(int, closeError);
+        const QString folder = path(QStringLiteral("device_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QVERIFY(QDir().mkpath(folder));
+        ZirFullDisk disk;
+        disk.setSyncError(syncError);
+        disk.setCloseError(closeError);
+        ZirWorkbook book(folder + QStringLiteral("/out.xlsx"), mode);
+        QVERIFY(book.open());
+        WorkbookDump accepted;
+        record(book, 2000, &accepted);
+        QVERIFY(!book.save());
+        const QString reason = qt_error_string(syncError ? syncError : closeError);
+        QCOMPARE(book.systemReason(), reason);
+        QVERIFY2(book.errorString().contains(reason), qPrintable(book.errorString()));
+        QVERIFY(disk.flushes() > 0);
+        QVERIFY2(filesIn(folder).isEmpty(), qPrintable(filesIn(folder).join(' ')));
+    }
+
+    // Where the system gives temporary files a name (no unnamed ones: Windows, vfat, NFS), the sheets waiting
+    // apart lie next to the workbook while it is written, and none outlives its save, whatever the save's
+    // outcome, nor the workbook dropped unsaved.
+    void temporariesDoNotOutliveTheSave_data()
+    {
+        QTest::addColumn<qint64>("free");
+        QTest::addColumn<int>("syncError");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("saved") << ZirFullDisk::Unlimited << 0 << true << true;
+        QTest::newRow("saved on a disk that stays full") << qint64(400000) << 0 << true << true;
+        QTest::newRow("not kept") << ZirFullDisk::Unlimited << int(EIO) << true << false;
+        QTest::newRow("dropped unsaved") << ZirFullDisk::Unlimited << 0 << false << false;
+    }
+
+    void temporariesDoNotOutliveTheSave()
+    {
+        QFETCH(qint64, free);
+        QFETCH(int, syncError);
+        QFETCH(bool, save);
+        QFETCH(bool, kept);
+        const QString folder = path(QStringLiteral("named_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QVERIFY(QDir().mkpath(folder));
+        ZirFullDisk disk(free);
+        disk.setNamedTemporaries(true);
+        disk.setSyncError(syncError);
+        {
+            ZirWorkbook book(folder + QStringLiteral("/out.xlsx"), ZirWorkbook::ConstantMemory);
+            QVERIFY(book.open());
+            WorkbookDump accepted;
+            record(book, 3000, &accepted);
+            QCOMPARE(book.writeFailed(), free != ZirFullDisk::Unlimited);
+            QCOMPARE(disk.temporariesMade(), 1);
+            const QStringList during = filesIn(folder);
+            QCOMPARE(during.size(), 2);
+            QVERIFY2(during.contains(QStringLiteral("out.xlsx.part")), qPrintable(during.join(' ')));
+            if (save)
+                QCOMPARE(book.save(), kept);
+        }
+        QCOMPARE(filesIn(folder), kept ? QStringList{QStringLiteral("out.xlsx")} : QStringList());
+    }
+
+    // A failed file operation keeps the system's reason: a seek in a temporary file that fails, or a flush
+    // that fails after the disk had filled.
+    void failuresKeepTheSystemsReason()
+    {
+        {
+            const QString file = path(QStringLiteral("seek_fails.xlsx"));
+            ZirFullDisk disk;
+            disk.setTemporarySeeksFail(true);
+            ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
+            QVERIFY(book.open());
+            WorkbookDump accepted;
+            record(book, 1000, &accepted);
+            QVERIFY(book.writeFailed());
+            QCOMPARE(book.systemReason(), qt_error_string(EIO));
+            QVERIFY(book.save());
+            QVERIFY(book.writeFailed());
+        }
+        {
+            const QString file = path(QStringLiteral("full_then_flush_fails.xlsx"));
+            ZirFullDisk disk(300000);
+            ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
+            QVERIFY(book.open());
+            WorkbookDump accepted;
+            record(book, 3000, &accepted);
+            QCOMPARE(book.systemReason(), qt_error_string(ENOSPC));
+            disk.setSyncError(EIO);
+            QVERIFY(!book.save());
+            QCOMPARE(book.systemReason(), qt_error_string(EIO));
+            QVERIFY(!QFileInfo::exists(file));
+        }
     }
 
     // Saving needs the workbook's size free about once: the sheet that grows fastest goes straight into
@@ -214,8 +378,8 @@ private slots:
         if (twoSheets)
             distBytes = size / 5;  // the small sheet, well under a fifth, is written twice: apart, then in
 
-        QVERIFY2(disk.bytesWritten() <= size + distBytes + 4096,
-                 qPrintable(QStringLiteral("%1 bytes written for a workbook of %2").arg(disk.bytesWritten()).arg(size)));
+        QVERIFY2(disk.bytesTaken() <= size + distBytes + 4096,
+                 qPrintable(QStringLiteral("%1 bytes taken for a workbook of %2").arg(disk.bytesTaken()).arg(size)));
     }
 
     // A folder that does not let the workbook be made is known when it is opened, with the system's reason;
