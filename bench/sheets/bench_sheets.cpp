@@ -1,4 +1,5 @@
-// Throughput and peak memory of the result workbooks as the save worker writes them.
+// Throughput and peak memory of the result workbooks as the save worker writes them, and the room the open
+// workbook's file holds back on the disk for its own closing.
 //   build/bench/sheets/bench_sheets [histogram rows] [line ticks]
 #include "bll/ZirDataSaveWorker.h"
 
@@ -34,6 +35,29 @@ qint64 folderBytes(const QString &folder)
     return bytes;
 }
 
+// Room the open workbook's file holds back for its own closing: the bytes after its last byte of data
+// (it is allocated ahead and zero there).
+qint64 heldBack(const QString &part)
+{
+    QFile file(part);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const qint64 size = file.size();
+    qint64 end = size;
+    while (end > 0) {
+        const qint64 from = qMax<qint64>(0, end - 65536);
+        file.seek(from);
+        const QByteArray block = file.read(end - from);
+        int i = block.size() - 1;
+        while (i >= 0 && block.at(i) == '\0')
+            --i;
+        if (i >= 0)
+            return size - (from + i + 1);
+        end = from;
+    }
+    return size;
+}
+
 void report(const char *what, qint64 cells, qint64 writeNs, qint64 saveNs, const QString &folder)
 {
     const double total = (writeNs + saveNs) / 1e9;
@@ -59,10 +83,13 @@ void histogramRun(const QString &folder, int rows)
         worker.slotAddDataToXlsxFile(bins);
     }
     const qint64 writeNs = timer.nsecsElapsed();
+    const QString part = worker.openFileName() + QStringLiteral(".part");
+    const qint64 held = heldBack(part);
     timer.restart();
     worker.slotSaveXlsxFile();
     const qint64 saveNs = timer.nsecsElapsed();
     report(qPrintable(QStringLiteral("histogram rows x1024: %1").arg(rows)), qint64(rows) * 1024, writeNs, saveNs, folder);
+    std::printf("%-34s held back before the save %8.1f KiB (the last workbook of the rollovers)\n", "", held / 1024.0);
 }
 
 void lineRun(const QString &folder, int ticks)
@@ -81,11 +108,16 @@ void lineRun(const QString &folder, int ticks)
     for (int t = 0; t < ticks; ++t)
         worker.slotAddDataToCsvFile(1234.5 + t % 100, rows);
     const qint64 writeNs = timer.nsecsElapsed();
+    const QString part = worker.openFileName() + QStringLiteral(".part");
+    const qint64 held = heldBack(part);
     timer.restart();
     worker.slotSaveCsvFile();
     const qint64 saveNs = timer.nsecsElapsed();
     report(qPrintable(QStringLiteral("line ticks x(2+10x65): %1").arg(ticks)), qint64(ticks) * (2 + 10 * 65), writeNs,
            saveNs, folder);
+    const qint64 workbook = folderBytes(folder);
+    std::printf("%-34s held back before the save %8.1f KiB = %5.2f %% of the workbook (%.1f KiB)\n", "", held / 1024.0,
+                100.0 * held / qMax<qint64>(1, workbook), workbook / 1024.0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "SheetsTestSupport.h"
 
 #include "app/ZirWorkbook.h"
+#include "app/ZirXlsxStreamWriter.h"
 #include "tests/support/ZirCommaLocale.h"
 #include "tests/support/ZirFullDisk.h"
 
@@ -343,6 +344,42 @@ private slots:
             QCOMPARE(book.systemReason(), qt_error_string(EIO));
             QVERIFY(!QFileInfo::exists(file));
         }
+    }
+
+    // Where a size or an offset needs them the workbook has ZIP64 records, which our reader and openpyxl
+    // read; a seam forces them on a small workbook (from 64 bytes up). Without it the workbook has none.
+    void zip64Records_data()
+    {
+        QTest::addColumn<bool>("forced");
+        QTest::newRow("forced") << true;
+        QTest::newRow("small workbook") << false;
+    }
+
+    void zip64Records()
+    {
+        QFETCH(bool, forced);
+        struct Threshold
+        {
+            explicit Threshold(quint64 bytes) { ZirXlsxStreamWriter::setZip64Threshold(bytes); }
+            ~Threshold() { ZirXlsxStreamWriter::setZip64Threshold(0xFFFFFFFFu); }
+        };
+        const QString file = path(QStringLiteral("zip64_%1.xlsx").arg(forced));
+        WorkbookDump accepted;
+        {
+            const Threshold threshold(forced ? 64 : 0xFFFFFFFFu);
+            ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
+            QVERIFY(book.open());
+            record(book, 3000, &accepted);  // several chunks: one sheet in the file, one apart
+            QVERIFY2(book.save(), qPrintable(book.errorString()));
+        }
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray data = f.readAll();
+        // The ZIP64 end record's locator sits right before the end record.
+        QCOMPARE(data.mid(data.size() - 22 - 20, 4) == QByteArray("PK\x06\x07", 4), forced);
+        QCOMPARE(data.contains(QByteArray("PK\x06\x06", 4)), forced);
+        accepted.active = QStringLiteral("Full");
+        verifyFile(file, accepted);
     }
 
     // Saving needs the workbook's size free about once: the sheet that grows fastest goes straight into

@@ -50,6 +50,7 @@ private slots:
     void init();
     void cleanup();
     void refusedFolderStaysShown();
+    void diskFillsDuringRecording_data();
     void diskFillsDuringRecording();
     void histogramWiderThanASheet();
 
@@ -152,11 +153,19 @@ void TstSaveFailures::refusedFolderStaysShown()
     setLineChartDataSaveStrategy(0);
 }
 
+void TstSaveFailures::diskFillsDuringRecording_data()
+{
+    QTest::addColumn<bool>("spaceBack");
+    QTest::newRow("space back before the stop") << true;
+    QTest::newRow("still full at the stop") << false;
+}
+
 // A line recording at 1000 frames a second and FPS 300 fills the disk: said at once; the recording goes
-// on without touching the disk; space comes back before the stop, and the workbook is saved whole with
-// the ticks before the failure, which the window says; nothing else is left in the folder.
+// on without touching the disk; at the stop, whether space came back or not, the workbook is saved whole
+// with the ticks up to the failure, which the window says; nothing else is left in the folder.
 void TstSaveFailures::diskFillsDuringRecording()
 {
+    QFETCH(bool, spaceBack);
     ZirFullDisk disk(100000);
     scriptModule(m_sim, "KXS1307M_V1.0.0", 1000);
     setLineChartDataSaveStrategy(1);
@@ -180,7 +189,8 @@ void TstSaveFailures::diskFillsDuringRecording()
     QCOMPARE(disk.writesTried(), tries);
     QCOMPARE(statusBar()->currentMessage(), text);
 
-    disk.setFree(ZirFullDisk::Unlimited);
+    if (spaceBack)
+        disk.setFree(ZirFullDisk::Unlimited);
     connectButton(m_window)->click();
     const QString saved = QStringLiteral("结果文件已保存，只含写入失败前的数据：") + workbook;
     QTRY_COMPARE_WITH_TIMEOUT(statusBar()->currentMessage(), saved, 10000);
@@ -192,6 +202,17 @@ void TstSaveFailures::diskFillsDuringRecording()
     QVERIFY2(zirReadXlsx(workbook, ZirWorkbookLimits(), &content, &error), qPrintable(error));
     QCOMPARE(content.sheets.size(), 2);
     QVERIFY(content.sheets.at(0).cells.size() > 100);
+    // Both sheets end with the same tick: every tick has a "FullData" row (one a frame) with its time.
+    const ZirCellMap &dist = content.sheets.at(0).cells;
+    const ZirCellMap &full = content.sheets.at(1).cells;
+    int distRows = 1;
+    while (dist.contains(zirCellKey(distRows + 1, 1)))
+        ++distRows;
+    int fullRows = 1;
+    while (full.contains(zirCellKey(fullRows + 1, 1)))
+        ++fullRows;
+    QVERIFY(fullRows >= distRows);
+    QCOMPARE(full.value(zirCellKey(fullRows, 1)), dist.value(zirCellKey(distRows, 1)));
     QVERIFY(QFile::remove(workbook));
     setLineChartDataSaveStrategy(0);
     setLineChartFPS(10);
