@@ -158,6 +158,9 @@ bool ZirZipReader::open(QString *error)
     if (count > cdSize / centralEntrySize)
         return fail(error, QStringLiteral("damaged zip file (%1 entries do not fit in the central directory)").arg(count));
 
+    QVector<Entry> entries;
+    QHash<QString, int> byName;
+    entries.reserve(int(count));
     qint64 p = qint64(cdOffset);
     const qint64 end = p + qint64(cdSize);
     for (quint64 i = 0; i < count; ++i) {
@@ -184,10 +187,12 @@ bool ZirZipReader::open(QString *error)
             && !readZip64Extra(m_data, p + centralEntrySize + nameLength, extraLength, disk, &e))
             return fail(error, QStringLiteral("damaged zip file (ZIP64 extra field of %1)").arg(e.name));
         e.symLink = madeOn == 3 && ((external >> 16) & 0170000) == 0120000;
-        m_byName.insert(lookupKey(e.name), m_entries.size());
-        m_entries.append(e);
+        byName.insert(lookupKey(e.name), entries.size());
+        entries.append(e);
         p = next;
     }
+    m_entries = entries;
+    m_byName = byName;
     return true;
 }
 

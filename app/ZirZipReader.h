@@ -49,7 +49,7 @@ public:
     ZirZipReader(const char *data, qint64 size, const ZirZipLimits &limits);
 
     bool open(QString *error);
-    // Entries in central-directory order.
+    // Entries in central-directory order; none when open() failed.
     const QVector<Entry> &entries() const { return m_entries; }
     // Names compare without regard to case or a leading "/" (the last of equal names counts).
     bool contains(const QString &name) const;
