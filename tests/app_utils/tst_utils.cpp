@@ -523,6 +523,20 @@ private slots:
         QVERIFY(data.isEmpty());
     }
 
+    // A directory damaged after its first entry: open fails and leaves no entries to read.
+    void zipOpenFailureKeepsNoEntries()
+    {
+        ZirZipBuilder builder;
+        QByteArray archive = builder.build({{"1", "one"}, {"2", "two"}});
+        ZirZipBuilder::set(&archive, builder.centralOffsets.at(1), 0, 4);
+        ZirZipReader zip(archive, ZirZipLimits());
+        QString error;
+        QVERIFY(!zip.open(&error));
+        QVERIFY2(error.contains("damaged zip file (central directory entry 1)"), qPrintable(error));
+        QVERIFY(zip.entries().isEmpty());
+        QVERIFY(!zip.contains("1"));
+    }
+
     // Past 4 GiB out of a few megabytes of deflated zeros: the streaming read takes it whole within
     // the limits, where a byte array could not hold it.
     void zipStreamingBeyondFourGiB()
