@@ -286,11 +286,10 @@ bool unzipToDir(const QString &zipPath, const QString &dir, const ZirZipLimits &
     qint64 declared = 0;
     for (const ZirZipReader::Entry &e : reader.entries()) {
         const QString target = extractionTarget(root, e.name);
-        if (target.isEmpty() || e.symLink || e.size > limits.maxEntrySize)
+        if (target.isEmpty() || e.symLink || e.size > quint64(qMax<qint64>(0, limits.maxEntrySize))
+            || e.size > quint64(qMax<qint64>(0, limits.maxTotalSize - declared)))
             return false;
-        declared += e.size;
-        if (declared > limits.maxTotalSize)
-            return false;
+        declared += qint64(e.size);
         targets.append(target);
     }
 
@@ -307,14 +306,14 @@ bool unzipToDir(const QString &zipPath, const QString &dir, const ZirZipLimits &
                 return undo();
             continue;
         }
-        QByteArray data;
-        if (!reader.read(e, &data, &error) || !QDir().mkpath(QFileInfo(targets.at(i)).path()))
+        if (!QDir().mkpath(QFileInfo(targets.at(i)).path()))
             return undo();
         QFile out(targets.at(i));
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return undo();
         written.append(targets.at(i));
-        if (out.write(data) != data.size() || !out.flush())
+        const auto write = [&out](const char *data, qint64 size) { return out.write(data, size) == size; };
+        if (!reader.read(e, write, &error) || !out.flush())
             return undo();
     }
     return true;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 // Bounds for an archive from outside: a damaged or hostile archive fails with an error instead of
 // exhausting memory or disk.
 struct ZirZipLimits
@@ -18,10 +20,10 @@ struct ZirZipLimits
 // Reads the file at path whole when it is not larger than maxSize.
 bool zirReadFileBounded(const QString &path, qint64 maxSize, QByteArray *data, QString *error);
 
-// Reads a zip archive held in memory. Walks the central directory itself; every entry is checked
-// against its declared size and the limits before it is inflated, the output grows only as data
-// arrives and never past the declared size (an entry that holds more than it declares fails), and
-// the CRC is checked. Encrypted entries and ZIP64 archives are refused.
+// Reads a zip archive held in memory or mapped, ZIP64 included. Walks the central directory itself;
+// every entry is checked against its declared size and the limits before it is inflated, the output
+// grows only as data arrives and never past the declared size (an entry that holds more than it
+// declares fails), and the CRC is checked. Encrypted entries and archives split over disks are refused.
 class ZirZipReader
 {
 public:
@@ -31,29 +33,38 @@ public:
         quint16 flags = 0;
         quint16 method = 0;
         quint32 crc = 0;
-        quint32 compressedSize = 0;
-        quint32 size = 0;
-        quint32 localOffset = 0;
+        quint64 compressedSize = 0;
+        quint64 size = 0;
+        quint64 localOffset = 0;
         bool symLink = false;  // made on Unix with the link file type
 
         bool isDir() const { return name.endsWith(QLatin1Char('/')); }
     };
 
-    // data must outlive the reader.
+    // Receives an entry's bytes in order; returning false stops the read.
+    using Sink = std::function<bool(const char *data, qint64 size)>;
+
+    // The bytes must outlive the reader and stay unchanged.
     ZirZipReader(const QByteArray &data, const ZirZipLimits &limits);
+    ZirZipReader(const char *data, qint64 size, const ZirZipLimits &limits);
 
     bool open(QString *error);
-    // Entries in central-directory order.
+    // Entries in central-directory order; none when open() failed.
     const QVector<Entry> &entries() const { return m_entries; }
     // Names compare without regard to case or a leading "/" (the last of equal names counts).
     bool contains(const QString &name) const;
     bool read(const QString &name, QByteArray *out, QString *error);
+    // The whole entry; it must stay below 2 GiB.
     bool read(const Entry &entry, QByteArray *out, QString *error);
-    // Bytes read so far, counted against maxTotalSize.
+    // The entry piece by piece, bounded only by the limits. The sink may have taken part of the data
+    // when the read fails (a damaged entry is found at its end, by its size or CRC).
+    bool read(const Entry &entry, const Sink &sink, QString *error);
+    // Bytes delivered so far by all reads, failed ones included, counted against maxTotalSize.
     qint64 totalRead() const { return m_total; }
 
 private:
-    const QByteArray &m_data;
+    const char *m_data;
+    qint64 m_size;
     ZirZipLimits m_limits;
     QVector<Entry> m_entries;
     QHash<QString, int> m_byName;  // lower-case name -> index

@@ -1,4 +1,5 @@
 #include "app/ZirUtils.h"
+#include "tests/support/ZirZipBuilder.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -84,6 +85,33 @@ QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Text that deflates to several times less, of the given length, the same for a given seed.
+QByteArray sampleText(int size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray text;
+    text.reserve(size);
+    while (text.size() < size)
+        text += QByteArray::number(random.bounded(100000)) + (random.bounded(8) == 0 ? '\n' : ',');
+    text.truncate(size);
+    return text;
+}
+
+// Reads one entry through the streaming read; the pieces joined, and the largest piece.
+bool streamEntry(ZirZipReader &zip, const ZirZipReader::Entry &e, QByteArray *data, qint64 *largest, QString *error)
+{
+    data->clear();
+    *largest = 0;
+    return zip.read(
+        e,
+        [&](const char *piece, qint64 size) {
+            data->append(piece, int(size));
+            *largest = qMax(*largest, size);
+            return true;
+        },
+        error);
 }
 
 } // namespace
@@ -352,6 +380,220 @@ private slots:
         QVERIFY(writeFile(zip, archive));
         QVERIFY(!unzipToDir(zip, dir.filePath("t")));
         QCOMPARE(QDir(dir.filePath("t")).entryList(QDir::Files), QStringList());
+    }
+
+    void unzipZip64_data()
+    {
+        QTest::addColumn<bool>("deflate");
+        QTest::addColumn<bool>("dataDescriptor");
+        QTest::newRow("stored") << false << false;
+        QTest::newRow("deflated") << true << false;
+        QTest::newRow("deflated, data descriptors") << true << true;
+    }
+    // ZIP64 extra fields for every size and offset and the ZIP64 end records.
+    void unzipZip64()
+    {
+        QFETCH(bool, deflate);
+        QFETCH(bool, dataDescriptor);
+        ZirZipBuilder builder;
+        builder.zip64 = true;
+        builder.dataDescriptor = dataDescriptor;
+        const QByteArray big = sampleText(700000, 1);
+        QTemporaryDir dir;
+        const QString zip = dir.filePath("zip64.zip");
+        QVERIFY(writeFile(zip, builder.build({{"a/", "", false}, {"a/b.txt", "bee", deflate}, {"c.bin", big, deflate}})));
+        QVERIFY(unzipToDir(zip, dir.filePath("t")));
+        QCOMPARE(readFile(dir.filePath("t/a/b.txt")), QByteArray("bee"));
+        QCOMPARE(readFile(dir.filePath("t/c.bin")), big);
+    }
+
+    void zipStreamingRead_data()
+    {
+        QTest::addColumn<bool>("deflate");
+        QTest::addColumn<bool>("zip64");
+        QTest::addColumn<bool>("dataDescriptor");
+        QTest::newRow("stored") << false << false << false;
+        QTest::newRow("deflated") << true << false << false;
+        QTest::newRow("ZIP64, deflated, data descriptors") << true << true << true;
+    }
+    // The streaming read hands on the bytes of the whole-entry read, an entry larger than a piece in
+    // several pieces, and counts them alike.
+    void zipStreamingRead()
+    {
+        QFETCH(bool, deflate);
+        QFETCH(bool, zip64);
+        QFETCH(bool, dataDescriptor);
+        ZirZipBuilder builder;
+        builder.zip64 = zip64;
+        builder.dataDescriptor = dataDescriptor;
+        const QList<ZirZipBuilder::Entry> entries{
+            {"empty", "", deflate}, {"small.txt", "small", deflate}, {"big.txt", sampleText(3000000, 2), deflate}};
+        const QByteArray archive = builder.build(entries);
+        ZirZipReader whole(archive, ZirZipLimits());
+        ZirZipReader streamed(archive.constData(), archive.size(), ZirZipLimits());
+        QString error;
+        QVERIFY2(whole.open(&error), qPrintable(error));
+        QVERIFY2(streamed.open(&error), qPrintable(error));
+        QCOMPARE(streamed.entries().size(), entries.size());
+        for (int i = 0; i < entries.size(); ++i) {
+            QByteArray expected;
+            QVERIFY2(whole.read(whole.entries().at(i), &expected, &error), qPrintable(error));
+            QCOMPARE(expected, entries.at(i).data);
+            QByteArray data;
+            qint64 largest = 0;
+            QVERIFY2(streamEntry(streamed, streamed.entries().at(i), &data, &largest, &error), qPrintable(error));
+            QCOMPARE(data, expected);
+            if (data.size() > 1000000)
+                QVERIFY(largest < data.size());
+        }
+        QCOMPARE(streamed.totalRead(), whole.totalRead());
+        QCOMPARE(streamed.totalRead(), qint64(3000005));
+    }
+
+    void zipStreamingRefusesMoreThanDeclared_data()
+    {
+        QTest::addColumn<bool>("zip64");
+        QTest::newRow("classic") << false;
+        QTest::newRow("ZIP64") << true;
+    }
+    // An entry that holds more than it declares fails as soon as it passes the declared size: the
+    // sink never gets more.
+    void zipStreamingRefusesMoreThanDeclared()
+    {
+        QFETCH(bool, zip64);
+        ZirZipBuilder builder;
+        builder.zip64 = zip64;
+        QByteArray archive = builder.build({{"big.txt", sampleText(3000000, 3)}});
+        const quint64 declared = 300000;
+        if (zip64)
+            ZirZipBuilder::set(&archive, builder.centralZip64Fields.at(0), declared, 8);
+        else
+            ZirZipBuilder::set(&archive, builder.centralOffsets.at(0) + 24, declared, 4);
+        ZirZipReader zip(archive, ZirZipLimits());
+        QString error;
+        QVERIFY2(zip.open(&error), qPrintable(error));
+        QCOMPARE(zip.entries().at(0).size, declared);
+        QByteArray data;
+        qint64 largest = 0;
+        QVERIFY(!streamEntry(zip, zip.entries().at(0), &data, &largest, &error));
+        QVERIFY2(error.contains("big.txt holds more data than it declares"), qPrintable(error));
+        QVERIFY(quint64(data.size()) <= declared);
+        QVERIFY(!zip.read(zip.entries().at(0), &data, &error));
+        QVERIFY2(error.contains("big.txt holds more data than it declares"), qPrintable(error));
+    }
+
+    // A sink that refuses stops the read: no piece after it, and the read fails with a reason.
+    void zipStreamingSinkStops()
+    {
+        ZirZipBuilder builder;
+        const QByteArray archive = builder.build({{"big.txt", sampleText(3000000, 4)}});
+        ZirZipReader zip(archive, ZirZipLimits());
+        QString error;
+        QVERIFY2(zip.open(&error), qPrintable(error));
+        int pieces = 0;
+        QVERIFY(!zip.read(zip.entries().at(0), [&pieces](const char *, qint64) { return ++pieces < 2; }, &error));
+        QCOMPARE(pieces, 2);
+        QVERIFY2(error.contains("reading big.txt was stopped"), qPrintable(error));
+    }
+
+    // The limits hold for the streaming read before any byte goes out.
+    void zipStreamingLimits()
+    {
+        ZirZipBuilder builder;
+        const QByteArray archive = builder.build({{"1", QByteArray(400, 'x')}, {"2", QByteArray(400, 'y')}});
+        ZirZipLimits limits;
+        limits.maxEntrySize = 400;
+        limits.maxTotalSize = 700;
+        ZirZipReader zip(archive, limits);
+        QString error;
+        QVERIFY2(zip.open(&error), qPrintable(error));
+        QByteArray data;
+        qint64 largest = 0;
+        QVERIFY2(streamEntry(zip, zip.entries().at(0), &data, &largest, &error), qPrintable(error));
+        QVERIFY(!streamEntry(zip, zip.entries().at(1), &data, &largest, &error));
+        QVERIFY2(error.contains("exceed the limit of 700 bytes"), qPrintable(error));
+        QVERIFY(data.isEmpty());
+        QCOMPARE(zip.totalRead(), qint64(400));
+
+        limits.maxEntrySize = 399;
+        ZirZipReader smaller(archive, limits);
+        QVERIFY2(smaller.open(&error), qPrintable(error));
+        QVERIFY(!streamEntry(smaller, smaller.entries().at(0), &data, &largest, &error));
+        QVERIFY2(error.contains("declares 400 bytes, more than the limit of 399"), qPrintable(error));
+        QVERIFY(data.isEmpty());
+    }
+
+    // A directory damaged after its first entry: open fails and leaves no entries to read.
+    void zipOpenFailureKeepsNoEntries()
+    {
+        ZirZipBuilder builder;
+        QByteArray archive = builder.build({{"1", "one"}, {"2", "two"}});
+        ZirZipBuilder::set(&archive, builder.centralOffsets.at(1), 0, 4);
+        ZirZipReader zip(archive, ZirZipLimits());
+        QString error;
+        QVERIFY(!zip.open(&error));
+        QVERIFY2(error.contains("damaged zip file (central directory entry 1)"), qPrintable(error));
+        QVERIFY(zip.entries().isEmpty());
+        QVERIFY(!zip.contains("1"));
+    }
+
+    // Past 4 GiB out of a few megabytes of deflated zeros: the streaming read takes it whole within
+    // the limits, where a byte array could not hold it.
+    void zipStreamingBeyondFourGiB()
+    {
+        const qint64 segment = 16 << 20;
+        const int segments = 257;
+        const qint64 size = segment * segments;
+        // Zeros deflated with a full flush reference nothing before them, so one such piece repeated
+        // inflates to that many times the zeros.
+        z_stream zs{};
+        QCOMPARE(deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        const QByteArray zeros(int(segment), '\0');
+        const auto deflatePiece = [&zs](const QByteArray &in, int flush) {
+            QByteArray out(int(deflateBound(&zs, uLong(in.size()))) + 64, '\0');
+            zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+            zs.avail_in = uInt(in.size());
+            zs.next_out = reinterpret_cast<Bytef *>(out.data());
+            zs.avail_out = uInt(out.size());
+            deflate(&zs, flush);
+            out.resize(out.size() - int(zs.avail_out));
+            return out;
+        };
+        const QByteArray first = deflatePiece(zeros, Z_FULL_FLUSH);
+        const QByteArray next = deflatePiece(zeros, Z_FULL_FLUSH);
+        const QByteArray last = deflatePiece(QByteArray(), Z_FINISH);
+        deflateEnd(&zs);
+        const QByteArray packed = first + next.repeated(segments - 1) + last;
+
+        // Stored, then made a deflated entry of the full size.
+        ZirZipBuilder builder;
+        builder.zip64 = true;
+        QByteArray archive = builder.build({{"zeros.bin", packed, false}});
+        ZirZipBuilder::set(&archive, builder.centralOffsets.at(0) + 10, 8, 2);
+        ZirZipBuilder::set(&archive, builder.centralOffsets.at(0) + 16, ZirZipBuilder::zerosCrc(size), 4);
+        ZirZipBuilder::set(&archive, builder.centralZip64Fields.at(0), quint64(size), 8);
+
+        ZirZipLimits limits;
+        limits.maxEntrySize = size;
+        limits.maxTotalSize = size;
+        ZirZipReader zip(archive, limits);
+        QString error;
+        QVERIFY2(zip.open(&error), qPrintable(error));
+        QCOMPARE(zip.entries().at(0).size, quint64(size));
+        QByteArray data;
+        QVERIFY(!zip.read(zip.entries().at(0), &data, &error));
+        QVERIFY2(error.contains("more than the limit of 2147483646"), qPrintable(error));
+        qint64 received = 0;
+        qint64 largest = 0;
+        const auto count = [&](const char *, qint64 n) {
+            received += n;
+            largest = qMax(largest, n);
+            return true;
+        };
+        QVERIFY2(zip.read(zip.entries().at(0), count, &error), qPrintable(error));
+        QCOMPARE(received, size);
+        QCOMPARE(zip.totalRead(), size);
+        QVERIFY(largest <= 16 << 20);
     }
 };
 

@@ -1,5 +1,5 @@
-// Zip extraction on arbitrary archives: the bounded reader in memory, then unzipToDir into a folder
-// whose parent must hold nothing else afterwards (no entry leaves the target).
+// Zip extraction on arbitrary archives: the bounded reader in memory, read whole and in pieces, then
+// unzipToDir into a folder whose parent must hold nothing else afterwards (no entry leaves the target).
 #include "app/ZirUtils.h"
 #include "app/ZirZipReader.h"
 
@@ -26,15 +26,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     limits.maxEntries = 256;
 
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
+    // The whole-entry read and the streaming read of a second reader agree on every entry.
     ZirZipReader reader(bytes, limits);
+    ZirZipReader streamed(bytes.constData(), bytes.size(), limits);
     QString error;
-    if (reader.open(&error)) {
-        for (const ZirZipReader::Entry &e : reader.entries()) {
+    const bool opened = reader.open(&error);
+    if (opened != streamed.open(&error) || (!opened && !reader.entries().isEmpty()))
+        std::abort();
+    if (opened) {
+        for (int i = 0; i < reader.entries().size(); ++i) {
+            const ZirZipReader::Entry &e = reader.entries().at(i);
             QByteArray out;
-            if (reader.read(e, &out, &error) && out.size() != int(e.size))
+            const bool whole = reader.read(e, &out, &error);
+            if (whole && quint64(out.size()) != e.size)
+                std::abort();
+            QByteArray pieces;
+            const auto append = [&pieces, &e](const char *data, qint64 size) {
+                if (size <= 0 || quint64(pieces.size() + size) > e.size)
+                    std::abort();
+                pieces.append(data, int(size));
+                return true;
+            };
+            const bool piecewise = streamed.read(streamed.entries().at(i), append, &error);
+            if (whole != piecewise || (whole && pieces != out))
                 std::abort();
         }
-        if (reader.totalRead() > limits.maxTotalSize)
+        if (reader.totalRead() > limits.maxTotalSize || streamed.totalRead() > limits.maxTotalSize)
             std::abort();
     }
 

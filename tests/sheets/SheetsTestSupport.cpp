@@ -9,11 +9,19 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QVector>
 
 #include <private/qzipwriter_p.h>
 
+#include <algorithm>
+
 bool dumpWithOurReader(const QString &path, WorkbookDump *dump, QString *error)
 {
+    const QString problem = zipLayoutProblem(path);
+    if (!problem.isEmpty()) {
+        *error = QStringLiteral("zip layout: ") + problem;
+        return false;
+    }
     ZirXlsxContent content;
     if (!zirReadXlsx(path, ZirWorkbookLimits(), &content, error))
         return false;
@@ -200,4 +208,221 @@ bool writeFile(const QString &path, const QByteArray &data)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+namespace {
+
+// Little-endian fields of a mapped archive; every read is checked against its size.
+struct ZipBytes
+{
+    const uchar *data;
+    qint64 size;
+
+    bool has(qint64 at, qint64 length) const { return at >= 0 && length >= 0 && at <= size && length <= size - at; }
+    quint64 le(qint64 at, int bytes) const
+    {
+        quint64 v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = (v << 8) | data[at + i];
+        return v;
+    }
+    QByteArray bytes(qint64 at, qint64 length) const
+    {
+        return QByteArray(reinterpret_cast<const char *>(data + at), int(length));
+    }
+};
+
+// The ZIP64 block of an extra field: its start and length, -1 when there is none, -2 when the
+// blocks do not fill the extra field exactly.
+qint64 zip64Block(const ZipBytes &z, qint64 extra, qint64 length, qint64 *blockLength)
+{
+    const qint64 end = extra + length;
+    qint64 found = -1;
+    for (qint64 p = extra; p < end;) {
+        if (p + 4 > end || p + 4 + qint64(z.le(p + 2, 2)) > end)
+            return -2;
+        if (z.le(p, 2) == 0x0001 && found < 0) {
+            found = p + 4;
+            *blockLength = qint64(z.le(p + 2, 2));
+        }
+        p += 4 + qint64(z.le(p + 2, 2));
+    }
+    return found;
+}
+
+QString hex(quint64 v)
+{
+    return QStringLiteral("0x%1").arg(v, 8, 16, QLatin1Char('0'));
+}
+
+QString layoutProblem(const ZipBytes &z)
+{
+    const qint64 eocd = z.size - 22;
+    if (eocd < 0 || z.le(eocd, 4) != 0x06054b50u)
+        return QStringLiteral("the last 22 bytes are no end of central directory record");
+    if (z.le(eocd + 20, 2) != 0)
+        return QStringLiteral("the end record declares a comment of %1 bytes").arg(z.le(eocd + 20, 2));
+    if (z.le(eocd + 4, 4) != 0 || z.le(eocd + 8, 2) != z.le(eocd + 10, 2))
+        return QStringLiteral("the end record names other disks");
+    quint64 count = z.le(eocd + 10, 2);
+    quint64 cdSize = z.le(eocd + 12, 4);
+    quint64 cdOffset = z.le(eocd + 16, 4);
+    qint64 directoryEnd = eocd;
+
+    const qint64 locator = eocd - 20;
+    if (locator >= 0 && z.le(locator, 4) == 0x07064b50u) {
+        const quint64 record = z.le(locator + 8, 8);
+        if (z.le(locator + 4, 4) != 0 || z.le(locator + 16, 4) > 1)
+            return QStringLiteral("the ZIP64 locator names other disks");
+        if (record > quint64(locator) || !z.has(qint64(record), 56) || z.le(qint64(record), 4) != 0x06064b50u)
+            return QStringLiteral("no ZIP64 end record where the locator points (%1)").arg(record);
+        const qint64 r = qint64(record);
+        if (z.le(r + 4, 8) < 44 || z.le(r + 4, 8) != quint64(locator - r - 12))
+            return QStringLiteral("the ZIP64 end record does not end right before its locator");
+        if (z.le(r + 16, 4) != 0 || z.le(r + 20, 4) != 0 || z.le(r + 24, 8) != z.le(r + 32, 8))
+            return QStringLiteral("the ZIP64 end record names other disks");
+        const quint64 count64 = z.le(r + 32, 8);
+        const quint64 size64 = z.le(r + 40, 8);
+        const quint64 offset64 = z.le(r + 48, 8);
+        const auto agrees = [](quint64 classic, quint64 wide, quint64 sentinel) {
+            return classic == sentinel || (wide < sentinel && classic == wide);
+        };
+        if (!agrees(count, count64, 0xFFFF) || !agrees(cdSize, size64, 0xFFFFFFFFu) || !agrees(cdOffset, offset64, 0xFFFFFFFFu))
+            return QStringLiteral("the end record and the ZIP64 end record disagree");
+        count = count64;
+        cdSize = size64;
+        cdOffset = offset64;
+        directoryEnd = r;
+    }
+    if (cdOffset > quint64(directoryEnd) || cdSize != quint64(directoryEnd) - cdOffset)
+        return QStringLiteral("the central directory (%1 bytes at %2) does not run up to the end records at %3")
+            .arg(cdSize).arg(cdOffset).arg(directoryEnd);
+
+    struct Span
+    {
+        qint64 start;
+        qint64 end;
+        QString name;
+    };
+    QVector<Span> spans;
+    qint64 p = qint64(cdOffset);
+    for (quint64 i = 0; i < count; ++i) {
+        if (!z.has(p, 46) || p + 46 > directoryEnd || z.le(p, 4) != 0x02014b50u)
+            return QStringLiteral("no central-directory entry %1 at %2").arg(i).arg(p);
+        const qint64 nameLength = qint64(z.le(p + 28, 2));
+        const qint64 extraLength = qint64(z.le(p + 30, 2));
+        const qint64 next = p + 46 + nameLength + extraLength + qint64(z.le(p + 32, 2));
+        if (next > directoryEnd)
+            return QStringLiteral("central-directory entry %1 runs past the directory").arg(i);
+        const QByteArray name = z.bytes(p + 46, nameLength);
+        const QString label = QString::fromUtf8(name);
+        const quint64 flags = z.le(p + 8, 2);
+        const quint64 method = z.le(p + 10, 2);
+        const quint64 crc = z.le(p + 16, 4);
+        quint64 sizes[3] = {z.le(p + 24, 4), z.le(p + 20, 4), z.le(p + 42, 4)};  // size, packed, offset
+        if (z.le(p + 34, 2) != 0)
+            return QStringLiteral("%1: on another disk").arg(label);
+        if (sizes[0] == 0xFFFFFFFFu || sizes[1] == 0xFFFFFFFFu || sizes[2] == 0xFFFFFFFFu) {
+            qint64 length = 0;
+            const qint64 block = zip64Block(z, p + 46 + nameLength, extraLength, &length);
+            if (block < 0)
+                return QStringLiteral("%1: no ZIP64 extra field in the central directory").arg(label);
+            qint64 at = block;
+            for (quint64 &field : sizes) {
+                if (field != 0xFFFFFFFFu)
+                    continue;
+                if (at + 8 > block + length)
+                    return QStringLiteral("%1: central ZIP64 extra field too short").arg(label);
+                field = z.le(at, 8);
+                at += 8;
+            }
+        }
+        const quint64 size = sizes[0];
+        const quint64 packed = sizes[1];
+        const quint64 offset = sizes[2];
+
+        if (offset > quint64(z.size) || !z.has(qint64(offset), 30) || z.le(qint64(offset), 4) != 0x04034b50u)
+            return QStringLiteral("%1: no local header at %2").arg(label).arg(offset);
+        const qint64 local = qint64(offset);
+        const qint64 localName = qint64(z.le(local + 26, 2));
+        const qint64 localExtra = qint64(z.le(local + 28, 2));
+        if (!z.has(local + 30, localName + localExtra) || z.bytes(local + 30, localName) != name)
+            return QStringLiteral("%1: the local header names %2").arg(label, QString::fromUtf8(z.bytes(local + 30, qMin(localName, z.size - local - 30))));
+        if (z.le(local + 6, 2) != flags)
+            return QStringLiteral("%1: local flags %2, central %3").arg(label, hex(z.le(local + 6, 2)), hex(flags));
+        if (z.le(local + 8, 2) != method)
+            return QStringLiteral("%1: local method %2, central %3").arg(label).arg(z.le(local + 8, 2)).arg(method);
+        qint64 length = 0;
+        const qint64 block = zip64Block(z, local + 30 + localName, localExtra, &length);
+        if (block == -2)
+            return QStringLiteral("%1: malformed local extra field").arg(label);
+        if (block >= 0 && length < 16)
+            return QStringLiteral("%1: local ZIP64 extra field without both sizes").arg(label);
+        quint64 localSize = z.le(local + 22, 4);
+        quint64 localPacked = z.le(local + 18, 4);
+        if ((localSize == 0xFFFFFFFFu || localPacked == 0xFFFFFFFFu) && block < 0)
+            return QStringLiteral("%1: no ZIP64 extra field in the local header").arg(label);
+        if (localSize == 0xFFFFFFFFu)
+            localSize = z.le(block, 8);
+        if (localPacked == 0xFFFFFFFFu)
+            localPacked = z.le(block + 8, 8);
+
+        const qint64 start = local + 30 + localName + localExtra;
+        if (packed > quint64(directoryEnd) || start > directoryEnd - qint64(packed))
+            return QStringLiteral("%1: the data runs past the central directory's start").arg(label);
+        qint64 end = start + qint64(packed);
+        if (flags & 8) {
+            qint64 d = end;
+            if (z.has(d, 4) && z.le(d, 4) == 0x08074b50u)
+                d += 4;
+            const bool wideFirst = block >= 0;
+            bool found = false;
+            for (int wide : {wideFirst ? 1 : 0, wideFirst ? 0 : 1}) {
+                const int w = wide ? 8 : 4;
+                if (z.has(d, 4 + 2 * w) && z.le(d, 4) == crc && z.le(d + 4, w) == packed && z.le(d + 4 + w, w) == size) {
+                    end = d + 4 + 2 * w;
+                    found = true;
+                    break;
+                }
+            }
+            if (!found)
+                return QStringLiteral("%1: no data descriptor with the central directory's CRC and sizes after the data").arg(label);
+        } else {
+            if (z.le(local + 14, 4) != crc)
+                return QStringLiteral("%1: local CRC %2, central %3").arg(label, hex(z.le(local + 14, 4)), hex(crc));
+            if (localPacked != packed || localSize != size)
+                return QStringLiteral("%1: local sizes %2/%3, central %4/%5 (packed/unpacked)")
+                    .arg(label).arg(localPacked).arg(localSize).arg(packed).arg(size);
+        }
+        spans.append({local, end, label});
+        p = next;
+    }
+    if (p != directoryEnd)
+        return QStringLiteral("%1 bytes of the central directory follow its %2 entries").arg(directoryEnd - p).arg(count);
+    std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.start < b.start; });
+    for (int i = 0; i < spans.size(); ++i) {
+        if (spans.at(i).end > qint64(cdOffset))
+            return QStringLiteral("%1 overlaps the central directory").arg(spans.at(i).name);
+        if (i > 0 && spans.at(i).start < spans.at(i - 1).end)
+            return QStringLiteral("%1 and %2 overlap").arg(spans.at(i - 1).name, spans.at(i).name);
+    }
+    return QString();
+}
+
+}  // namespace
+
+QString zipLayoutProblem(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+    const qint64 size = file.size();
+    if (size < 22)
+        return QStringLiteral("%1 bytes are no zip archive").arg(size);
+    const uchar *data = file.map(0, size);
+    if (!data)
+        return QStringLiteral("cannot map %1: %2").arg(path, file.errorString());
+    const QString problem = layoutProblem(ZipBytes{data, size});
+    file.unmap(const_cast<uchar *>(data));
+    return problem;
 }

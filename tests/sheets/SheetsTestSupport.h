@@ -37,3 +37,12 @@ QList<QPair<QString, QByteArray>> xlsxParts(const QStringList &sheetNames, const
 // Overwrites a 32-bit field of the central-directory entry of one part (offset inside the entry).
 bool patchCentralEntry(QByteArray *zip, const QString &name, int offset, quint32 value);
 bool writeFile(const QString &path, const QByteArray &data);
+
+// The first problem of the zip archive at path as a reader that walks its local headers in order
+// would meet it, empty when there is none: every central-directory entry has at its offset a local
+// header with the same name, flags and method and, without a data descriptor (flag bit 3), the same
+// CRC and sizes (ZIP64 extra fields included); with one, a descriptor right after the data holds
+// them. Entries' data overlaps neither other entries nor the central directory, which runs up to the
+// end records; a ZIP64 end record and locator sit right before the end record and agree with it, and
+// that record is the last 22 bytes of the file. Works on files of any size (the file is mapped).
+QString zipLayoutProblem(const QString &path);

@@ -2,8 +2,10 @@
 
 #include "app/ZirWorkbook.h"
 #include "app/ZirXlsxStreamWriter.h"
+#include "app/ZirZipReader.h"
 #include "tests/support/ZirCommaLocale.h"
 #include "tests/support/ZirFullDisk.h"
+#include "tests/support/ZirZipBuilder.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,6 +117,48 @@ private:
     QStringList filesIn(const QString &folder) const
     {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+
+    // The parts of a package as entries of our own zip builder.
+    static QList<ZirZipBuilder::Entry> zipEntries(const QList<QPair<QString, QByteArray>> &parts, bool deflate = true)
+    {
+        QList<ZirZipBuilder::Entry> entries;
+        for (const auto &p : parts)
+            entries.append({p.first, p.second, deflate});
+        return entries;
+    }
+
+    // A one-sheet package with a number, a shared string and a boolean far down, and what it holds.
+    static QList<QPair<QString, QByteArray>> smallPackage(WorkbookDump *expected)
+    {
+        expected->sheets = QStringList{QStringLiteral("Z")};
+        expected->active = QStringLiteral("Z");
+        expected->cells[QStringLiteral("Z")] = {{{1, 1}, 1.5}, {{1, 2}, QStringLiteral("wide")}, {{300, 3}, true}};
+        return xlsxParts({QStringLiteral("Z")},
+                         {"<row r=\"1\"><c r=\"A1\"><v>1.5</v></c><c r=\"B1\" t=\"s\"><v>0</v></c></row>"
+                          "<row r=\"300\"><c r=\"C300\" t=\"b\"><v>1</v></c></row>"},
+                         "<si><t>wide</t></si>");
+    }
+
+    static QString python3()
+    {
+        const QString found = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (found.isEmpty() && QFile::exists(QStringLiteral("/usr/bin/python3")))
+            return QStringLiteral("/usr/bin/python3");
+        return found;
+    }
+
+    // Runs a python3 script with arguments; its standard output, or a null array with the reason.
+    static QByteArray runPython(const char *script, const QStringList &arguments, QString *error)
+    {
+        QProcess p;
+        p.start(python3(), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + arguments);
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            *error = QStringLiteral("python3 failed: ") + QString::fromUtf8(p.readAllStandardError());
+            return QByteArray();
+        }
+        const QByteArray out = p.readAllStandardOutput();
+        return out.isNull() ? QByteArray("") : out;
     }
 
 private slots:
@@ -804,6 +848,146 @@ private slots:
         QVERIFY(!book.hasCell(4, 1));
     }
 
+    void readsZip64_data()
+    {
+        QTest::addColumn<bool>("deflate");
+        QTest::addColumn<bool>("dataDescriptor");
+        QTest::addColumn<bool>("descriptorSignature");
+        QTest::addColumn<int>("padding");
+        QTest::newRow("deflated") << true << false << true << 0;
+        QTest::newRow("stored") << false << false << true << 0;
+        QTest::newRow("data descriptors") << true << true << true << 0;
+        QTest::newRow("descriptors without signature, padding") << false << true << false << 6;
+    }
+
+    // ZIP64 records wherever they may stand (every size and offset in extra fields, the end record and
+    // its locator) read back like classic ones; Python's zipfile, when there, reads the same archive.
+    void readsZip64()
+    {
+        QFETCH(bool, deflate);
+        QFETCH(bool, dataDescriptor);
+        QFETCH(bool, descriptorSignature);
+        QFETCH(int, padding);
+        WorkbookDump expected;
+        const auto parts = smallPackage(&expected);
+        ZirZipBuilder zip;
+        zip.zip64 = true;
+        zip.dataDescriptor = dataDescriptor;
+        zip.descriptorSignature = descriptorSignature;
+        zip.localPadding = padding;
+        const QString file = path(QStringLiteral("zip64.xlsx"));
+        QVERIFY(writeFile(file, zip.build(zipEntries(parts, deflate))));
+
+        WorkbookDump ours;
+        QString error;
+        QVERIFY2(dumpWithOurReader(file, &ours, &error), qPrintable(error));
+        const QString diff = compareDumps(expected, ours);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+
+        if (python3().isEmpty())
+            QSKIP("python3 is not installed: independent reading skipped");
+        const QByteArray listed = runPython("import sys, zipfile\n"
+                                            "z = zipfile.ZipFile(sys.argv[1])\n"
+                                            "assert z.testzip() is None\n"
+                                            "print(' '.join(i.filename for i in z.infolist()))\n",
+                                            {file}, &error);
+        QVERIFY2(!listed.isNull(), qPrintable(error));
+        QStringList names;
+        for (const auto &p : parts)
+            names << p.first;
+        QCOMPARE(QString::fromUtf8(listed).trimmed(), names.join(QLatin1Char(' ')));
+    }
+
+    void readsZip64FromPython_data()
+    {
+        QTest::addColumn<int>("method");  // as zipfile names it
+        QTest::newRow("stored") << 0;
+        QTest::newRow("deflated") << 8;
+    }
+
+    // An independent producer: Python's zipfile made to write ZIP64 extra fields for every size and
+    // offset past the first, and the ZIP64 end records.
+    void readsZip64FromPython()
+    {
+        QFETCH(int, method);
+        if (python3().isEmpty())
+            QSKIP("python3 is not installed");
+        WorkbookDump expected;
+        const auto parts = smallPackage(&expected);
+        QTemporaryDir source;
+        QStringList arguments{path(QStringLiteral("python_zip64.xlsx")), QString::number(method), source.path()};
+        for (const auto &p : parts) {
+            QVERIFY(QDir().mkpath(QFileInfo(source.filePath(p.first)).path()));
+            QVERIFY(writeFile(source.filePath(p.first), p.second));
+            arguments << p.first;
+        }
+        QString error;
+        const QByteArray done = runPython("import os, sys, zipfile\n"
+                                          "zipfile.ZIP64_LIMIT = 0\n"
+                                          "zipfile.ZIP_FILECOUNT_LIMIT = 0\n"
+                                          "out, method, source = sys.argv[1], int(sys.argv[2]), sys.argv[3]\n"
+                                          "with zipfile.ZipFile(out, 'w', compression=method, allowZip64=True) as z:\n"
+                                          "    for name in sys.argv[4:]:\n"
+                                          "        with open(os.path.join(source, name), 'rb') as f, z.open(name, 'w', force_zip64=True) as e:\n"
+                                          "            e.write(f.read())\n",
+                                          arguments, &error);
+        QVERIFY2(!done.isNull(), qPrintable(error));
+        QFile written(arguments.first());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray zip = written.readAll();
+        QVERIFY2(zip.mid(zip.size() - 42, 4) == QByteArray("PK\x06\x07", 4), "python3 wrote no ZIP64 locator");
+        QVERIFY2(zip.contains(QByteArray("\x01\x00\x10\x00", 4)), "python3 wrote no ZIP64 extra field");
+
+        WorkbookDump ours;
+        QVERIFY2(dumpWithOurReader(arguments.first(), &ours, &error), qPrintable(error));
+        const QString diff = compareDumps(expected, ours);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // An archive past 4 GiB, mostly a stored run of zeros left as a hole of a sparse file: the entry
+    // after it has a 64-bit offset and is read from the mapped file; the run's 64-bit size is kept
+    // whole, and refused where a byte array would have to hold it.
+    void zip64BeyondFourGiB()
+    {
+        const QString file = path(QStringLiteral("beyond_4GiB.zip"));
+        const qint64 zeros = qint64(9) << 29;
+        ZirZipBuilder builder;
+        builder.zip64 = true;
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QVERIFY(builder.write(&out, {{QStringLiteral("first.txt"), "first"},
+                                         {QStringLiteral("zeros.bin"), QByteArray(), false, -1, zeros},
+                                         {QStringLiteral("last.txt"), "the last entry"}}));
+        }
+        const auto removeFile = qScopeGuard([&file] { QFile::remove(file); });
+        QCOMPARE(QFileInfo(file).size(), builder.endRecord + 22);
+        QCOMPARE(zipLayoutProblem(file), QString());
+
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const uchar *mapped = in.map(0, in.size());
+        QVERIFY(mapped);
+        ZirZipLimits limits;
+        limits.maxEntrySize = zeros;
+        limits.maxTotalSize = 2 * zeros;
+        ZirZipReader zip(reinterpret_cast<const char *>(mapped), in.size(), limits);
+        QString error;
+        QVERIFY2(zip.open(&error), qPrintable(error));
+        QCOMPARE(zip.entries().size(), 3);
+        QCOMPARE(zip.entries().at(1).size, quint64(zeros));
+        QCOMPARE(zip.entries().at(1).compressedSize, quint64(zeros));
+        QCOMPARE(zip.entries().at(2).localOffset, quint64(builder.localOffsets.at(2)));
+        QVERIFY(zip.entries().at(2).localOffset > 0xFFFFFFFFu);
+        QByteArray data;
+        QVERIFY2(zip.read(QStringLiteral("last.txt"), &data, &error), qPrintable(error));
+        QCOMPARE(data, QByteArray("the last entry"));
+        QVERIFY2(zip.read(QStringLiteral("first.txt"), &data, &error), qPrintable(error));
+        QCOMPARE(data, QByteArray("first"));
+        QVERIFY(!zip.read(QStringLiteral("zeros.bin"), &data, &error));
+        QVERIFY2(error.contains(QLatin1String("declares 4831838208 bytes, more than the limit of 2147483646")), qPrintable(error));
+    }
+
     void damagedFiles_data()
     {
         QTest::addColumn<QByteArray>("data");
@@ -866,6 +1050,51 @@ private slots:
             << makeZip(xlsxParts({QStringLiteral("S")}, {"<row><c t=\"s\"><v>3</v></c></row>"}, "<si><t>x</t></si>"))
             << "out of range";
         QTest::newRow("sheet cut short") << withSheet("<row><c><v>1</v></c>") << "XML error";
+
+        // ZIP64 records: damaged end records and extra fields, 64-bit sizes and offsets beyond any data.
+        ZirZipBuilder builder;
+        builder.zip64 = true;
+        const QByteArray zip64 = builder.build(zipEntries(good));
+        QCOMPARE(good.at(3).first, QStringLiteral("xl/worksheets/sheet1.xml"));
+        const qint64 field = builder.centralZip64Fields.at(3);  // its size, packed size and offset follow
+        const qint64 record = builder.zip64End;
+        const qint64 locator = builder.zip64Locator;
+        auto damaged = [&](qint64 at, quint64 value, int bytes) {
+            QByteArray d = zip64;
+            ZirZipBuilder::set(&d, at, value, bytes);
+            return d;
+        };
+        const QString badEnd = QStringLiteral("damaged zip file (ZIP64 end of central directory)");
+        QTest::newRow("ZIP64 locator pointing outside") << damaged(locator + 8, quint64(zip64.size()), 8) << badEnd;
+        QTest::newRow("ZIP64 locator pointing at itself") << damaged(locator + 8, quint64(locator), 8) << badEnd;
+        QTest::newRow("ZIP64 locator pointing at 2^64 - 1") << damaged(locator + 8, ~quint64(0), 8) << badEnd;
+        QTest::newRow("ZIP64 end record with wrong signature") << damaged(record, 0x06064b51u, 4) << badEnd;
+        QTest::newRow("ZIP64 end record longer than its place") << damaged(record + 4, 45, 8) << badEnd;
+        QTest::newRow("ZIP64 end record missing") << damaged(locator, 0, 4) << "no ZIP64 end of central directory";
+        QTest::newRow("ZIP64 archive on two disks") << damaged(locator + 16, 2, 4) << "split over several disks";
+        QTest::newRow("ZIP64 directory offset near 2^64")
+            << damaged(record + 48, ~quint64(0) - 8, 8) << "damaged zip file (central directory out of bounds)";
+        QTest::newRow("ZIP64 directory size near 2^64")
+            << damaged(record + 40, ~quint64(0), 8) << "damaged zip file (central directory out of bounds)";
+        QTest::newRow("ZIP64 entry count 2^40") << damaged(record + 32, quint64(1) << 40, 8) << "too many zip entries (1099511627776)";
+        QTest::newRow("ZIP64 more entries than the directory holds")
+            << damaged(record + 32, 1000, 8) << "1000 entries do not fit in the central directory";
+        QTest::newRow("ZIP64 size near 2^64")
+            << damaged(field, ~quint64(0), 8) << "declares 18446744073709551615 bytes, more than the limit";
+        QTest::newRow("ZIP64 size below the data") << damaged(field, 10, 8) << "holds more data than it declares";
+        QTest::newRow("ZIP64 packed size near 2^64")
+            << damaged(field + 8, ~quint64(0) - 1, 8) << "damaged or truncated zip file (data of xl/worksheets/sheet1.xml)";
+        QTest::newRow("ZIP64 offset near 2^64")
+            << damaged(field + 16, ~quint64(0) - 15, 8) << "damaged zip file (local header of xl/worksheets/sheet1.xml)";
+        QTest::newRow("ZIP64 offset past the data")
+            << damaged(field + 16, quint64(zip64.size() - 20), 8) << "damaged zip file (local header of xl/worksheets/sheet1.xml)";
+        QTest::newRow("ZIP64 extra block past the extra field")
+            << damaged(field - 2, 32, 2) << "damaged zip file (ZIP64 extra field of xl/worksheets/sheet1.xml)";
+        builder.zip64CentralFields = 2;
+        QTest::newRow("ZIP64 extra field without the offset")
+            << builder.build(zipEntries(good)) << "damaged zip file (ZIP64 extra field of _rels/.rels)";
+        builder.zip64CentralFields = 0;
+        QTest::newRow("ZIP64 extra field empty") << builder.build(zipEntries(good)) << "damaged zip file (ZIP64 extra field of _rels/.rels)";
     }
 
     void damagedFiles()
@@ -1016,6 +1245,122 @@ private slots:
         }
         QCOMPARE(book.read(1, 2), QVariant(3.0));
         QCOMPARE(book.read(1, 5), QVariant(3.0));
+    }
+
+    void zipLayoutCheck_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("problem");  // empty: sound
+
+        const QList<ZirZipBuilder::Entry> entries{{QStringLiteral("a.txt"), QByteArray(300, 'a')},
+                                                  {QStringLiteral("b.bin"), "bee", false},
+                                                  {QStringLiteral("c/d.txt"), "deep"}};
+        ZirZipBuilder plain;
+        const QByteArray classic = plain.build(entries);
+        ZirZipBuilder wide;
+        wide.zip64 = true;
+        const QByteArray zip64 = wide.build(entries);
+        ZirZipBuilder described;
+        described.dataDescriptor = true;
+        described.localPadding = 12;
+        const QByteArray descriptors = described.build(entries);
+        ZirZipBuilder wideDescribed;
+        wideDescribed.zip64 = true;
+        wideDescribed.dataDescriptor = true;
+        wideDescribed.descriptorSignature = false;
+        QTest::newRow("classic") << classic << QString();
+        QTest::newRow("Qt's writer") << makeZip({{QStringLiteral("a.txt"), "alpha"}, {QStringLiteral("b.txt"), "beta"}}) << QString();
+        QTest::newRow("ZIP64") << zip64 << QString();
+        QTest::newRow("data descriptors, padding") << descriptors << QString();
+        QTest::newRow("ZIP64 descriptors without signature") << wideDescribed.build(entries) << QString();
+
+        auto patched = [](QByteArray data, qint64 at, quint64 value, int bytes) {
+            ZirZipBuilder::set(&data, at, value, bytes);
+            return data;
+        };
+        QTest::newRow("local CRC 0") << patched(classic, plain.localOffsets.at(1) + 14, 0, 4)
+                                     << "b.bin: local CRC 0x00000000, central 0x";
+        QTest::newRow("local size differs") << patched(classic, plain.localOffsets.at(0) + 22, 301, 4) << "a.txt: local sizes";
+        QTest::newRow("local name differs") << patched(classic, plain.localOffsets.at(2) + 30, 'C', 1)
+                                            << "c/d.txt: the local header names C/d.txt";
+        QTest::newRow("local flags differ") << patched(classic, plain.localOffsets.at(0) + 6, 0x800, 2) << "a.txt: local flags";
+        QTest::newRow("local method differs") << patched(classic, plain.localOffsets.at(1) + 8, 8, 2) << "b.bin: local method";
+        QTest::newRow("ZIP64 local size differs") << patched(zip64, wide.localOffsets.at(0) + 30 + 5 + 4, 299, 8) << "a.txt: local sizes";
+        QByteArray oneSize = patched(zip64, wide.localOffsets.at(0) + 30 + 5 + 2, 8, 2);
+        ZirZipBuilder::set(&oneSize, wide.localOffsets.at(0) + 28, 12, 2);
+        QTest::newRow("ZIP64 local extra with one size") << oneSize << "a.txt: local ZIP64 extra field without both sizes";
+        const qint64 descriptor = described.localOffsets.at(1) + 30 + 5 + 4 + 12 + 3;
+        QTest::newRow("descriptor CRC differs") << patched(descriptors, descriptor + 4, 0, 4) << "b.bin: no data descriptor";
+
+        QTest::newRow("bytes after the end record") << classic + "x" << "the last 22 bytes are no end of central directory record";
+        QTest::newRow("archive comment") << patched(classic + "note", plain.endRecord + 20, 4, 2)
+                                         << "the last 22 bytes are no end of central directory record";
+        QTest::newRow("comment length without a comment") << patched(classic, plain.endRecord + 20, 4, 2)
+                                                          << "declares a comment of 4 bytes";
+        ZirZipBuilder twice;
+        QTest::newRow("entries sharing data")
+            << twice.build(entries + QList<ZirZipBuilder::Entry>{{QStringLiteral("a.txt"), QByteArray(300, 'a'), true, 0}})
+            << "a.txt and a.txt overlap";
+        QByteArray intoDirectory = classic;
+        const quint32 packed = quint32(plain.centralDirectory - plain.localOffsets.at(2) - 30 - 7) + 5;
+        ZirZipBuilder::set(&intoDirectory, plain.localOffsets.at(2) + 18, packed, 4);
+        ZirZipBuilder::set(&intoDirectory, plain.centralOffsets.at(2) + 20, packed, 4);
+        QTest::newRow("data running into the directory") << intoDirectory << "c/d.txt overlaps the central directory";
+        QTest::newRow("ZIP64 end record longer than its place") << patched(zip64, wide.zip64End + 4, 45, 8)
+                                                                << "the ZIP64 end record does not end right before its locator";
+        QTest::newRow("ZIP64 locator pointing elsewhere") << patched(zip64, wide.zip64Locator + 8, 0, 8)
+                                                          << "no ZIP64 end record where the locator points (0)";
+        QTest::newRow("end records disagree") << patched(zip64, wide.endRecord + 8, 0x00020002u, 4)
+                                              << "the end record and the ZIP64 end record disagree";
+    }
+
+    // The layout check of the workbooks the tests keep finds what a reader walking the local headers
+    // would trip over.
+    void zipLayoutCheck()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, problem);
+        const QString file = path(QStringLiteral("layout.zip"));
+        QVERIFY(writeFile(file, data));
+        const QString found = zipLayoutProblem(file);
+        if (problem.isEmpty())
+            QVERIFY2(found.isEmpty(), qPrintable(found));
+        else
+            QVERIFY2(found.contains(problem), qPrintable(found));
+    }
+
+    void zipLayoutOfWrittenWorkbooks_data() { roundTrip_data(); }
+
+    // Workbooks as both modes write them pass the layout check, which sees a local header of theirs
+    // that names another part.
+    void zipLayoutOfWrittenWorkbooks()
+    {
+        QFETCH(ZirWorkbook::Mode, mode);
+        const QString file = path(QStringLiteral("layout_%1.xlsx").arg(int(mode)));
+        {
+            ZirWorkbook book(file, mode);
+            QVERIFY(book.addSheet(QStringLiteral("A")));
+            QVERIFY(book.addSheet(QStringLiteral("B")));
+            for (int r = 1; r <= 200; ++r) {
+                QVERIFY(book.selectSheet(QStringLiteral("A")));
+                QVERIFY(book.write(r, 1, r * 0.5));
+                QVERIFY(book.write(r, 2, QStringLiteral("text %1").arg(r % 7)));
+                QVERIFY(book.selectSheet(QStringLiteral("B")));
+                QVERIFY(book.write(r, 3, r % 2 == 0));
+            }
+            QVERIFY2(book.save(), qPrintable(book.errorString()));
+        }
+        QCOMPARE(zipLayoutProblem(file), QString());
+
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(30));
+        char first = 0;
+        QVERIFY(f.getChar(&first));
+        QVERIFY(f.seek(30));
+        QVERIFY(f.putChar(char(first ^ 0x20)));
+        f.close();
+        QVERIFY2(zipLayoutProblem(file).contains(QLatin1String("the local header names")), qPrintable(zipLayoutProblem(file)));
     }
 
     void missingFile()
