@@ -306,14 +306,15 @@ bool unzipToDir(const QString &zipPath, const QString &dir, const ZirZipLimits &
                 return undo();
             continue;
         }
-        if (!QDir().mkpath(QFileInfo(targets.at(i)).path()))
+        // Read whole before its file is opened: a damaged entry leaves a file already there as it was.
+        QByteArray data;
+        if (!reader.read(e, &data, &error) || !QDir().mkpath(QFileInfo(targets.at(i)).path()))
             return undo();
         QFile out(targets.at(i));
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return undo();
         written.append(targets.at(i));
-        const auto write = [&out](const char *data, qint64 size) { return out.write(data, size) == size; };
-        if (!reader.read(e, write, &error) || !out.flush())
+        if (out.write(data) != data.size() || !out.flush())
             return undo();
     }
     return true;
