@@ -7,7 +7,9 @@
 // left in the result folder, each workbook read back (its sheets and DistData's rows).
 //
 //   bench_save_space full [headroom KiB, default 256] [seconds after full, default 40]
-//       A filler file leaves only the headroom free, so the recording fills the disk within seconds; then
+//       A filler file leaves only the headroom free, so the recording fills the disk within seconds (the
+//       free space falls under 64 KiB, or the window is told that a write failed: the ticks until then are
+//       reported); then
 //       CPU of the process (the module's own thread excluded) and of its busiest threads, resident memory,
 //       free space, the size of the files in the result folder (the filler excluded; a temporary file opened
 //       without a name shows only in the free space) and chart ticks over consecutive 5 s windows.
@@ -93,6 +95,7 @@ QString g_resultDir;
 QString g_fillerPath;
 qint64 g_ticks = 0;
 qint64 g_ticksAtClose = 0;
+qint64 g_ticksAtFailure = -1;  // chart ticks when the window was told that a write failed
 std::atomic<bool> g_exited{false};
 std::chrono::steady_clock::time_point g_closeAt;
 double g_closeCallSeconds = -1;   // close() itself
@@ -246,7 +249,7 @@ bool waitUntilFull(double *seconds, qint64 *leastFree)
     while (clock.elapsed() < kFullTimeoutSeconds * 1000) {
         const qint64 free = freeBytes();
         *leastFree = qMin(*leastFree, free);
-        if (free < kFullBelow) {
+        if (free < kFullBelow || g_ticksAtFailure >= 0) {
             *seconds = clock.elapsed() / 1000.0;
             return true;
         }
@@ -348,6 +351,9 @@ void atExit()
     std::fprintf(stderr, "close() took %.2f s; main had returned %.2f s after close (exit handlers reached after "
                          "%.2f s)\n",
                  g_closeCallSeconds, g_mainReturnSeconds, exitSeconds);
+    if (g_ticksAtFailure >= 0)
+        std::fprintf(stderr, "the window was told of a failed write after %lld of the %lld ticks before the close\n",
+                     g_ticksAtFailure, g_ticksAtClose);
     if (!g_boxTexts.isEmpty())
         std::fprintf(stderr, "message boxes after connecting: %s\n", qPrintable(g_boxTexts.join(QStringLiteral(" / "))));
     reportFolder();
@@ -427,6 +433,10 @@ void drive()
     bll->saveWorker()->setResultFolder(g_resultDir);
     QDir().mkpath(g_resultDir);
     QObject::connect(bll, &ZirBll::sigGetLineData, qApp, []() { ++g_ticks; });
+    QObject::connect(bll, &ZirBll::sigSaveProblem, qApp, [](const QString &text) {
+        if (g_ticksAtFailure < 0 && text.contains(QStringLiteral("写入失败")))
+            g_ticksAtFailure = g_ticks;
+    });
 
     const bool fill = g_options.mode == Mode::Full || g_options.mode == Mode::Freed;
     const qint64 free0 = freeBytes();
@@ -455,7 +465,7 @@ void drive()
         qint64 leastFree = 0;
         const bool full = waitUntilFull(&toFull, &leastFree);
         if (full)
-            std::fprintf(stderr, "the disk was full (under %lld KiB free) %.1f s after connecting\n",
+            std::fprintf(stderr, "the disk was full (under %lld KiB free, or a write failed) %.1f s after connecting\n",
                          kFullBelow / 1024, toFull);
         else
             std::fprintf(stderr, "the disk did not fill within %d s (least free %lld KiB); measured from now on\n",

@@ -92,29 +92,33 @@ void histogramRun(const QString &folder, int rows)
     std::printf("%-34s held back before the save %8.1f KiB (the last workbook of the rollovers)\n", "", held / 1024.0);
 }
 
-void lineRun(const QString &folder, int ticks)
+// Line ticks of `rowCount` full-data rows of `values` values each.
+void lineRun(const QString &folder, int ticks, int rowCount = 10, int values = 64)
 {
     ZirDataSaveWorker worker;
     worker.setResultFolder(folder);
     worker.slotSetModuleName(QStringLiteral("bench"));
     worker.slotCreateCsvFile(true);
-    QVector<QVector<double>> rows(10, QVector<double>(64));
-    for (int j = 0; j < 10; ++j) {
-        for (int i = 0; i < 64; ++i)
-            rows[j][i] = 1000 + j * 64 + i + 0.125 * (i % 8);
+    QVector<QVector<double>> rows(rowCount, QVector<double>(values));
+    for (int j = 0; j < rowCount; ++j) {
+        for (int i = 0; i < values; ++i)
+            rows[j][i] = 1000 + j * values + i + 0.125 * (i % 8);
     }
     QElapsedTimer timer;
     timer.start();
-    for (int t = 0; t < ticks; ++t)
+    for (int t = 0; t < ticks; ++t) {
+        for (int j = 0; j < rowCount; ++j)
+            rows[j][0] = 1000 + (t * 7919 + j * 104729) % 4000;  // a distance that changes from tick to tick
         worker.slotAddDataToCsvFile(1234.5 + t % 100, rows);
+    }
     const qint64 writeNs = timer.nsecsElapsed();
     const QString part = worker.openFileName() + QStringLiteral(".part");
     const qint64 held = heldBack(part);
     timer.restart();
     worker.slotSaveCsvFile();
     const qint64 saveNs = timer.nsecsElapsed();
-    report(qPrintable(QStringLiteral("line ticks x(2+10x65): %1").arg(ticks)), qint64(ticks) * (2 + 10 * 65), writeNs,
-           saveNs, folder);
+    report(qPrintable(QStringLiteral("line ticks x(2+%1x%2): %3").arg(rowCount).arg(values + 1).arg(ticks)),
+           qint64(ticks) * (2 + rowCount * (values + 1)), writeNs, saveNs, folder);
     const qint64 workbook = folderBytes(folder);
     std::printf("%-34s held back before the save %8.1f KiB = %5.2f %% of the workbook (%.1f KiB)\n", "", held / 1024.0,
                 100.0 * held / qMax<qint64>(1, workbook), workbook / 1024.0);
@@ -134,5 +138,7 @@ int main(int argc, char **argv)
     histogramRun(dir.filePath(QStringLiteral("hist1")), histogramRows);
     histogramRun(dir.filePath(QStringLiteral("hist5")), histogramRows * 5);
     lineRun(dir.filePath(QStringLiteral("line")), lineTicks);
+    // As a recording of 20 s at FPS 300 with about three frames a tick.
+    lineRun(dir.filePath(QStringLiteral("line_short_rows")), 6000, 3, 7);
     return 0;
 }
