@@ -261,11 +261,11 @@ private slots:
     {
         const QString file = path(QStringLiteral("filled_elsewhere_%1.xlsx").arg(QTest::currentDataTag()));
         QFETCH(bool, spaceBack);
-        ZirFullDisk disk(1000000);
+        ZirFullDisk disk(250000);
         ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
         QVERIFY(book.open());
         WorkbookDump accepted;
-        record(book, 3000, &accepted);
+        record(book, 1500, &accepted);
         QVERIFY(book.writeFailed());
         if (spaceBack)
             disk.setFree(ZirFullDisk::Unlimited);
@@ -411,9 +411,11 @@ private slots:
         WorkbookDump accepted;
         {
             const Threshold threshold(forced ? 64 : 0xFFFFFFFFu);
+            ZirFullDisk disk;
             ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
             QVERIFY(book.open());
-            record(book, 3000, &accepted);  // several chunks: one sheet in the file, one apart
+            record(book, 600, &accepted);  // several checkpoints: one sheet in the file, one apart
+            QCOMPARE(disk.temporariesMade(), 1);
             QVERIFY2(book.save(), qPrintable(book.errorString()));
         }
         QFile f(file);
