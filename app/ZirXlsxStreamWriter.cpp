@@ -593,20 +593,27 @@ quint16 ZirXlsxStreamWriter::versionNeeded(const Entry &e) const
     return needsZip64(e.packed) || needsZip64(e.size) || needsZip64(e.offset) ? 45 : 20;
 }
 
+// The fields a local header and a central-directory entry share: version needed, flags, method, time,
+// date, CRC, sizes (as given: a size in a ZIP64 record is 0xFFFFFFFF here), name length.
+void ZirXlsxStreamWriter::appendEntryFields(QByteArray &out, const Entry &e, quint32 packed, quint32 size) const
+{
+    le16(out, versionNeeded(e));
+    le16(out, 0);
+    le16(out, e.method);
+    le16(out, m_dosTime);
+    le16(out, m_dosDate);
+    le32(out, e.crc);
+    le32(out, packed);
+    le32(out, size);
+    le16(out, quint16(e.name.size()));
+}
+
 QByteArray ZirXlsxStreamWriter::localHeader(const Entry &e) const
 {
     const bool zip64 = needsZip64(e.packed) || needsZip64(e.size);
     QByteArray header;
     le32(header, 0x04034b50u);
-    le16(header, versionNeeded(e));
-    le16(header, 0);
-    le16(header, e.method);
-    le16(header, m_dosTime);
-    le16(header, m_dosDate);
-    le32(header, e.crc);
-    le32(header, zip64 ? Max32 : quint32(e.packed));
-    le32(header, zip64 ? Max32 : quint32(e.size));
-    le16(header, quint16(e.name.size()));
+    appendEntryFields(header, e, zip64 ? Max32 : quint32(e.packed), zip64 ? Max32 : quint32(e.size));
     le16(header, zip64 || e.roomy ? HeaderRoom : 0);
     header += e.name;
     if (zip64) {
@@ -637,15 +644,7 @@ QByteArray ZirXlsxStreamWriter::directoryEntry(const Entry &e) const
     QByteArray entry;
     le32(entry, 0x02014b50u);
     le16(entry, versionNeeded(e));  // made by
-    le16(entry, versionNeeded(e));
-    le16(entry, 0);
-    le16(entry, e.method);
-    le16(entry, m_dosTime);
-    le16(entry, m_dosDate);
-    le32(entry, e.crc);
-    le32(entry, needsZip64(e.packed) ? Max32 : quint32(e.packed));
-    le32(entry, needsZip64(e.size) ? Max32 : quint32(e.size));
-    le16(entry, quint16(e.name.size()));
+    appendEntryFields(entry, e, needsZip64(e.packed) ? Max32 : quint32(e.packed), needsZip64(e.size) ? Max32 : quint32(e.size));
     le16(entry, quint16(extra.isEmpty() ? 0 : extra.size() + 4));
     le16(entry, 0);  // comment length
     le16(entry, 0);  // disk number

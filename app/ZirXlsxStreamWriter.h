@@ -94,6 +94,7 @@ private:
     bool writePackage(const Closing &closing, int activeSheet, bool dryRun, quint64 *size, QString *error);
     bool needsZip64(quint64 value) const;
     quint16 versionNeeded(const Entry &e) const;
+    void appendEntryFields(QByteArray &out, const Entry &e, quint32 packed, quint32 size) const;
     QByteArray localHeader(const Entry &e) const;
     QByteArray directoryEntry(const Entry &e) const;
 
