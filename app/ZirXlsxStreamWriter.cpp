@@ -113,6 +113,13 @@ QByteArray sheetHead()
     return QByteArray(XmlHead) + "<worksheet xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs + "\"><sheetData>";
 }
 
+// The XML that ends a sheet whose checkpoints hold `written` bytes of it: the tail, or the whole of a sheet
+// with none.
+QByteArray endingText(quint64 written)
+{
+    return written == 0 ? sheetHead() + SheetTail : QByteArray(SheetTail);
+}
+
 // Compresses data into *out (replacing its content): with Z_SYNC_FLUSH up to a flush point, with Z_FINISH
 // to the end of the stream.
 bool deflateAll(z_stream &zs, const QByteArray &data, int flush, QByteArray *out)
@@ -292,9 +299,6 @@ struct ZirXlsxStreamWriter::Sheet
         return temp ? QStringLiteral("a temporary file next to %1").arg(package) : package;
     }
 
-    // The XML that ends it at the last checkpoint: the tail, or the whole of a sheet with none.
-    QByteArray cutText() const { return size == 0 ? sheetHead() + SheetTail : QByteArray(SheetTail); }
-
     // Compresses text as what follows its last checkpoint, to the end of its stream.
     bool end(const QByteArray &text, Closing::End *e)
     {
@@ -416,7 +420,7 @@ bool ZirXlsxStreamWriter::keepRoom(bool withChunks, QString *error)
     for (const auto &s : m_sheets) {
         const bool chunk = withChunks && !s->chunk.isEmpty();
         const quint64 size = chunk ? s->size + quint64(s->pending.size()) : s->size;
-        const QByteArray text = size == 0 ? sheetHead() + SheetTail : QByteArray(SheetTail);
+        const QByteArray text = endingText(size);
         Closing::End e;
         e.written = s->packed + (chunk ? s->chunk.size() : 0);
         e.length = qint64(compressBound(uLong(text.size())));
@@ -476,31 +480,30 @@ bool ZirXlsxStreamWriter::commitCheckpoint(QString *error)
     }
     if (!keepRoom(true, error))
         return false;
-    // The sheets waiting apart first: the package's own room is already taken.
     for (auto &s : m_sheets) {
-        if (s->chunk.isEmpty() || s.get() == m_direct)
+        if (s->chunk.isEmpty())
             continue;
-        QString reason;
         if (!s->out) {
+            QString reason;
             s->temp = ZirWorkbookFiles::current()->createTemporary(m_fileName + QStringLiteral(".sheet-XXXXXX"), &reason);
             if (!s->temp)
                 return fail(QStringLiteral("cannot create a temporary file next to %1: %2").arg(m_fileName, reason), reason, error);
             s->out = s->temp.get();
         }
-        if (!s->out->seek(s->start + s->packed))
-            return fail(QStringLiteral("cannot seek in %1: %2").arg(s->outName(m_fileName), s->out->errorString()),
-                        s->out->errorString(), error);
-        if (!zirWriteAll(*s->out, s->chunk.constData(), s->chunk.size(), &reason))
-            return fail(QStringLiteral("cannot write %1: %2").arg(s->outName(m_fileName), reason), reason, error);
+        if (!writeAt(*s->out, s->outName(m_fileName), s->start + s->packed, s->chunk.constData(), s->chunk.size(), error))
+            return false;
     }
-    Sheet &d = *m_direct;
+    return true;
+}
+
+bool ZirXlsxStreamWriter::writeAt(QIODevice &out, const QString &what, qint64 at, const char *data, qint64 size,
+                                  QString *error)
+{
+    if (!out.seek(at))
+        return fail(QStringLiteral("cannot seek in %1: %2").arg(what, out.errorString()), out.errorString(), error);
     QString reason;
-    if (d.chunk.isEmpty())
-        return true;
-    if (!m_package->seek(d.start + d.packed))
-        return fail(QStringLiteral("cannot seek in %1: %2").arg(m_fileName, m_package->errorString()), m_package->errorString(), error);
-    if (!zirWriteAll(*m_package, d.chunk.constData(), d.chunk.size(), &reason))
-        return fail(QStringLiteral("cannot write %1: %2").arg(m_fileName, reason), reason, error);
+    if (!zirWriteAll(out, data, size, &reason))
+        return fail(QStringLiteral("cannot write %1: %2").arg(what, reason), reason, error);
     return true;
 }
 
@@ -664,19 +667,8 @@ bool ZirXlsxStreamWriter::writePackage(const Closing &closing, int activeSheet, 
 {
     quint64 pos = 0;
     std::vector<Entry> entries;
-    QString reason;
-    const auto writeAt = [&](quint64 at, const char *data, qint64 n) {
-        if (dryRun || n == 0)
-            return true;
-        if (!m_package->seek(qint64(at)))
-            return fail(QStringLiteral("cannot seek in %1: %2").arg(m_fileName, m_package->errorString()),
-                        m_package->errorString(), error);
-        if (!zirWriteAll(*m_package, data, n, &reason))
-            return fail(QStringLiteral("cannot write %1: %2").arg(m_fileName, reason), reason, error);
-        return true;
-    };
     const auto put = [&](const QByteArray &data) {
-        if (!writeAt(pos, data.constData(), data.size()))
+        if (!dryRun && !data.isEmpty() && !writeAt(*m_package, m_fileName, qint64(pos), data.constData(), data.size(), error))
             return false;
         pos += quint64(data.size());
         return true;
@@ -789,13 +781,8 @@ bool ZirXlsxStreamWriter::finish(int activeSheet, QString *error)
                                      : QStringLiteral("%1 has not been created").arg(m_fileName);
         return false;
     }
-    if (m_sheets.empty() && !addSheet(QStringLiteral("Sheet1"), error)) {
-        m_package->close();
-        m_package->remove();
-        m_package.reset();
-        return false;
-    }
-    const bool ok = finishPackage(qBound(0, activeSheet, int(m_sheets.size()) - 1), error);
+    const bool ok = (!m_sheets.empty() || addSheet(QStringLiteral("Sheet1"), error))
+                    && finishPackage(qBound(0, activeSheet, int(m_sheets.size()) - 1), error);
     m_sheets.clear();  // their temporary files go with them
     m_direct = nullptr;
     if (!ok) {
@@ -832,7 +819,7 @@ bool ZirXlsxStreamWriter::finishPackage(int activeSheet, QString *error)
     Closing cut;
     for (auto &s : m_sheets) {
         Closing::End e;
-        if (!s->end(s->cutText(), &e))
+        if (!s->end(endingText(s->size), &e))
             return fail(QStringLiteral("cannot compress sheet \"%1\"").arg(s->name), QString(), error);
         cut.ends.push_back(std::move(e));
     }

@@ -87,6 +87,8 @@ private:
     // checkpoint being written).
     bool keepRoom(bool withChunks, QString *error);
     bool fail(const QString &text, const QString &reason, QString *error);
+    // Writes data at `at` in out (`what`, for a message).
+    bool writeAt(QIODevice &out, const QString &what, qint64 at, const char *data, qint64 size, QString *error);
     bool finishPackage(int activeSheet, QString *error);
     // Cuts the package to its size, puts it on the device and closes it.
     bool closePackage(quint64 size, QString *error);

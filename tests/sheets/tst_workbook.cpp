@@ -104,12 +104,10 @@ private:
     static WorkbookDump firstTicks(const WorkbookDump &accepted, int ticks)
     {
         WorkbookDump first = accepted;
-        for (auto &cells : first.cells) {
-            for (auto it = cells.begin(); it != cells.end();) {
-                const bool dist = &cells == &first.cells[QStringLiteral("Dist")];
-                const int tick = dist ? it.key().first - 1 : (it.key().first - 1) / 10;
-                it = tick < ticks ? std::next(it) : cells.erase(it);
-            }
+        for (auto sheet = first.cells.begin(); sheet != first.cells.end(); ++sheet) {
+            const int rowsPerTick = sheet.key() == QLatin1String("Dist") ? 1 : 10;
+            for (auto it = sheet->begin(); it != sheet->end();)
+                it = (it.key().first - 1) / rowsPerTick < ticks ? std::next(it) : sheet->erase(it);
         }
         return first;
     }
