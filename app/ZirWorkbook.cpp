@@ -9,9 +9,7 @@
 #include <QFileInfo>
 #include <QVector>
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include <xlsxwriter.h>
@@ -71,22 +69,6 @@ QString lxwError(lxw_error error)
     return QString::fromUtf8(lxw_strerror(error));
 }
 
-// Moves the finished temporary file over the target.
-bool replaceFile(const QString &from, const QString &to, QString *error, QString *reason)
-{
-    const QByteArray src = QFile::encodeName(from);
-    const QByteArray dst = QFile::encodeName(to);
-    if (std::rename(src.constData(), dst.constData()) == 0)
-        return true;
-    *reason = qt_error_string(errno);
-    // Platforms whose rename does not replace an existing file.
-    if (QFile::exists(to) && QFile::remove(to) && QFile::rename(from, to))
-        return true;
-    *error = QStringLiteral("cannot move %1 to %2: %3").arg(from, to, *reason);
-    QFile::remove(from);
-    return false;
-}
-
 }  // namespace
 
 class ZirWorkbook::Private
@@ -108,12 +90,33 @@ public:
     bool finished = false;                        // ConstantMemory: saved, nothing more can be written
     bool writeFailed = false;                     // ConstantMemory: a file operation failed
 
+    QString kept;                                 // the file that holds the saved workbook
+
     QString tempName() const { return fileName + QStringLiteral(".part"); }
 
     bool fail(const QString &text)
     {
         error = text;
         return false;
+    }
+
+    // Gives the finished temporary file, whole and on the device, the workbook's name. Where the system
+    // refuses, the file stays under the name it has: it holds the workbook all the same.
+    bool moveIntoPlace()
+    {
+        bool renamed = false;
+        QString why;
+        if (ZirWorkbookFiles::current()->rename(tempName(), fileName, &renamed, &why)) {
+            kept = fileName;
+            return true;
+        }
+        reason = why;
+        if (!renamed) {
+            kept = tempName();
+            return fail(QStringLiteral("cannot move %1 to %2: %3").arg(tempName(), fileName, why));
+        }
+        kept = fileName;
+        return fail(QStringLiteral("cannot put the folder of %1 on the device: %2").arg(fileName, why));
     }
 
     QStringList names() const
@@ -229,13 +232,14 @@ public:
         }
         // On the device before it takes its name.
         QString why;
-        const std::unique_ptr<QFile> written = ZirWorkbookFiles::openWritten(tempName(), &why);
-        if (!written || !ZirWorkbookFiles::current()->flushAndClose(*written, &why)) {
+        ZirWorkbookFiles *files = ZirWorkbookFiles::current();
+        const std::unique_ptr<QFile> written = files->openWritten(tempName(), &why);
+        if (!written || !files->flushAndClose(*written, &why)) {
             QFile::remove(tempName());
             reason = why;
             return fail(QStringLiteral("cannot save %1: %2").arg(fileName, why));
         }
-        return replaceFile(tempName(), fileName, &error, &reason);
+        return moveIntoPlace();
     }
 
     static qint64 valueCount(const ZirCellMap &cells)
@@ -286,7 +290,7 @@ public:
         streamFailed();
         stream.reset();  // a package that was not written whole goes with it
         finished = true;
-        return written && replaceFile(tempName(), fileName, &error, &reason);
+        return written && moveIntoPlace();
     }
 
     bool streamCell(int row, int column, ValueKind kind, const QVariant &value)
@@ -455,8 +459,18 @@ QVariant ZirWorkbook::read(int row, int column) const
     return d->sheets.at(d->current).cells.value(zirCellKey(row, column));
 }
 
+QString ZirWorkbook::keptFileName() const
+{
+    return d->kept;
+}
+
 bool ZirWorkbook::save()
 {
     d->error.clear();
-    return d->mode == Ordinary ? d->saveOrdinary() : d->saveStream();
+    d->kept.clear();
+    if (!(d->mode == Ordinary ? d->saveOrdinary() : d->saveStream()))
+        return false;
+    // A failure the save got past (a disk that filled) stays in writeFailed() and systemReason().
+    d->error.clear();
+    return true;
 }

@@ -21,8 +21,9 @@
 // before the failure when the disk takes them, else the rows that reached the disk, cut at a point
 // marked by rowsComplete() (a disk that fills during save() gives the same, and writeFailed()).
 //
-// save() writes a temporary file next to the target, puts it on the device and moves it into place
-// only when it is complete, so a failed save never leaves a half-written file under the target name.
+// save() writes a temporary file next to the target (fileName() + ".part"), puts it on the device and moves it
+// into place only when it is complete, so a failed save never leaves a half-written file under the target name.
+// Where the system refuses the move, the complete file is kept under its temporary name (keptFileName()).
 class ZirWorkbook
 {
 public:
@@ -74,7 +75,13 @@ public:
     bool hasCell(int row, int column) const;
     QVariant read(int row, int column) const;
 
+    // False when the workbook is not saved under fileName(): errorString() and systemReason() say why, and
+    // keptFileName() names the file that holds it all the same, if any.
     bool save();
+    // The file that holds the saved workbook: fileName() after a successful save(); after a failed one, the
+    // temporary file when the workbook was written whole and put on the device but could not take its name
+    // (or fileName() when it took its name but its folder could not be put on the device); else empty.
+    QString keptFileName() const;
 
 private:
     class Private;

@@ -17,8 +17,7 @@ namespace {
 
 constexpr int ChunkSize = 256 * 1024;
 constexpr quint32 Max32 = 0xFFFFFFFFu;
-// The extra field of a local header written before its sizes are known: room for ZIP64 sizes, else padding.
-constexpr int HeaderRoom = 20;
+constexpr int Zip64SizesRecord = 20;  // a ZIP64 extra record holding both sizes
 constexpr int CopyBlock = 1 << 20;
 
 std::atomic<quint64> g_zip64Threshold{Max32};
@@ -222,22 +221,58 @@ struct ZirXlsxStreamWriter::Entry
     quint64 packed = 0;
     quint64 size = 0;
     quint64 offset = 0;  // of its local header
-    bool roomy = false;  // its header has room for ZIP64 sizes: it was written before they were known
+    bool roomy = false;  // its header fills a block, so its data starts on the next: written before its sizes were known
 };
 
-// What closing adds to each sheet: the compressed bytes that end its data after the part already written
-// (in a reckoning only their most), and the CRC and size of the whole sheet.
+// What closing adds to each sheet: after its compressed bytes already on the disk, the rest of its data (the
+// checkpoints' bytes held back and the compressed end; in a reckoning only their most), and the CRC and size
+// of the whole sheet.
 struct ZirXlsxStreamWriter::Closing
 {
     struct End
     {
-        qint64 written = 0;  // compressed bytes of the checkpoints it keeps
+        qint64 written = 0;  // compressed bytes on the disk that it keeps
         QByteArray bytes;
         qint64 length = 0;
         quint32 crc = 0;
         quint64 size = 0;
     };
     std::vector<End> ends;  // by sheet
+};
+
+// Where the package goes while it is closed: from an offset on a block boundary on, each block is written
+// whole by one write, never twice (on a copy-on-write file system a rewrite takes a new block, which a full
+// disk refuses); the last block goes at the end. A dry run only counts.
+struct ZirXlsxStreamWriter::Output
+{
+    Output(ZirXlsxStreamWriter *writer, bool dryRun) : writer(writer), dryRun(dryRun) {}
+
+    ZirXlsxStreamWriter *writer;
+    bool dryRun;
+    quint64 pos = 0;    // of the next byte
+    QByteArray held;    // the bytes from the last block boundary on, not yet written
+
+    bool put(const char *data, qint64 size, QString *error)
+    {
+        pos += quint64(size);
+        if (dryRun)
+            return true;
+        held.append(data, int(size));
+        return held.size() < writer->m_block || write(held.size() / writer->m_block * writer->m_block, error);
+    }
+    bool put(const QByteArray &data, QString *error) { return put(data.constData(), data.size(), error); }
+
+    bool finish(QString *error) { return dryRun || held.isEmpty() || write(held.size(), error); }
+
+private:
+    bool write(qint64 size, QString *error)
+    {
+        const qint64 at = qint64(pos) - held.size();
+        if (!writer->writeAt(*writer->m_package, writer->m_fileName, at, held.constData(), size, error))
+            return false;
+        held.remove(0, int(size));
+        return true;
+    }
 };
 
 struct ZirXlsxStreamWriter::Sheet
@@ -260,11 +295,15 @@ struct ZirXlsxStreamWriter::Sheet
     // Where its compressed XML goes: the package or a temporary file; null before its first chunk.
     QIODevice *out = nullptr;
     std::unique_ptr<QFile> temp;
-    qint64 start = 0;       // its first byte in out
-    // Up to the last checkpoint: compressed bytes written, CRC and size of the XML in them.
+    qint64 start = 0;       // its first byte in out, on a block boundary
+    // Up to the last checkpoint: compressed bytes, CRC and size of the XML in them. They go to out in whole
+    // blocks; the bytes after the last whole block wait in tail for what follows them.
     qint64 packed = 0;
+    QByteArray tail;
     quint32 crc = 0;
     quint64 size = 0;
+
+    qint64 onDisk() const { return packed - tail.size(); }
 
     int row = 0;            // current row, 0 before the first
     bool rowDone = false;   // the current row has gone into pending: no more cells for it
@@ -305,9 +344,11 @@ struct ZirXlsxStreamWriter::Sheet
         if (restart)
             deflateReset(&zs);
         restart = true;  // whatever is compressed next starts anew
-        if (!deflateAll(zs, text, Z_FINISH, &e->bytes))
+        QByteArray ending;
+        if (!deflateAll(zs, text, Z_FINISH, &ending))
             return false;
-        e->written = packed;
+        e->written = onDisk();
+        e->bytes = tail + ending;
         e->length = e->bytes.size();
         e->crc = quint32(crc32(crc, reinterpret_cast<const Bytef *>(text.constData()), uInt(text.size())));
         e->size = size + quint64(text.size());
@@ -392,6 +433,7 @@ bool ZirXlsxStreamWriter::open(QString *error)
     const QDateTime now = QDateTime::currentDateTime();
     m_dosTime = quint16((now.time().hour() << 11) | (now.time().minute() << 5) | (now.time().second() / 2));
     m_dosDate = quint16(((qMax(now.date().year(), 1980) - 1980) << 9) | (now.date().month() << 5) | now.date().day());
+    m_block = ZirWorkbookFiles::current()->blockSize(*m_package);
     return keepRoom(false, error);
 }
 
@@ -450,6 +492,9 @@ bool ZirXlsxStreamWriter::checkpoint(QString *error)
             s->crc = quint32(crc32(s->crc, reinterpret_cast<const Bytef *>(s->pending.constData()), uInt(s->pending.size())));
             s->size += quint64(s->pending.size());
             s->packed += s->chunk.size();
+            // What follows the last whole block: the end of the old tail and the chunk
+            const int keep = int(s->packed % m_block);
+            s->tail = keep <= s->chunk.size() ? s->chunk.right(keep) : s->tail.right(keep - s->chunk.size()) + s->chunk;
             s->pending.truncate(0);
         } else {
             // What this checkpoint compressed is kept, to be compressed again, in a new stream, at the end.
@@ -480,18 +525,26 @@ bool ZirXlsxStreamWriter::commitCheckpoint(QString *error)
     }
     if (!keepRoom(true, error))
         return false;
-    for (auto &s : m_sheets) {
-        if (s->chunk.isEmpty())
-            continue;
-        if (!s->out) {
-            QString reason;
-            s->temp = ZirWorkbookFiles::current()->createTemporary(m_fileName + QStringLiteral(".sheet-XXXXXX"), &reason);
-            if (!s->temp)
-                return fail(QStringLiteral("cannot create a temporary file next to %1: %2").arg(m_fileName, reason), reason, error);
-            s->out = s->temp.get();
+    // The sheets apart first: a checkpoint that fails there has written nothing into the package, whose
+    // blocks past the last checkpoint stay unwritten for closing it.
+    for (const bool inPackage : {false, true}) {
+        for (auto &s : m_sheets) {
+            if (s->chunk.isEmpty() || (s.get() == m_direct) != inPackage)
+                continue;
+            if (!s->out) {
+                QString reason;
+                s->temp = ZirWorkbookFiles::current()->createTemporary(m_fileName + QStringLiteral(".sheet-XXXXXX"), &reason);
+                if (!s->temp)
+                    return fail(QStringLiteral("cannot create a temporary file next to %1: %2").arg(m_fileName, reason),
+                                reason, error);
+                s->out = s->temp.get();
+            }
+            // Whole blocks only, each written once: the rest waits for the next checkpoint or for closing.
+            const QByteArray data = s->tail + s->chunk;
+            const qint64 whole = data.size() / m_block * m_block;
+            if (whole > 0 && !writeAt(*s->out, s->outName(m_fileName), s->start + s->onDisk(), data.constData(), whole, error))
+                return false;
         }
-        if (!writeAt(*s->out, s->outName(m_fileName), s->start + s->packed, s->chunk.constData(), s->chunk.size(), error))
-            return false;
     }
     return true;
 }
@@ -614,22 +667,28 @@ void ZirXlsxStreamWriter::appendEntryFields(QByteArray &out, const Entry &e, qui
 QByteArray ZirXlsxStreamWriter::localHeader(const Entry &e) const
 {
     const bool zip64 = needsZip64(e.packed) || needsZip64(e.size);
+    const int fixed = 30 + e.name.size();
+    // A roomy header fills its block: its extra field pads it, after the ZIP64 sizes where they are needed.
+    const int extra = e.roomy ? int(m_block) - fixed : zip64 ? Zip64SizesRecord : 0;
     QByteArray header;
+    header.reserve(fixed + extra);
     le32(header, 0x04034b50u);
     appendEntryFields(header, e, zip64 ? Max32 : quint32(e.packed), zip64 ? Max32 : quint32(e.size));
-    le16(header, zip64 || e.roomy ? HeaderRoom : 0);
+    le16(header, quint16(extra));
     header += e.name;
     if (zip64) {
         le16(header, 0x0001);  // ZIP64 extended information: both sizes
         le16(header, 16);
         le64(header, e.size);
         le64(header, e.packed);
-    } else if (e.roomy) {
+    }
+    if (e.roomy) {
+        const int padding = fixed + extra - header.size();
         le16(header, 0xA220);  // padding (the Open Packaging growth hint)
-        le16(header, HeaderRoom - 4);
+        le16(header, quint16(padding - 4));
         le16(header, 0xA028);
         le16(header, 0);
-        header.append(HeaderRoom - 8, '\0');
+        header.append(padding - 8, '\0');
     }
     return header;
 }
@@ -665,17 +724,15 @@ QByteArray ZirXlsxStreamWriter::directoryEntry(const Entry &e) const
 
 bool ZirXlsxStreamWriter::writePackage(const Closing &closing, int activeSheet, bool dryRun, quint64 *size, QString *error)
 {
-    quint64 pos = 0;
     std::vector<Entry> entries;
-    const auto put = [&](const QByteArray &data) {
-        if (!dryRun && !data.isEmpty() && !writeAt(*m_package, m_fileName, qint64(pos), data.constData(), data.size(), error))
-            return false;
-        pos += quint64(data.size());
-        return true;
-    };
-    // A sheet's entry: its header, the data of its checkpoints (in place for the sheet in the package, else
-    // copied from its temporary file) and its end.
+    // The sheet in the package comes first, its header filling the first block: from the end of its data on
+    // disk, the rest of the package goes out in whole blocks; the header goes last, into a block of its own.
+    Sheet *first = m_direct ? m_direct : m_sheets.empty() ? nullptr : m_sheets.front().get();
+    Output out(this, dryRun);
+    QByteArray directHeader;
     QByteArray block;
+    // A sheet's entry: its header, the data of its checkpoints (in place for the sheet in the package, else
+    // copied from its temporary file) and the rest.
     const auto putSheet = [&](Sheet &s, const Closing::End &end) {
         Entry e;
         e.name = s.partName();
@@ -683,37 +740,38 @@ bool ZirXlsxStreamWriter::writePackage(const Closing &closing, int activeSheet, 
         e.crc = end.crc;
         e.packed = quint64(end.written + end.length);
         e.size = end.size;
-        e.offset = pos;
+        e.offset = out.pos;
         e.roomy = &s == m_direct;
         entries.push_back(e);
-        if (!put(localHeader(e)))
-            return false;
-        if (&s == m_direct) {
-            pos = quint64(s.start + end.written);
-        } else if (dryRun) {
-            pos += quint64(end.written);
+        if (e.roomy) {
+            directHeader = localHeader(e);
+            out.pos = quint64(s.start + end.written);
         } else {
+            if (!out.put(localHeader(e), error))
+                return false;
             for (qint64 done = 0; done < end.written; done += block.size()) {
                 block.resize(int(qMin<qint64>(end.written - done, CopyBlock)));
+                if (dryRun) {
+                    out.pos += quint64(block.size());
+                    continue;
+                }
                 if (!s.out->seek(s.start + done))
                     return fail(QStringLiteral("cannot seek in %1: %2").arg(s.outName(m_fileName), s.out->errorString()),
                                 s.out->errorString(), error);
                 if (s.out->read(block.data(), block.size()) != block.size())
                     return fail(QStringLiteral("cannot read %1: %2").arg(s.outName(m_fileName), s.out->errorString()),
                                 s.out->errorString(), error);
-                if (!put(block))
+                if (!out.put(block, error))
                     return false;
             }
         }
         if (dryRun) {
-            pos += quint64(end.length);
+            out.pos += quint64(end.length);
             return true;
         }
-        return put(end.bytes);
+        return out.put(end.bytes, error);
     };
 
-    // The sheet in the package comes first; then the package parts, then the other sheets.
-    Sheet *first = m_direct ? m_direct : m_sheets.empty() ? nullptr : m_sheets.front().get();
     if (first && !putSheet(*first, closing.ends.at(size_t(first->index - 1))))
         return false;
     QStringList names;
@@ -725,9 +783,9 @@ bool ZirXlsxStreamWriter::writePackage(const Closing &closing, int activeSheet, 
         e.crc = quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(part.second.constData()), uInt(part.second.size())));
         e.packed = quint64(part.second.size());
         e.size = e.packed;
-        e.offset = pos;
+        e.offset = out.pos;
         entries.push_back(e);
-        if (!put(localHeader(e)) || !put(part.second))
+        if (!out.put(localHeader(e), error) || !out.put(part.second, error))
             return false;
     }
     for (auto &s : m_sheets) {
@@ -735,7 +793,7 @@ bool ZirXlsxStreamWriter::writePackage(const Closing &closing, int activeSheet, 
             return false;
     }
 
-    const quint64 centralOffset = pos;
+    const quint64 centralOffset = out.pos;
     QByteArray central;
     for (const Entry &e : entries)
         central += directoryEntry(e);
@@ -767,9 +825,11 @@ bool ZirXlsxStreamWriter::writePackage(const Closing &closing, int activeSheet, 
     le32(end, needsZip64(centralSize) ? Max32 : quint32(centralSize));
     le32(end, needsZip64(centralOffset) ? Max32 : quint32(centralOffset));
     le16(end, 0);
-    if (!put(central) || !put(end))
+    if (!out.put(central, error) || !out.put(end, error) || !out.finish(error))
         return false;
-    *size = pos;
+    if (!dryRun && !directHeader.isEmpty() && !writeAt(*m_package, m_fileName, 0, directHeader.constData(), directHeader.size(), error))
+        return false;
+    *size = out.pos;
     return true;
 }
 

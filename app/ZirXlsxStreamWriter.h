@@ -79,6 +79,7 @@ private:
     struct Sheet;
     struct Entry;
     struct Closing;
+    struct Output;
     bool beginCell(int sheet, int row, QString *error);
     // Compresses the complete rows of every sheet and writes them, with room kept for closing; all or none.
     bool checkpoint(QString *error);
@@ -105,6 +106,7 @@ private:
     std::unique_ptr<QFile> m_package;
     std::vector<std::unique_ptr<Sheet>> m_sheets;
     Sheet *m_direct = nullptr;  // the sheet compressed straight into the package
+    qint64 m_block = 4096;      // the file system's: what is written goes in whole blocks of it
     bool m_marked = false;      // rowsComplete() has been called: checkpoints happen only there
     QString m_failure;
     QString m_reason;

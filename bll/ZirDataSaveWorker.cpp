@@ -27,6 +27,7 @@ const QString TextCannotCreate = QStringLiteral("结果文件无法创建：%1�
 const QString TextWriteFailed = QStringLiteral("结果文件写入失败：%1（%2），此后的数据不再保存");
 const QString TextSavedUpToFailure = QStringLiteral("结果文件已保存，只含写入失败前的数据：%1");
 const QString TextNotKept = QStringLiteral("结果文件未保存：%1（%2）");
+const QString TextIncomplete = QStringLiteral("结果文件保存未完成，已保存为：%1（%2）");
 const QString TextHistogramCut = QStringLiteral("直方图有%1个bin，结果文件只保存前%2个：%3");
 
 // The port name as a file-name prefix: its last path component ("/dev/ttyUSB0" gives "ttyUSB0",
@@ -335,7 +336,11 @@ QString ZirDataSaveWorker::newFileName(const QString &suffix) const
     const QString base = QDir(resultFolder()).filePath(
         m_moduleName + QDateTime::currentDateTime().toString(QStringLiteral("_yyMMdd_hhmmsszzz")));
     QString name = base + suffix;
-    for (int n = 2; name == m_lastSaved || QFileInfo::exists(name); ++n)
+    // A workbook kept under its temporary name (its rename refused) holds that name too.
+    const auto taken = [this](const QString &name) {
+        return name == m_lastSaved || QFileInfo::exists(name) || QFileInfo::exists(name + QStringLiteral(".part"));
+    };
+    for (int n = 2; taken(name); ++n)
         name = base + QStringLiteral("_%1").arg(n) + suffix;
     return name;
 }
@@ -346,14 +351,19 @@ bool ZirDataSaveWorker::saveOpen()
     m_kind = Kind::None;
     if (!std::exchange(m_created, false))
         return false;  // told when it was refused
-    if (!book->save()) {
+    const bool saved = book->save();
+    const QString kept = book->keptFileName();
+    if (kept.isEmpty()) {
         tell(TextNotKept.arg(book->fileName(), reasonOf(*book)), book->errorString());
         return false;
     }
-    m_lastSaved = book->fileName();
+    // Whole and on the device, but not under its name (a refused rename).
+    if (!saved)
+        tell(TextIncomplete.arg(kept, reasonOf(*book)), book->errorString());
+    m_lastSaved = kept;
     // A write that failed before or during the save: the workbook holds the rows up to it.
     if (book->writeFailed())
-        tell(TextSavedUpToFailure.arg(book->fileName()), QString());
+        tell(TextSavedUpToFailure.arg(kept), QString());
     return true;
 }
 

@@ -54,7 +54,8 @@ public:
     // Folder the workbooks go to; the application folder's "/result/" unless set.
     void setResultFolder(const QString &folder);
     QString resultFolder() const;
-    // Full name of the open workbook (empty when none is open) and of the last one saved.
+    // Full name of the open workbook (empty when none is open) and of the file that holds the last one saved
+    // (its temporary name where it could not take its own).
     QString openFileName() const;
     QString lastSavedFileName() const;
 

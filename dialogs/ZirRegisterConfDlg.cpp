@@ -274,7 +274,10 @@ void ZirRegisterConfDlg::on_btnRgExport_clicked()
         ++row;
     }
     if (!book.save()) {
-        append(QStringLiteral("export register failed, cannot save file: %1 (%2)").arg(path, book.errorString()));
+        if (book.keptFileName().isEmpty())
+            append(QStringLiteral("export register failed, cannot save file: %1 (%2)").arg(path, book.errorString()));
+        else
+            append(QStringLiteral("export register incomplete, file saved as: %1 (%2)").arg(book.keptFileName(), book.errorString()));
         return;
     }
     if (failed == 0)
