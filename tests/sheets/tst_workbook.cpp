@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <cerrno>
@@ -23,9 +24,81 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 Q_DECLARE_METATYPE(ZirWorkbook::Mode)
+
+// Where the ZIP64 limit of a test workbook lies.
+enum class Zip64Limit { Forced, AtDirectory, PastDirectory, Real };
+
+namespace {
+
+// The records of a zip archive that say where and how big things are: the end record's directory offset
+// field, the ZIP64 end record (found through its locator) and, for every directory entry, its versions,
+// whether it has a ZIP64 extra field and the version its local header needs.
+struct ZipRecords
+{
+    quint32 offsetField = 0;
+    bool zip64End = false;
+    quint64 directory = 0;  // where the directory starts, from the ZIP64 end record where there is one
+    quint16 made64 = 0;
+    quint16 needed64 = 0;
+    QVector<quint16> made, needed, localNeeded;
+    QVector<bool> zip64Extra;
+};
+
+bool readZipRecords(const QByteArray &data, ZipRecords *z, QString *why)
+{
+    const auto u16 = [&data](qint64 at) { return qFromLittleEndian<quint16>(data.constData() + at); };
+    const auto u32 = [&data](qint64 at) { return qFromLittleEndian<quint32>(data.constData() + at); };
+    const auto u64 = [&data](qint64 at) { return qFromLittleEndian<quint64>(data.constData() + at); };
+    const qint64 end = data.size() - 22;
+    if (end < 0 || u32(end) != 0x06054b50u) {
+        *why = QStringLiteral("no end record in the last 22 bytes");
+        return false;
+    }
+    z->offsetField = u32(end + 16);
+    z->directory = z->offsetField;
+    const quint16 count = u16(end + 10);
+    z->zip64End = end >= 20 && u32(end - 20) == 0x07064b50u;
+    if (z->zip64End) {
+        const qint64 record = qint64(u64(end - 20 + 8));
+        if (record < 0 || record + 56 > end || u32(record) != 0x06064b50u || u64(record + 4) != 44) {
+            *why = QStringLiteral("the locator does not lead to a ZIP64 end record");
+            return false;
+        }
+        z->made64 = u16(record + 12);
+        z->needed64 = u16(record + 14);
+        z->directory = u64(record + 48);
+    }
+    qint64 at = qint64(z->directory);
+    for (int i = 0; i < count; ++i) {
+        if (at + 46 > end || u32(at) != 0x02014b50u) {
+            *why = QStringLiteral("directory entry %1 is not where it should be").arg(i);
+            return false;
+        }
+        z->made << u16(at + 4);
+        z->needed << u16(at + 6);
+        const int nameLength = u16(at + 28), extraLength = u16(at + 30), commentLength = u16(at + 32);
+        bool zip64 = false;
+        for (qint64 x = at + 46 + nameLength; x + 4 <= at + 46 + nameLength + extraLength; x += 4 + u16(x + 2))
+            zip64 = zip64 || u16(x) == 0x0001;
+        z->zip64Extra << zip64;
+        qint64 local = u32(at + 42);
+        if (local == 0xFFFFFFFF && zip64)
+            local = qint64(u64(at + 46 + nameLength + extraLength - 8));  // the offset comes last
+        if (local < 0 || local + 30 > end || u32(local) != 0x04034b50u) {
+            *why = QStringLiteral("no local header for directory entry %1").arg(i);
+            return false;
+        }
+        z->localNeeded << u16(local + 4);
+        at += 46 + nameLength + extraLength + commentLength;
+    }
+    return true;
+}
+
+}  // namespace
 
 class TestWorkbook : public QObject
 {
@@ -162,14 +235,23 @@ private:
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
 
-    // The disk fills at any point of a streamed recording or of its save. During the recording every later
-    // write is refused without touching the disk. The save keeps a whole workbook: with space back, exactly
-    // the cells accepted before the failure; on a disk that stays full (or fills during the save), the
-    // ticks that reached it: the same first ticks in both sheets, short of the accepted ones by at most the
-    // ticks of one chunk. Nothing else is left in the folder. Only a disk full before the workbook could
-    // take its first room refuses it, and leaves nothing.
+    // The disk fills at any point of a streamed recording or of its save, on a disk that overwrites in place
+    // and on a copy-on-write one. During the recording every later write is refused without touching the
+    // disk. The save keeps a whole workbook: with space back, exactly the cells accepted before the failure;
+    // on a disk left without a byte free after the failure (or that fills during the save), the ticks that
+    // reached it: the same first ticks in both sheets, short of the accepted ones by at most the ticks of one
+    // chunk. Nothing else is left in the folder. Only a disk full before the workbook could take its first
+    // room refuses it, and leaves nothing.
+    void diskFillsAnywhere_data()
+    {
+        QTest::addColumn<bool>("copyOnWrite");
+        QTest::newRow("overwrites in place") << false;
+        QTest::newRow("copy-on-write") << true;
+    }
+
     void diskFillsAnywhere()
     {
+        QFETCH(bool, copyOnWrite);
         const int ticks = 3000;
         // A chunk holds 256 KiB of one sheet's XML; a tick writes more than 1000 bytes into "Full".
         const int ticksPerChunk = 256 * 1024 / 1000 + 1;
@@ -177,7 +259,8 @@ private slots:
         qint64 total = 0;
         {
             ZirFullDisk disk;
-            const QString folder = path(QStringLiteral("fills_reference"));
+            disk.setCopyOnWrite(copyOnWrite);
+            const QString folder = path(QStringLiteral("fills_reference_%1").arg(copyOnWrite));
             QVERIFY(QDir().mkpath(folder));
             ZirWorkbook book(folder + QStringLiteral("/out.xlsx"), ZirWorkbook::ConstantMemory);
             WorkbookDump accepted;
@@ -197,10 +280,11 @@ private slots:
             for (const bool spaceBack : {true, false}) {
                 const qint64 free = i == 0 ? 0 : total * i / points + 7 * i;
                 const QString label = QStringLiteral("%1 bytes free, space %2").arg(free).arg(spaceBack ? "back" : "not back");
-                const QString folder = path(QStringLiteral("fills_%1_%2").arg(i).arg(spaceBack));
+                const QString folder = path(QStringLiteral("fills_%1_%2_%3").arg(i).arg(spaceBack).arg(copyOnWrite));
                 QVERIFY(QDir().mkpath(folder));
                 const QString file = folder + QStringLiteral("/out.xlsx");
                 ZirFullDisk disk(free);
+                disk.setCopyOnWrite(copyOnWrite);
                 ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
                 const bool opened = book.open();
                 WorkbookDump accepted;
@@ -223,10 +307,11 @@ private slots:
                     QCOMPARE(record(book, ticks, &more, 5000, ticks), 5000);
                     QVERIFY2(!more.cells.contains(QStringLiteral("accepted after refusal")), qPrintable(label));
                     QCOMPARE(disk.writesTried(), tries);
-                    if (spaceBack)
-                        disk.setFree(ZirFullDisk::Unlimited);
+                    // The room held back closes the workbook without another byte.
+                    disk.setFree(spaceBack ? ZirFullDisk::Unlimited : 0);
                 }
                 QVERIFY2(book.save(), qPrintable(label + ": " + book.errorString()));
+                QVERIFY2(book.errorString().isEmpty(), qPrintable(label + ": " + book.errorString()));
                 QCOMPARE(filesIn(folder), QStringList{QStringLiteral("out.xlsx")});
                 WorkbookDump back;
                 QString error;
@@ -251,15 +336,19 @@ private slots:
     void diskFilledWorkbookReadsElsewhere_data()
     {
         QTest::addColumn<bool>("spaceBack");
-        QTest::newRow("space back") << true;
-        QTest::newRow("still full") << false;
+        QTest::addColumn<bool>("copyOnWrite");
+        QTest::newRow("space back") << true << false;
+        QTest::newRow("still full") << false << false;
+        QTest::newRow("still full, copy-on-write") << false << true;
     }
 
     void diskFilledWorkbookReadsElsewhere()
     {
-        const QString file = path(QStringLiteral("filled_elsewhere_%1.xlsx").arg(QTest::currentDataTag()));
+        const QString file = path(QStringLiteral("filled_elsewhere_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
         QFETCH(bool, spaceBack);
+        QFETCH(bool, copyOnWrite);
         ZirFullDisk disk(250000);
+        disk.setCopyOnWrite(copyOnWrite);
         ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
         QVERIFY(book.open());
         WorkbookDump accepted;
@@ -388,42 +477,278 @@ private slots:
         }
     }
 
-    // Where a size or an offset needs them the workbook has ZIP64 records, which our reader and openpyxl
-    // read; a seam forces them on a small workbook (from 64 bytes up). Without it the workbook has none.
+    // A workbook whole and on the device whose rename the system refuses (a full folder, a share, another
+    // program holding the name) stays under its temporary name, which save() names with the reason; a file
+    // already under the workbook's name is left as it was.
+    void refusedRenameKeepsTheWorkbook_data()
+    {
+        QTest::addColumn<ZirWorkbook::Mode>("mode");
+        QTest::addColumn<int>("renameError");
+        for (const auto mode : {ZirWorkbook::Ordinary, ZirWorkbook::ConstantMemory}) {
+            const char *name = mode == ZirWorkbook::Ordinary ? "ordinary" : "constant memory";
+            QTest::addRow("%s, no room for the name", name) << mode << int(ENOSPC);
+            QTest::addRow("%s, name held", name) << mode << int(EACCES);
+        }
+    }
+
+    void refusedRenameKeepsTheWorkbook()
+    {
+        QFETCH(ZirWorkbook::Mode, mode);
+        QFETCH(int, renameError);
+        const QString folder = path(QStringLiteral("rename_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/out.xlsx");
+        const QString part = file + QStringLiteral(".part");
+        QVERIFY(writeFile(file, "an older file"));
+        ZirFullDisk disk;
+        disk.setRenameError(renameError);
+        ZirWorkbook book(file, mode);
+        QVERIFY(mode == ZirWorkbook::Ordinary || book.open());
+        WorkbookDump accepted;
+        record(book, 300, &accepted);
+        QVERIFY(!book.save());
+        const QString reason = qt_error_string(renameError);
+        QCOMPARE(book.keptFileName(), part);
+        QCOMPARE(book.systemReason(), reason);
+        QVERIFY2(book.errorString().contains(part) && book.errorString().contains(reason), qPrintable(book.errorString()));
+        QCOMPARE(filesIn(folder), (QStringList{QStringLiteral("out.xlsx"), QStringLiteral("out.xlsx.part")}));
+        QFile older(file);
+        QVERIFY(older.open(QIODevice::ReadOnly));
+        QCOMPARE(older.readAll(), QByteArray("an older file"));
+        WorkbookDump back;
+        QString error;
+        QVERIFY2(dumpWithOurReader(part, &back, &error), qPrintable(error));
+        accepted.active = back.active;
+        const QString diff = compareDumps(accepted, back);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // A workbook is on the device before it takes its name, and its folder after: a power cut finds it
+    // whole under its name. A folder that cannot be put on the device fails the save, with the workbook under
+    // its name.
+    void onTheDeviceBeforeItsNameAndFolderAfter_data()
+    {
+        QTest::addColumn<ZirWorkbook::Mode>("mode");
+        QTest::addColumn<int>("folderError");
+        for (const auto mode : {ZirWorkbook::Ordinary, ZirWorkbook::ConstantMemory}) {
+            const char *name = mode == ZirWorkbook::Ordinary ? "ordinary" : "constant memory";
+            QTest::addRow("%s", name) << mode << 0;
+            QTest::addRow("%s, folder fails", name) << mode << int(EIO);
+        }
+    }
+
+    void onTheDeviceBeforeItsNameAndFolderAfter()
+    {
+        QFETCH(ZirWorkbook::Mode, mode);
+        QFETCH(int, folderError);
+        const QString folder = path(QStringLiteral("order_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/out.xlsx");
+        const QString part = file + QStringLiteral(".part");
+        ZirFullDisk disk;
+        disk.setFolderSyncError(folderError);
+        ZirWorkbook book(file, mode);
+        QVERIFY(mode == ZirWorkbook::Ordinary || book.open());
+        WorkbookDump accepted;
+        record(book, 600, &accepted);  // a streamed sheet in the file and one apart
+        QCOMPARE(book.save(), folderError == 0);
+        QCOMPARE(disk.events(), (QStringList{QStringLiteral("sync ") + part, QStringLiteral("rename %1 %2").arg(part, file),
+                                             QStringLiteral("sync folder ") + QFileInfo(file).absolutePath()}));
+        QCOMPARE(book.keptFileName(), file);
+        QCOMPARE(filesIn(folder), QStringList{QStringLiteral("out.xlsx")});
+        if (folderError) {
+            QCOMPARE(book.systemReason(), qt_error_string(folderError));
+            QVERIFY2(book.errorString().contains(qt_error_string(folderError)), qPrintable(book.errorString()));
+        }
+    }
+
+    // Only a full disk (or quota) refuses the room a streamed workbook takes ahead. A file system that refuses
+    // to allocate for another reason (FAT through FUSE: EPERM) gets the room written as zeros, which take it
+    // on the disk all the same.
+    void allocationRefused_data()
+    {
+        QTest::addColumn<int>("allocateError");
+        QTest::addColumn<bool>("created");
+        QTest::newRow("not permitted") << int(EPERM) << true;
+        QTest::newRow("not supported") << int(EOPNOTSUPP) << true;
+        QTest::newRow("no room") << int(ENOSPC) << false;
+        QTest::newRow("over quota") << int(EDQUOT) << false;
+    }
+
+    void allocationRefused()
+    {
+        QFETCH(int, allocateError);
+        QFETCH(bool, created);
+        const QString folder = path(QStringLiteral("allocation_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/out.xlsx");
+        ZirFullDisk disk;
+        disk.setAllocateError(allocateError);
+        ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
+        QCOMPARE(book.open(), created);
+        if (!created) {
+            QCOMPARE(book.systemReason(), qt_error_string(allocateError));
+            QVERIFY(!book.save());
+            QVERIFY(filesIn(folder).isEmpty());
+            return;
+        }
+        WorkbookDump accepted;
+        record(book, 600, &accepted);
+        QVERIFY(!book.writeFailed());
+#ifdef Q_OS_UNIX
+        struct stat st {};
+        QCOMPARE(stat(QFile::encodeName(file + QStringLiteral(".part")).constData(), &st), 0);
+        QVERIFY2(qint64(st.st_blocks) * 512 >= qint64(st.st_size) && st.st_size > 100000,
+                 qPrintable(QStringLiteral("%1 bytes on the disk for %2").arg(qint64(st.st_blocks) * 512).arg(st.st_size)));
+#endif
+        QVERIFY2(book.save(), qPrintable(book.errorString()));
+        WorkbookDump back;
+        QString error;
+        QVERIFY2(dumpWithOurReader(file, &back, &error), qPrintable(error));
+        accepted.active = back.active;
+        const QString diff = compareDumps(accepted, back);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // The real calls: room taken ahead is taken on the disk, in blocks of the file system's size.
+    void realAllocationTakesTheDisk()
+    {
+        const QString file = path(QStringLiteral("allocated"));
+        ZirWorkbookFiles *files = ZirWorkbookFiles::current();
+        QString reason;
+        const std::unique_ptr<QFile> f = files->create(file, &reason);
+        QVERIFY2(f, qPrintable(reason));
+        const qint64 block = files->blockSize(*f);
+        QVERIFY(block >= 512 && block <= 65536 && (block & (block - 1)) == 0);
+        const qint64 size = 3 * 1024 * 1024 + 123;
+        QVERIFY2(files->allocate(*f, size, &reason), qPrintable(reason));
+        QCOMPARE(f->size(), size);
+#ifdef Q_OS_UNIX
+        struct stat st {};
+        QCOMPARE(fstat(f->handle(), &st), 0);
+        QVERIFY2(qint64(st.st_blocks) * 512 >= size, qPrintable(QString::number(qint64(st.st_blocks) * 512)));
+#endif
+        QVERIFY2(files->flushAndClose(*f, &reason), qPrintable(reason));
+    }
+
+    // A sheet that the disk has no room to close the workbook with is refused as a failed write, with the
+    // system's reason; the workbook is saved with the sheets it took.
+    void sheetRefusedForWantOfRoom()
+    {
+        const QString folder = path(QStringLiteral("sheet_room"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/out.xlsx");
+        ZirFullDisk disk(8192);
+        ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
+        QVERIFY(book.open());
+        QStringList added;
+        while (added.size() < 100 && book.addSheet(QStringLiteral("Sheet %1").arg(added.size() + 1)))
+            added << QStringLiteral("Sheet %1").arg(added.size() + 1);
+        QVERIFY2(added.size() >= 2 && added.size() < 100, qPrintable(QString::number(added.size())));
+        QVERIFY(book.writeFailed());
+        QCOMPARE(book.systemReason(), qt_error_string(ENOSPC));
+        QVERIFY2(book.errorString().contains(qt_error_string(ENOSPC)), qPrintable(book.errorString()));
+        QCOMPARE(book.sheetNames(), added);
+        QVERIFY(!book.write(1, 1, 1.0));
+        QVERIFY2(book.save(), qPrintable(book.errorString()));
+        WorkbookDump back;
+        QString error;
+        QVERIFY2(dumpWithOurReader(file, &back, &error), qPrintable(error));
+        QCOMPARE(back.sheets, added);
+    }
+
+    // ZIP64 records appear where a size or an offset needs them, and only there: a value at the limit (in a
+    // real workbook 0xFFFFFFFF, which a plain field cannot hold as a value) needs them, one under it does not.
+    // A seam moves the limit down to sizes a test can write: a recording (one sheet in the file, one apart)
+    // with every value past it, and a workbook of many small sheets, none as large as all of them together,
+    // whose directory alone starts at the limit. Whatever needs them says version 45 (ZIP64), in the
+    // directory, in the local headers and in the ZIP64 end record. Our reader and openpyxl read them all.
     void zip64Records_data()
     {
-        QTest::addColumn<bool>("forced");
-        QTest::newRow("forced") << true;
-        QTest::newRow("small workbook") << false;
+        QTest::addColumn<int>("limit");
+        QTest::newRow("every size and offset past the limit") << int(Zip64Limit::Forced);
+        QTest::newRow("only the directory offset at the limit") << int(Zip64Limit::AtDirectory);
+        QTest::newRow("the directory offset one under the limit") << int(Zip64Limit::PastDirectory);
+        QTest::newRow("small workbook") << int(Zip64Limit::Real);
     }
 
     void zip64Records()
     {
-        QFETCH(bool, forced);
+        QFETCH(int, limit);
         struct Threshold
         {
             explicit Threshold(quint64 bytes) { ZirXlsxStreamWriter::setZip64Threshold(bytes); }
             ~Threshold() { ZirXlsxStreamWriter::setZip64Threshold(0xFFFFFFFFu); }
         };
-        const QString file = path(QStringLiteral("zip64_%1.xlsx").arg(forced));
-        WorkbookDump accepted;
-        {
-            const Threshold threshold(forced ? 64 : 0xFFFFFFFFu);
+        const auto kind = Zip64Limit(limit);
+        const bool manySheets = kind == Zip64Limit::AtDirectory || kind == Zip64Limit::PastDirectory;
+        const auto write = [this, manySheets](const QString &file, quint64 threshold, WorkbookDump *accepted) {
+            const Threshold set(threshold);
             ZirFullDisk disk;
             ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
-            QVERIFY(book.open());
-            record(book, 600, &accepted);  // several checkpoints: one sheet in the file, one apart
-            QCOMPARE(disk.temporariesMade(), 1);
-            QVERIFY2(book.save(), qPrintable(book.errorString()));
+            if (!book.open())
+                return false;
+            if (!manySheets) {
+                record(book, 600, accepted);  // several checkpoints: one sheet in the file, one apart
+                return disk.temporariesMade() == 1 && book.save();
+            }
+            QRandomGenerator random(17);
+            for (int i = 1; i <= 24; ++i) {
+                const QString sheet = QStringLiteral("S%1").arg(i);
+                accepted->sheets << sheet;
+                if (!book.addSheet(sheet))
+                    return false;
+                for (int r = 1; r <= 300; ++r) {
+                    for (int c = 1; c <= 5; ++c) {
+                        const double value = random.bounded(1000000) / 16.0;
+                        accepted->cells[sheet].insert({r, c}, value);
+                        if (!book.write(r, c, value))
+                            return false;
+                    }
+                }
+            }
+            return book.save();
+        };
+        const auto readRecords = [](const QString &file, ZipRecords *z, QString *why) {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) && readZipRecords(f.readAll(), z, why);
+        };
+        QString why;
+        WorkbookDump accepted;
+        // The same workbook without the seam: where its directory starts.
+        const QString plain = path(QStringLiteral("zip64_plain_%1.xlsx").arg(manySheets));
+        ZipRecords reference;
+        QVERIFY(write(plain, 0xFFFFFFFFu, &accepted));
+        QVERIFY2(readRecords(plain, &reference, &why), qPrintable(why));
+        const quint64 directory = reference.directory;
+
+        const quint64 threshold = kind == Zip64Limit::Forced        ? 64
+                                  : kind == Zip64Limit::AtDirectory ? directory
+                                  : kind == Zip64Limit::PastDirectory ? directory + 1
+                                                                    : 0xFFFFFFFFu;
+        const QString file = path(QStringLiteral("zip64_%1.xlsx").arg(limit));
+        WorkbookDump written;
+        QVERIFY(write(file, threshold, &written));
+        ZipRecords z;
+        QVERIFY2(readRecords(file, &z, &why), qPrintable(why));
+        const bool entries64 = kind == Zip64Limit::Forced;
+        const bool directory64 = entries64 || kind == Zip64Limit::AtDirectory;
+        QCOMPARE(z.directory, entries64 ? z.directory : directory);  // the entries take the same room
+        QCOMPARE(z.zip64End, directory64);
+        QCOMPARE(z.offsetField, directory64 ? 0xFFFFFFFFu : quint32(directory));
+        if (directory64) {
+            QCOMPARE(z.made64, quint16(45));
+            QCOMPARE(z.needed64, quint16(45));
         }
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray data = f.readAll();
-        // The ZIP64 end record's locator sits right before the end record.
-        QCOMPARE(data.mid(data.size() - 22 - 20, 4) == QByteArray("PK\x06\x07", 4), forced);
-        QCOMPARE(data.contains(QByteArray("PK\x06\x06", 4)), forced);
-        accepted.active = QStringLiteral("Full");
-        verifyFile(file, accepted);
+        QCOMPARE(z.zip64Extra.size(), written.sheets.size() + 5);  // the sheets and five package parts
+        for (int i = 0; i < z.zip64Extra.size(); ++i) {
+            QCOMPARE(z.zip64Extra.at(i), entries64);
+            QCOMPARE(z.needed.at(i), quint16(entries64 ? 45 : 20));
+            QCOMPARE(z.made.at(i), z.needed.at(i));
+            QCOMPARE(z.localNeeded.at(i), z.needed.at(i));
+        }
+        written.active = written.sheets.last();
+        verifyFile(file, written);
     }
 
     // Saving needs the workbook's size free about once: the sheet that grows fastest goes straight into
