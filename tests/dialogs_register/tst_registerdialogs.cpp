@@ -151,6 +151,7 @@ private slots:
     void exportReplacesAnOlderFile();
     void exportReportsAFailedSave_data();
     void exportReportsAFailedSave();
+    void exportKeptWhenItsRenameIsRefused();
     void importValueCells_data();
     void importValueCells();
 
@@ -681,6 +682,34 @@ void TstRegisterDialogs::exportReportsAFailedSave()
     QVERIFY(!log.contains("output file"));
     QVERIFY(!QFile::exists(path));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A workbook whole on the device whose rename is refused stays under its temporary name, which the log
+// names with the reason.
+void TstRegisterDialogs::exportKeptWhenItsRenameIsRefused()
+{
+    connectProduct("KXS1307M");
+    const QString folder = m_dir.filePath(QStringLiteral("rename_refused"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "/regs.xlsx";
+    ZirFullDisk disk;
+    disk.setRenameError(EACCES);
+    QString log;
+    m_driver->on<ZirRegisterConfDlg>([](ZirRegisterConfDlg *d) { d->findChild<QPushButton *>("btnRgExport")->click(); });
+    m_driver->on<QFileDialog>([&](QFileDialog *f) { chooseFile(f, path); });
+    m_driver->on<ZirRegisterConfDlg>([&log](ZirRegisterConfDlg *d) {
+        log = browserText(d);
+        d->reject();
+    });
+    action(m_window, "actionRegisterConf")->trigger();
+    QVERIFY(m_driver->finished());
+    QVERIFY2(log.contains("export register incomplete, file saved as: " + path + ".part"), qPrintable(log));
+    QVERIFY2(log.contains(qt_error_string(EACCES)), qPrintable(log));
+    QVERIFY(!log.contains("output file"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("regs.xlsx.part")});
+    ZirWorkbook kept(path + ".part");
+    QVERIFY2(kept.load(), qPrintable(kept.errorString()));
+    QCOMPARE(kept.read(1, 1).toString(), QStringLiteral("RegisterName"));
 }
 
 void TstRegisterDialogs::importValueCells_data()

@@ -424,8 +424,8 @@ private slots:
         QVERIFY2(info.fileName().startsWith(prefix + QLatin1Char('_')), qPrintable(info.fileName()));
     }
 
-    // A workbook whose name is taken (another one opened in the same millisecond) gets its own
-    // name and overwrites nothing.
+    // A workbook whose name is taken (another one opened in the same millisecond, or kept under its
+    // temporary name) gets its own name and overwrites nothing.
     void takenNameIsNotOverwritten()
     {
         ZirDataSaveWorker worker;
@@ -439,10 +439,12 @@ private slots:
             const QDateTime start = QDateTime::currentDateTime().addMSecs(1500);
             for (int ms = 0; ms < 500; ++ms) {
                 const QString t = folder() + QStringLiteral("ttyUSB0")
-                                  + start.addMSecs(ms).toString(QStringLiteral("_yyMMdd_hhmmsszzz"))
-                                  + QStringLiteral("_rawHisData.xlsx");
-                QVERIFY(writeFile(t, "taken"));
-                taken.insert(t);
+                                  + start.addMSecs(ms).toString(QStringLiteral("_yyMMdd_hhmmsszzz"));
+                // The name, and the next one as a workbook kept under its temporary name.
+                for (const QString &f : {t + QStringLiteral("_rawHisData.xlsx"), t + QStringLiteral("_2_rawHisData.xlsx.part")}) {
+                    QVERIFY(writeFile(f, "taken"));
+                    taken.insert(f);
+                }
             }
             while (QDateTime::currentDateTime() < start)
                 QThread::msleep(1);
@@ -452,7 +454,7 @@ private slots:
             name = worker.openFileName();
         }
         QVERIFY2(!name.isEmpty(), "the clock never fell inside the taken window");
-        QVERIFY2(name.endsWith(QLatin1String("_2_rawHisData.xlsx")), qPrintable(name));
+        QVERIFY2(name.endsWith(QLatin1String("_3_rawHisData.xlsx")), qPrintable(name));
         worker.slotAddDataToXlsxFile({1});
         worker.slotCreateXlsxFile();  // the next one must not reuse the name just saved
         QVERIFY(worker.openFileName() != name);
@@ -531,14 +533,18 @@ private slots:
     void diskFillsDuringRecording_data()
     {
         QTest::addColumn<bool>("spaceBack");
-        QTest::newRow("space comes back before the stop") << true;
-        QTest::newRow("still full at the stop") << false;
+        QTest::addColumn<bool>("copyOnWrite");
+        QTest::newRow("space comes back before the stop") << true << false;
+        QTest::newRow("still full at the stop") << false << false;
+        QTest::newRow("still full at the stop, copy-on-write") << false << true;
     }
 
     void diskFillsDuringRecording()
     {
         QFETCH(bool, spaceBack);
+        QFETCH(bool, copyOnWrite);
         ZirFullDisk disk(400000);
+        disk.setCopyOnWrite(copyOnWrite);
         ZirDataSaveWorker worker;
         setUp(worker);
         QSignalSpy problems(&worker, &ZirDataSaveWorker::sigProblem);
@@ -568,8 +574,7 @@ private slots:
         QCOMPARE(disk.writesTried(), tries);
         QCOMPARE(problems.size(), 1);
 
-        if (spaceBack)
-            disk.setFree(ZirFullDisk::Unlimited);
+        disk.setFree(spaceBack ? ZirFullDisk::Unlimited : 0);
         {
             // Saved is logged only for a workbook that was.
             const ZirMessageCatcher debugLines(QtDebugMsg);
@@ -603,6 +608,72 @@ private slots:
         // Each tick whole in both sheets: ten full rows (twelve came).
         QCOMPARE(fullRows, 10 * distTicks);
         compareWithOpenpyxl(file);
+    }
+
+    // A disk that fills only when the recording is saved (another program took the room): the workbook is
+    // kept with the ticks that had reached the disk, and the worker says so.
+    void diskFillsOnlyDuringTheSave_data()
+    {
+        QTest::addColumn<bool>("copyOnWrite");
+        QTest::newRow("overwrites in place") << false;
+        QTest::newRow("copy-on-write") << true;
+    }
+
+    void diskFillsOnlyDuringTheSave()
+    {
+        QFETCH(bool, copyOnWrite);
+        ZirFullDisk disk;
+        disk.setCopyOnWrite(copyOnWrite);
+        ZirDataSaveWorker worker;
+        setUp(worker);
+        QSignalSpy problems(&worker, &ZirDataSaveWorker::sigProblem);
+        worker.slotCreateCsvFile(true);
+        const QString file = worker.openFileName();
+        const int ticks = 1500;
+        for (int t = 0; t < ticks; ++t) {
+            QVector<QVector<double>> rows;
+            for (int j = 0; j < 10; ++j)
+                rows.append({double(t), double(j), 1234.0 + t % 97, 7.0 * j + t % 13, 65535, t * 0.5});
+            worker.slotAddLineTicks({{1700000000000 + 3 * t, double(t), rows}});
+        }
+        QVERIFY(problems.isEmpty());
+        disk.setFree(0);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("结果文件已保存，只含写入失败前的数据")));
+        worker.slotSaveCsvFile();
+        QCOMPARE(problems.size(), 1);
+        QCOMPARE(problems.first().first().toString(), QStringLiteral("结果文件已保存，只含写入失败前的数据：%1").arg(file));
+        QCOMPARE(resultFiles(), QStringList{file});
+        const SheetCells dist = read(file).cells.value(QStringLiteral("DistData"));
+        int kept = 0;
+        while (dist.contains({kept + 2, 2}))
+            ++kept;
+        QVERIFY2(kept > 0 && kept < ticks, qPrintable(QString::number(kept)));
+    }
+
+    // A workbook whose rename the system refuses stays whole under its temporary name; the worker says that
+    // name and the reason, and the next workbook takes another name.
+    void renameRefused()
+    {
+        ZirFullDisk disk;
+        disk.setRenameError(ENOSPC);
+        ZirDataSaveWorker worker;
+        setUp(worker);
+        QSignalSpy problems(&worker, &ZirDataSaveWorker::sigProblem);
+        worker.slotCreateCsvFile(true);
+        const QString file = worker.openFileName();
+        for (int t = 0; t < 100; ++t)
+            worker.slotAddLineTicks({{1700000000000 + t, double(t), {{1, 2, 3}}}});
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("结果文件保存未完成")));
+        worker.slotSaveCsvFile();
+        const QString part = file + QStringLiteral(".part");
+        QCOMPARE(problems.size(), 1);
+        QCOMPARE(problems.first().first().toString(),
+                 QStringLiteral("结果文件保存未完成，已保存为：%1（%2）").arg(part, qt_error_string(ENOSPC)));
+        QCOMPARE(worker.lastSavedFileName(), part);
+        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(part).fileName()});
+        QCOMPARE(read(part).cells.value(QStringLiteral("DistData")).value({101, 2}), QVariant(99.0));
+        worker.slotCreateCsvFile(true);
+        QVERIFY(worker.openFileName() != file);
     }
 
     // After a failed write the rows go nowhere: not to the writer cell by cell, and not into the row count,
@@ -686,11 +757,21 @@ private slots:
         QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
-    // A recording of 20 s at 300 ticks a second saves into little more free space than its workbook takes.
+    // A recording of 20 s at 300 ticks a second saves into little more free space than its workbook takes,
+    // on a copy-on-write disk too.
+    void recordingSavesIntoItsOwnSize_data()
+    {
+        QTest::addColumn<bool>("copyOnWrite");
+        QTest::newRow("overwrites in place") << false;
+        QTest::newRow("copy-on-write") << true;
+    }
+
     void recordingSavesIntoItsOwnSize()
     {
-        const auto record = [this](qint64 freeBytes, QString *file) {
+        QFETCH(bool, copyOnWrite);
+        const auto record = [this, copyOnWrite](qint64 freeBytes, QString *file) {
             ZirFullDisk disk(freeBytes);
+            disk.setCopyOnWrite(copyOnWrite);
             ZirDataSaveWorker worker;
             setUp(worker);
             worker.slotCreateCsvFile(true);

@@ -1,6 +1,6 @@
 // Result workbooks that cannot be saved as they should, seen in the window: a result folder that cannot
-// be made, a disk that fills during a recording, histograms wider than a sheet. The status bar and the
-// system log window say so at once and the status bar keeps it.
+// be made, a disk that fills during a recording, a workbook whose rename is refused, histograms wider than a
+// sheet. The status bar and the system log window say so at once and the status bar keeps it.
 #include "ZirMessageBoxAnswerer.h"
 #include "ZirWindowFixture.h"
 
@@ -52,6 +52,7 @@ private slots:
     void refusedFolderStaysShown();
     void diskFillsDuringRecording_data();
     void diskFillsDuringRecording();
+    void renameRefused();
     void histogramWiderThanASheet();
 
 private:
@@ -156,8 +157,10 @@ void TstSaveFailures::refusedFolderStaysShown()
 void TstSaveFailures::diskFillsDuringRecording_data()
 {
     QTest::addColumn<bool>("spaceBack");
-    QTest::newRow("space back before the stop") << true;
-    QTest::newRow("still full at the stop") << false;
+    QTest::addColumn<bool>("copyOnWrite");
+    QTest::newRow("space back before the stop") << true << false;
+    QTest::newRow("still full at the stop") << false << false;
+    QTest::newRow("still full at the stop, copy-on-write") << false << true;
 }
 
 // A line recording at 1000 frames a second and FPS 300 fills the disk: said at once; the recording goes
@@ -166,7 +169,9 @@ void TstSaveFailures::diskFillsDuringRecording_data()
 void TstSaveFailures::diskFillsDuringRecording()
 {
     QFETCH(bool, spaceBack);
+    QFETCH(bool, copyOnWrite);
     ZirFullDisk disk(100000);
+    disk.setCopyOnWrite(copyOnWrite);
     scriptModule(m_sim, "KXS1307M_V1.0.0", 1000);
     setLineChartDataSaveStrategy(1);
     setLineChartFPS(300);
@@ -189,8 +194,7 @@ void TstSaveFailures::diskFillsDuringRecording()
     QCOMPARE(disk.writesTried(), tries);
     QCOMPARE(statusBar()->currentMessage(), text);
 
-    if (spaceBack)
-        disk.setFree(ZirFullDisk::Unlimited);
+    disk.setFree(spaceBack ? ZirFullDisk::Unlimited : 0);
     connectButton(m_window)->click();
     const QString saved = QStringLiteral("结果文件已保存，只含写入失败前的数据：") + workbook;
     QTRY_COMPARE_WITH_TIMEOUT(statusBar()->currentMessage(), saved, 10000);
@@ -214,6 +218,35 @@ void TstSaveFailures::diskFillsDuringRecording()
     QVERIFY(fullRows >= distRows);
     QCOMPARE(full.value(zirCellKey(fullRows, 1)), dist.value(zirCellKey(distRows, 1)));
     QVERIFY(QFile::remove(workbook));
+    setLineChartDataSaveStrategy(0);
+    setLineChartFPS(10);
+}
+
+// A line recording whose workbook cannot take its name at the stop: the window says the name it is kept
+// under and why.
+void TstSaveFailures::renameRefused()
+{
+    ZirFullDisk disk;
+    disk.setRenameError(ENOSPC);
+    scriptModule(m_sim, "KXS1307M_V1.0.0", 1000);
+    setLineChartDataSaveStrategy(1);
+    setLineChartFPS(300);
+    QSignalSpy ticks(ZirBll::instance(), &ZirBll::sigGetLineData);
+    connectTo(QStringLiteral("KXS1307M"), QStringLiteral("折线图"));
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 100, 20000);
+    connectButton(m_window)->click();
+    const QRegularExpression kept(QStringLiteral("^结果文件保存未完成，已保存为：(.*_LineData\\.xlsx\\.part)（%1）$")
+                                      .arg(QRegularExpression::escape(qt_error_string(ENOSPC))));
+    QTRY_VERIFY_WITH_TIMEOUT(kept.match(statusBar()->currentMessage()).hasMatch(), 10000);
+    const QString text = statusBar()->currentMessage();
+    QVERIFY2(logWindowText().contains(text), qPrintable(logWindowText()));
+    const QString part = kept.match(text).captured(1);
+    QCOMPARE(QDir(resultFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(part).fileName()});
+    ZirXlsxContent content;
+    QString error;
+    QVERIFY2(zirReadXlsx(part, ZirWorkbookLimits(), &content, &error), qPrintable(error));
+    QVERIFY(content.sheets.at(0).cells.size() > 100);
+    QVERIFY(QFile::remove(part));
     setLineChartDataSaveStrategy(0);
     setLineChartFPS(10);
 }
