@@ -81,7 +81,7 @@ make_fs() {
   image="$(mktemp /tmp/zir-save-space-$fs.XXXXXX.img)"
   truncate -s "${kb}K" "$image"
   case "$fs" in
-    ext4) mkfs.ext4 -q -F "$image" ;;
+    ext4) mkfs.ext4 -q -F -m 0 "$image" ;;  # no blocks kept for root, which the bench runs as
     btrfs) mkfs.btrfs -q -f "$image" >/dev/null ;;
   esac
   loopdev="$(losetup --find --show "$image")"
