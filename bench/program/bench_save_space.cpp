@@ -2,9 +2,15 @@
 // offscreen platform unless QT_QPA_PLATFORM names another) connected through the window's controls to the
 // simulated module on a pseudo-terminal, which streams KXS1307M line frames at 1000 frames a second; line chart
 // at FPS 300, line data saving on (DataSaveStrategy 1). The result folder is $ZIR_BENCH_RESULT_DIR, meant to be
-// a small tmpfs (the modes that fill it refuse any other file system). Every mode ends by closing the main
-// window as a user does and reports how long close() took and how long until main had returned, then the files
-// left in the result folder, each workbook read back (its sheets and DistData's rows).
+// on a small file system of its own (tmpfs, ext4, btrfs...; the modes that fill it refuse one of more than
+// 256 MiB). Every mode ends by closing the main window as a user does and reports how long close() took and how
+// long until main had returned, the chart ticks until the close, each text the save worker told (with the ticks
+// until then), then the files left in the result folder, each workbook read back (its sheets and DistData's
+// rows), and a SUMMARY line of these.
+//
+// A filler file leaves the headroom free: made with posix_fallocate, or where that fails (btrfs near full) by
+// writing until it has its size or the disk refuses; as free space is an estimate on some file systems (btrfs),
+// it is then grown or cut a few times towards the headroom, and the free space it left is reported.
 //
 //   bench_save_space full [headroom KiB, default 256] [seconds after full, default 40]
 //       A filler file leaves only the headroom free, so the recording fills the disk within seconds (the
@@ -17,13 +23,18 @@
 //       The same without a filler: the reference for CPU and for the time from close to exit.
 //   bench_save_space freed [headroom KiB, default 256] [seconds full, default 10] [seconds after, default 10]
 //       As full, then the filler is deleted (the space comes back) before the window is closed.
+//   bench_save_space taken [headroom KiB, default 2048] [seconds before taken, default 25]
+//                          [seconds after, default 10]
+//       A filler leaves the headroom free; after the given seconds of recording another file takes all that is
+//       left (it writes until the disk refuses, in ever smaller writes down to one byte, and does so again
+//       every second until the close), so the disk stays full until the window is closed.
 //   bench_save_space space [seconds, default 20]
 //       Records for the given time and closes; the last line ("RESULT ...") tells whether a whole workbook was
 //       saved: it reads back with both sheets, and DistData holds consecutive rows, their times rising, for at
 //       least 95 % of the chart ticks the program emitted until the close (bench/program/save_space.sh bisects
 //       over tmpfs sizes with it).
 //
-// The figures go to standard error; standard output stays the program's own. The filler is removed at the end;
+// The figures go to standard error; standard output stays the program's own. The fillers are removed at the end;
 // the result workbooks are left for inspection.
 #include "bench/support/ZirBenchProgram.h"
 #include "tests/support/ZirSimModule.h"
@@ -44,6 +55,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QMutex>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -51,13 +63,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -69,22 +85,24 @@ namespace {
 constexpr int kLineFps = 300;
 constexpr double kFramesPerSecond = 1000;
 constexpr int kWindowSeconds = 5;
-constexpr long kTmpfsMagic = 0x01021994;
+constexpr qint64 kMaxFilledBytes = 256LL * 1024 * 1024; // no larger file system is filled
 constexpr qint64 kFullBelow = 64 * 1024;       // free bytes under which the disk counts as full
 constexpr int kFullTimeoutSeconds = 60;        // measured from then on even when it has not filled
 constexpr int kExitLimitSeconds = 900;         // after close, the watchdog gives up waiting for main
 const char kFillerName[] = "zir-bench-filler";
+const char kTakerName[] = "zir-bench-taker";
 
 const bool g_platform = defaultToOffscreen();
 
-enum class Mode { Full, Usual, Freed, Space };
+enum class Mode { Full, Usual, Freed, Space, Taken };
 
 struct Options
 {
     Mode mode = Mode::Usual;
     qint64 headroomKb = 256;
-    int seconds = 0;       // full: after full; usual, space: recording; freed: full before the filler goes
-    int secondsAfter = 10; // freed: after the filler went
+    int seconds = 0;       // full: after full; usual, space: recording; freed: full before the filler goes;
+                           // taken: recording before the rest is taken
+    int secondsAfter = 10; // freed: after the filler went; taken: after the rest was taken
 };
 
 Options g_options;
@@ -93,7 +111,9 @@ std::unique_ptr<ZirSimModule> g_sim;
 qint64 g_simThread = 0;
 QString g_resultDir;
 QString g_fillerPath;
-qint64 g_ticks = 0;
+QString g_takerPath;
+int g_takerFd = -1;
+std::atomic<qint64> g_ticks{0};  // read by the save thread too, when it tells a problem
 qint64 g_ticksAtClose = 0;
 qint64 g_ticksAtFailure = -1;  // chart ticks when the window was told that a write failed
 std::atomic<bool> g_exited{false};
@@ -101,6 +121,11 @@ std::chrono::steady_clock::time_point g_closeAt;
 double g_closeCallSeconds = -1;   // close() itself
 double g_mainReturnSeconds = -1;  // close until the application object had gone, the end of main
 QStringList g_boxTexts;           // message boxes seen after connecting
+QString g_fsName;                 // the result folder's file system type
+std::chrono::steady_clock::time_point g_connectedAt;
+QMutex g_toldMutex;
+QStringList g_workerTold;         // texts of the save worker's sigProblem, as it emitted them
+QStringList g_windowTold;         // the same as ZirBll::sigSaveProblem brought them to the window
 
 double secondsSince(std::chrono::steady_clock::time_point t)
 {
@@ -128,7 +153,7 @@ QVector<QPair<QString, qint64>> resultFiles()
     const QFileInfoList infos =
         QDir(g_resultDir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &info : infos) {
-        if (info.fileName() != QLatin1String(kFillerName))
+        if (info.fileName() != QLatin1String(kFillerName) && info.fileName() != QLatin1String(kTakerName))
             files.append({info.fileName(), info.size()});
     }
     return files;
@@ -142,35 +167,176 @@ qint64 resultBytes()
     return sum;
 }
 
-bool makeFiller()
+QString fileSystemName(long type)
+{
+    switch (quint32(type)) {
+    case 0x01021994u:
+        return QStringLiteral("tmpfs");
+    case 0xEF53u:
+        return QStringLiteral("ext2/3/4");
+    case 0x9123683Eu:
+        return QStringLiteral("btrfs");
+    case 0x58465342u:
+        return QStringLiteral("xfs");
+    }
+    return QStringLiteral("0x%1").arg(quint32(type), 0, 16);
+}
+
+// The result folder's file system: its type into g_fsName and its size; false (and told) when it cannot be read.
+bool readFileSystem(qint64 *total)
 {
     struct statfs fs{};
-    if (statfs(QFile::encodeName(g_resultDir).constData(), &fs) != 0 || long(fs.f_type) != kTmpfsMagic) {
-        std::fprintf(stderr, "%s is not on a tmpfs: refusing to fill it\n", qPrintable(g_resultDir));
+    if (statfs(QFile::encodeName(g_resultDir).constData(), &fs) != 0) {
+        std::fprintf(stderr, "statfs of %s failed: %s\n", qPrintable(g_resultDir), std::strerror(errno));
         return false;
     }
-    const qint64 total = qint64(fs.f_blocks) * qint64(fs.f_bsize);
-    if (total > 256LL * 1024 * 1024) {
-        std::fprintf(stderr, "the tmpfs of %s has %lld MiB: refusing to fill more than 256 MiB\n",
-                     qPrintable(g_resultDir), total >> 20);
+    g_fsName = fileSystemName(long(fs.f_type));
+    *total = qint64(fs.f_blocks) * qint64(fs.f_bsize);
+    return true;
+}
+
+// 1 MiB of bytes that no file system compresses, for the files that fill it.
+const QByteArray &noise()
+{
+    static const QByteArray bytes = [] {
+        QByteArray b(1 << 20, Qt::Uninitialized);
+        quint64 x = 0x9E3779B97F4A7C15ull;
+        for (char &c : b) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            c = char(x >> 24);
+        }
+        return b;
+    }();
+    return bytes;
+}
+
+// Writes at the end of fd, in writes of at most `chunk` bytes, until the file has `size` bytes or a write
+// fails; *error gets the errno of a failed write.
+void appendUpTo(int fd, qint64 size, qint64 chunk, int *error)
+{
+    qint64 at = ::lseek(fd, 0, SEEK_END);
+    while (at >= 0 && at < size) {
+        const ssize_t n = ::pwrite(fd, noise().constData(), size_t(qMin(chunk, size - at)), at);
+        if (n <= 0) {
+            *error = n < 0 ? errno : ENOSPC;
+            return;
+        }
+        at += n;
+    }
+}
+
+qint64 fileSize(int fd)
+{
+    struct stat st{};
+    return ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
+}
+
+// Leaves about the headroom free in the result folder with a filler file, and says what it did and left.
+bool makeFiller()
+{
+    qint64 total = 0;
+    if (!readFileSystem(&total))
+        return false;
+    if (total > kMaxFilledBytes) {
+        std::fprintf(stderr, "the %s of %s has %lld MiB: refusing to fill more than %lld MiB\n", qPrintable(g_fsName),
+                     qPrintable(g_resultDir), total >> 20, kMaxFilledBytes >> 20);
+        return false;
+    }
+    g_fillerPath = QDir(g_resultDir).filePath(QString::fromLatin1(kFillerName));
+    const int fd = ::open(QFile::encodeName(g_fillerPath).constData(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+    if (fd < 0) {
+        std::fprintf(stderr, "the filler %s could not be made: %s\n", qPrintable(g_fillerPath), std::strerror(errno));
         return false;
     }
     const qint64 page = 4096;
-    const qint64 size = (freeBytes() - g_options.headroomKb * 1024) / page * page;
-    if (size <= 0)
-        return true;
-    g_fillerPath = QDir(g_resultDir).filePath(QString::fromLatin1(kFillerName));
-    const int fd = ::open(QFile::encodeName(g_fillerPath).constData(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
-    const bool ok = fd >= 0 && posix_fallocate(fd, 0, size) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!ok)
-        std::fprintf(stderr, "the filler of %lld bytes could not be made\n", size);
-    return ok;
+    const qint64 headroom = g_options.headroomKb * 1024;
+    int allocated = 0, written = 0, cut = 0, error = 0;
+    qint64 lastExcess = std::numeric_limits<qint64>::max();
+    // The free space is read after a sync each time: btrfs counts what it reserved until a commit.
+    for (int round = 0; round < 8; ++round) {
+        ::syncfs(fd);
+        const qint64 excess = freeBytes() - headroom;
+        if (qAbs(excess) < 16 * 1024 || excess == lastExcess)
+            break;
+        lastExcess = excess;
+        const qint64 size = fileSize(fd);
+        const qint64 target = qMax<qint64>(0, (size + excess) / page * page);
+        if (target < size) {
+            ++cut;
+            if (::ftruncate(fd, target) != 0)
+                break;
+        } else if (target > size) {
+            if (posix_fallocate(fd, size, target - size) == 0) {
+                ++allocated;
+            } else {
+                ++written;
+                appendUpTo(fd, target, 1 << 20, &error);
+                if (error)
+                    appendUpTo(fd, target, page, &error); // the last few pages one by one
+            }
+        }
+    }
+    ::fsync(fd);
+    ::syncfs(fd);
+    const qint64 size = fileSize(fd);
+    ::close(fd);
+    std::fprintf(stderr, "%s of %lld KiB; filler of %lld KiB (%d posix_fallocate, %d written%s, %d cut), "
+                         "%lld KiB free left for a headroom of %lld KiB\n",
+                 qPrintable(g_fsName), total / 1024, size / 1024, allocated, written,
+                 error ? qPrintable(QStringLiteral(" until %1").arg(QString::fromLocal8Bit(std::strerror(error))))
+                       : "",
+                 cut, freeBytes() / 1024, g_options.headroomKb);
+    return true;
+}
+
+// Takes whatever is free in the result folder with the taker file: writes until the disk refuses, then
+// smaller and smaller writes down to one byte, then syncs (which may give back what was only reserved) and
+// does it again until a round takes nothing. The bytes taken; *error the errno of the last refusal.
+qint64 takeAll(int *error)
+{
+    if (g_takerFd < 0) {
+        g_takerPath = QDir(g_resultDir).filePath(QString::fromLatin1(kTakerName));
+        g_takerFd = ::open(QFile::encodeName(g_takerPath).constData(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+        if (g_takerFd < 0) {
+            *error = errno;
+            return 0;
+        }
+    }
+    qint64 total = 0;
+    readFileSystem(&total);
+    qint64 taken = 0;
+    for (int round = 0; round < 8; ++round) {
+        qint64 now = 0;
+        for (qint64 chunk = 1 << 20; chunk >= 1; chunk /= 2) {
+            for (;;) {
+                const ssize_t n = ::write(g_takerFd, noise().constData(), size_t(chunk));
+                if (n <= 0) {
+                    *error = n < 0 ? errno : ENOSPC;
+                    break;
+                }
+                now += n;
+                if (taken + now > total) // a file system that never refuses
+                    return taken + now;
+            }
+        }
+        ::fsync(g_takerFd);
+        taken += now;
+        if (now == 0)
+            break;
+    }
+    return taken;
 }
 
 void removeFiller()
 {
+    if (g_takerFd >= 0) {
+        ::close(g_takerFd);
+        g_takerFd = -1;
+    }
+    if (!g_takerPath.isEmpty())
+        QFile::remove(g_takerPath);
     if (!g_fillerPath.isEmpty())
         QFile::remove(g_fillerPath);
 }
@@ -229,13 +395,18 @@ void printRow(const QString &label, const Sample &a, const Sample &b)
                  residentKb() / 1024.0, freeBytes() / 1024, resultBytes() / 1024, qPrintable(others));
 }
 
-// Measures for `seconds` in consecutive windows, labelled from `offset` seconds on.
-void measureWindows(int seconds, int offset)
+// Measures for `seconds` in consecutive windows, labelled from `offset` seconds on; `everySecond`, when set,
+// runs after each second.
+void measureWindows(int seconds, int offset, const std::function<void()> &everySecond = {})
 {
     for (int t = 0; t < seconds; t += kWindowSeconds) {
         const int span = qMin(kWindowSeconds, seconds - t);
         const Sample a = sample();
-        waitMs(span * 1000);
+        for (int i = 0; i < span; ++i) {
+            waitMs(1000);
+            if (everySecond)
+                everySecond();
+        }
         printRow(QStringLiteral("%1-%2 s").arg(offset + t).arg(offset + t + span), a, sample());
     }
 }
@@ -317,14 +488,25 @@ void reportFolder()
     qint64 wholeBytes = 0;
     int bestRows = 0;
     const qint64 expected = g_ticksAtClose;
+    QStringList left;                  // every file, "name:bytes"
+    int workbooks = 0, unread = 0;
+    Readback most;                     // the workbook read back with the most consecutive DistData rows
+    QString mostName;
     for (const auto &f : files) {
         std::fprintf(stderr, "  %10lld  %s\n", f.second, qPrintable(f.first));
+        left << QStringLiteral("%1:%2").arg(f.first).arg(f.second);
         if (!f.first.endsWith(QLatin1String(".xlsx")))
             continue;
+        ++workbooks;
         const Readback r = readBack(QDir(g_resultDir).filePath(f.first));
         if (!r.read) {
+            ++unread;
             std::fprintf(stderr, "              does not read back: %s\n", qPrintable(r.error));
             continue;
+        }
+        if (mostName.isEmpty() || r.distRows > most.distRows) {
+            most = r;
+            mostName = f.first;
         }
         std::fprintf(stderr, "              reads back: sheets %s, DistData %d consecutive rows (%d in all, times %s), "
                              "FullData %d rows\n",
@@ -337,6 +519,11 @@ void reportFolder()
             whole = expected > 0 && r.distRows >= expected * 95 / 100 ? 1 : 0;
         }
     }
+    std::fprintf(stderr, "SUMMARY fs=%s ticks=%lld told=%lld workbooks=%d unread=%d kept=%s dist=%d dist_all=%d "
+                         "full=%d files=%s\n",
+                 qPrintable(g_fsName), expected, g_ticksAtFailure, workbooks, unread,
+                 mostName.isEmpty() ? "none" : qPrintable(mostName), most.distRows, most.distRowsAll, most.fullRows,
+                 left.isEmpty() ? "none" : qPrintable(left.join(QLatin1Char(','))));
     if (g_options.mode == Mode::Space) {
         std::fprintf(stderr, "RESULT saved=%d rows=%d ticks=%lld seconds=%d bytes=%lld close=%.2f exit=%.2f\n", whole,
                      bestRows, expected, g_options.seconds, wholeBytes, g_closeCallSeconds, g_mainReturnSeconds);
@@ -351,9 +538,19 @@ void atExit()
     std::fprintf(stderr, "close() took %.2f s; main had returned %.2f s after close (exit handlers reached after "
                          "%.2f s)\n",
                  g_closeCallSeconds, g_mainReturnSeconds, exitSeconds);
+    std::fprintf(stderr, "chart ticks until the close: %lld\n", g_ticksAtClose);
     if (g_ticksAtFailure >= 0)
         std::fprintf(stderr, "the window was told of a failed write after %lld of the %lld ticks before the close\n",
                      g_ticksAtFailure, g_ticksAtClose);
+    else
+        std::fprintf(stderr, "the window was not told of a failed write before the close\n");
+    {
+        QMutexLocker lock(&g_toldMutex);
+        for (const QString &text : qAsConst(g_workerTold)) {
+            if (!g_windowTold.contains(text))
+                std::fprintf(stderr, "the save worker told, but it never reached the window: %s\n", qPrintable(text));
+        }
+    }
     if (!g_boxTexts.isEmpty())
         std::fprintf(stderr, "message boxes after connecting: %s\n", qPrintable(g_boxTexts.join(QStringLiteral(" / "))));
     reportFolder();
@@ -436,25 +633,52 @@ void drive()
     QObject::connect(bll, &ZirBll::sigSaveProblem, qApp, [](const QString &text) {
         if (g_ticksAtFailure < 0 && text.contains(QStringLiteral("写入失败")))
             g_ticksAtFailure = g_ticks;
+        QMutexLocker lock(&g_toldMutex);
+        if (g_windowTold.contains(text))
+            return;
+        g_windowTold << text;
+        std::fprintf(stderr, "the window was told, at %lld ticks, %.1f s since connecting: %s\n", g_ticks.load(),
+                     secondsSince(g_connectedAt), qPrintable(text));
     });
+    // Directly on the save thread as well: what it tells while the window closes arrives at no window.
+    QObject::connect(
+        bll->saveWorker(), &ZirDataSaveWorker::sigProblem, bll->saveWorker(),
+        [](const QString &text) {
+            QMutexLocker lock(&g_toldMutex);
+            if (g_workerTold.contains(text))
+                return;
+            g_workerTold << text;
+            std::fprintf(stderr, "the save worker told, at %lld ticks, %.1f s since connecting: %s\n",
+                         g_ticks.load(), secondsSince(g_connectedAt), qPrintable(text));
+        },
+        Qt::DirectConnection);
 
-    const bool fill = g_options.mode == Mode::Full || g_options.mode == Mode::Freed;
-    const qint64 free0 = freeBytes();
-    if (fill && !makeFiller()) {
+    const bool fill = g_options.mode == Mode::Full || g_options.mode == Mode::Freed || g_options.mode == Mode::Taken;
+    qint64 total = 0;
+    if (!readFileSystem(&total)) {
         QCoreApplication::exit(1);
         return;
     }
-    std::fprintf(stderr, "KXS1307M line frames at %.0f/s, line chart FPS %d, saving on; result folder %s: %lld KiB "
-                         "free%s; load average %s",
-                 kFramesPerSecond, kLineFps, qPrintable(g_resultDir), free0 / 1024,
+    const qint64 free0 = freeBytes();
+    if (fill && !makeFiller()) {
+        removeFiller();
+        QCoreApplication::exit(1);
+        return;
+    }
+    std::fprintf(stderr, "KXS1307M line frames at %.0f/s, line chart FPS %d, saving on; result folder %s on %s of "
+                         "%lld KiB: %lld KiB free%s; load average %s",
+                 kFramesPerSecond, kLineFps, qPrintable(g_resultDir), qPrintable(g_fsName), total / 1024,
+                 free0 / 1024,
                  fill ? qPrintable(QStringLiteral(", %1 KiB after the filler").arg(freeBytes() / 1024)) : "",
                  loadAverage().constData());
+    g_connectedAt = std::chrono::steady_clock::now();
     if (!connectWindow(w)) {
         removeFiller();
         QCoreApplication::exit(1);
         return;
     }
     const auto started = std::chrono::steady_clock::now();
+    g_connectedAt = started;
     answerMessageBoxes();
 
     switch (g_options.mode) {
@@ -484,6 +708,34 @@ void drive()
         printHeading("since connect");
         measureWindows(g_options.seconds, 0);
         break;
+    case Mode::Taken: {
+        QElapsedTimer clock;
+        clock.start();
+        while (g_ticks == 0 && clock.elapsed() < 10000)
+            waitMs(10);
+        std::fprintf(stderr, "first tick %.1f s since connecting\n", secondsSince(started));
+        printHeading("since recording");
+        measureWindows(g_options.seconds, 0);
+        const qint64 freeBefore = freeBytes();
+        int error = 0;
+        const qint64 taken = takeAll(&error);
+        std::fprintf(stderr, "at %lld ticks (%.1f s since connecting) another file took %lld KiB (%lld bytes) of the "
+                             "%lld KiB free, until %s; %lld KiB free now\n",
+                     g_ticks.load(), secondsSince(started), taken / 1024, taken, freeBefore / 1024,
+                     error ? std::strerror(error) : "no refusal", freeBytes() / 1024);
+        qint64 later = 0;
+        int laterTakes = 0;
+        measureWindows(g_options.secondsAfter, g_options.seconds, [&later, &laterTakes] {
+            int e = 0;
+            const qint64 more = takeAll(&e);
+            later += more;
+            laterTakes += more > 0 ? 1 : 0;
+        });
+        std::fprintf(stderr, "taken again after that, each second: %lld bytes in all, in %d of the seconds; "
+                             "%lld KiB free\n",
+                     later, laterTakes, freeBytes() / 1024);
+        break;
+    }
     case Mode::Space: {
         QElapsedTimer clock;
         clock.start();
@@ -518,7 +770,9 @@ void usage()
                          "       bench_save_space usual [seconds]\n"
                          "       bench_save_space freed [headroom KiB] [seconds full] [seconds after]\n"
                          "       bench_save_space space [seconds]\n"
-                         "with ZIR_BENCH_RESULT_DIR set to a folder on a small tmpfs (required by full and freed)\n");
+                         "       bench_save_space taken [headroom KiB] [seconds before taken] [seconds after]\n"
+                         "with ZIR_BENCH_RESULT_DIR set to a folder on a small file system of its own (required by "
+                         "full, freed and taken)\n");
     std::exit(2);
 }
 
@@ -535,6 +789,8 @@ void prepare()
         g_options = {Mode::Freed, number(2, 256), number(3, 10), number(4, 10)};
     } else if (mode == QLatin1String("space")) {
         g_options = {Mode::Space, 0, number(2, 20), 0};
+    } else if (mode == QLatin1String("taken")) {
+        g_options = {Mode::Taken, number(2, 2048), number(3, 25), number(4, 10)};
     } else {
         usage();
     }
@@ -543,7 +799,7 @@ void prepare()
 
     g_resultDir = qEnvironmentVariable("ZIR_BENCH_RESULT_DIR");
     if (g_resultDir.isEmpty()) {
-        if (g_options.mode == Mode::Full || g_options.mode == Mode::Freed)
+        if (g_options.mode == Mode::Full || g_options.mode == Mode::Freed || g_options.mode == Mode::Taken)
             usage();
         g_resultDir = g_dir->filePath(QStringLiteral("result"));
     }

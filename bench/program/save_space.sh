@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Runs bench_save_space on small tmpfs mounts made for each run. Needs root: it mounts and unmounts them
-# (mount -t tmpfs), each under a new folder in /tmp, and unmounts whatever it mounted when it ends.
+# Runs bench_save_space on a small file system made for each run: a tmpfs, or ext4 or btrfs on a loop device
+# over an image file. Needs root: it makes and mounts them, each under a new folder in /tmp, and unmounts,
+# detaches and deletes whatever it made when it ends.
 #
 #   bench/program/save_space.sh full  [runs, default 3] [headroom KiB] [seconds after full]
 #   bench/program/save_space.sh usual [runs, default 3] [seconds]
 #   bench/program/save_space.sh freed [runs, default 3] [headroom KiB] [seconds full] [seconds after]
+#   bench/program/save_space.sh taken [runs, default 3] [headroom KiB] [seconds before taken] [seconds after]
 #   bench/program/save_space.sh space [runs, default 1] [seconds, default 20]
 #
-# full, usual and freed run on a 16 MiB tmpfs (full and freed fill it up to the headroom); after each run the
-# workbooks left in it are also read with openpyxl (/usr/bin/python3, Debian's python3-openpyxl) when present.
-# space bisects over tmpfs sizes for the least free space in which a recording of the given length is saved
-# whole, to within 5 %.
+# ZIR_BENCH_FS=tmpfs|ext4|btrfs (default tmpfs) is the file system, ZIR_BENCH_FS_KB its size in KiB (default
+# 16384 for tmpfs, 24576 for ext4, 163840 for btrfs, which needs about 120 MiB at least; the bench fills none
+# of more than 256 MiB). full, freed and taken fill it up to the headroom; after each run the workbooks left
+# in it are also read with openpyxl (/usr/bin/python3, Debian's python3-openpyxl) when present.
+# space bisects over tmpfs sizes (tmpfs only) for the least free space in which a recording of the given
+# length is saved whole, to within 5 %.
 # The bench is build/bench/program/bench_save_space of this checkout unless ZIR_BENCH_BIN names another; each
 # run's standard error is kept in $ZIR_BENCH_LOGS (default a new folder in /tmp), standard output is dropped.
 set -euo pipefail
@@ -19,13 +23,24 @@ cd "$(dirname "$0")/../.."
 mode="${1:-}"
 shift || true
 case "$mode" in
-  full|usual|freed) runs="${1:-3}" ;;
+  full|usual|freed|taken) runs="${1:-3}" ;;
   space) runs="${1:-1}" ;;
-  *) sed -n '2,16p' "$0" >&2; exit 2 ;;
+  *) sed -n '2,20p' "$0" >&2; exit 2 ;;
 esac
 shift || true
+fs="${ZIR_BENCH_FS:-tmpfs}"
+case "$fs" in
+  tmpfs) fs_kb="${ZIR_BENCH_FS_KB:-16384}" ;;
+  ext4) fs_kb="${ZIR_BENCH_FS_KB:-24576}" ;;
+  btrfs) fs_kb="${ZIR_BENCH_FS_KB:-163840}" ;;
+  *) echo "ZIR_BENCH_FS is tmpfs, ext4 or btrfs, not $fs" >&2; exit 2 ;;
+esac
+if [ "$mode" = space ] && [ "$fs" != tmpfs ]; then
+  echo "space bisects over tmpfs sizes: ZIR_BENCH_FS=tmpfs only" >&2
+  exit 2
+fi
 if [ "$(id -u)" != 0 ]; then
-  echo "needs root (mount -t tmpfs)" >&2
+  echo "needs root (mount)" >&2
   exit 2
 fi
 bin="${ZIR_BENCH_BIN:-$PWD/build/bench/program/bench_save_space}"
@@ -35,14 +50,43 @@ mkdir -p "$logs"
 echo "logs in $logs; bench $bin" >&2
 
 mnt=""
+loopdev=""
+image=""
 unmount() {
   if [ -n "$mnt" ]; then
     umount "$mnt" 2>/dev/null || umount -l "$mnt" 2>/dev/null || true
     rmdir "$mnt" 2>/dev/null || true
     mnt=""
   fi
+  if [ -n "$loopdev" ]; then
+    losetup -d "$loopdev" 2>/dev/null || true
+    loopdev=""
+  fi
+  if [ -n "$image" ]; then
+    rm -f "$image"
+    image=""
+  fi
 }
-trap unmount EXIT INT TERM
+trap unmount EXIT
+trap 'unmount; exit 130' INT TERM
+
+# Makes a $fs of the given KiB and mounts it on a new folder, $mnt.
+make_fs() {
+  local kb="$1"
+  mnt="$(mktemp -d /tmp/zir-save-space.XXXXXX)"
+  if [ "$fs" = tmpfs ]; then
+    mount -t tmpfs -o "size=${kb}k,mode=0755" tmpfs "$mnt"
+    return
+  fi
+  image="$(mktemp /tmp/zir-save-space-$fs.XXXXXX.img)"
+  truncate -s "${kb}K" "$image"
+  case "$fs" in
+    ext4) mkfs.ext4 -q -F -m 0 "$image" ;;  # no blocks kept for root, which the bench runs as
+    btrfs) mkfs.btrfs -q -f "$image" >/dev/null ;;
+  esac
+  loopdev="$(losetup --find --show "$image")"
+  mount "$loopdev" "$mnt"
+}
 
 # Reads every workbook of a folder with openpyxl: its sheets and row counts, or why it does not read.
 openpyxl_check() {
@@ -63,15 +107,14 @@ for path in paths:
 EOF
 }
 
-# One run on a new tmpfs of the given KiB: the bench's standard error to the terminal and to a log file.
+# One run on a new file system of the given KiB: the bench's standard error to the terminal and to a log file.
 # Sets $last_log.
 run_once() {
   local kb="$1" name="$2"
   shift 2
-  mnt="$(mktemp -d /tmp/zir-save-space.XXXXXX)"
-  mount -t tmpfs -o "size=${kb}k,mode=0755" tmpfs "$mnt"
+  make_fs "$kb"
   last_log="$logs/$name.txt"
-  echo "== $name: tmpfs of $kb KiB, bench_save_space $*, load average $(cut -d' ' -f1-3 /proc/loadavg)" | tee "$last_log" >&2
+  echo "== $name: $fs of $kb KiB, bench_save_space $*, load average $(cut -d' ' -f1-3 /proc/loadavg)" | tee "$last_log" >&2
   local start end rc=0
   start=$(date +%s.%N)
   ZIR_BENCH_RESULT_DIR="$mnt/result" timeout -k 10 1200 "$bin" "$@" 2>>"$last_log" >/dev/null || rc=$?
@@ -79,8 +122,8 @@ run_once() {
   {
     echo "process ended with $rc, $(awk "BEGIN { printf \"%.1f\", $end - $start }") s after it started"
     openpyxl_check "$mnt/result"
-    echo "left on the tmpfs:"
-    (cd "$mnt" && find . -type f -printf '  %10s  %p\n' | sort -k2)
+    echo "left on the $fs:"
+    (cd "$mnt" && find . -path ./lost+found -prune -o -type f -printf '  %10s  %p\n' | sort -k2)
   } >>"$last_log"
   if [ "$mode" != space ]; then
     tail -n +2 "$last_log" >&2
@@ -89,9 +132,9 @@ run_once() {
 }
 
 case "$mode" in
-  full|usual|freed)
+  full|usual|freed|taken)
     for i in $(seq 1 "$runs"); do
-      run_once 16384 "$mode-$i" "$mode" "$@"
+      run_once "$fs_kb" "$mode-$fs-$i" "$mode" "$@"
     done
     ;;
   space)
