@@ -71,6 +71,10 @@ bool ZirWorkbookFiles::allocate(QFile &file, qint64 size, QString *reason)
     const qint64 from = file.size();
     if (size <= from)
         return true;
+    // To the end of a block: allocating from an end inside a block would write zeros into it (btrfs does),
+    // and on a copy-on-write disk that block could then not be written again without new room.
+    const qint64 block = blockSize(file);
+    size = (size + block - 1) / block * block;
     const int rc = allocateBlocks(file, from, size - from);
     if (rc == 0)
         return true;

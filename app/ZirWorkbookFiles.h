@@ -27,9 +27,10 @@ public:
     // room beyond what allocate() took, even where a rewrite takes new blocks (copy-on-write file systems).
     // A power of two from 512 to 65536.
     qint64 blockSize(QFile &file);
-    // Makes file at least size bytes long with its blocks taken on the disk now, so that first writes below
-    // size cannot run out of space later; false with the system's reason when the disk has no room. Where
-    // the file system refuses to allocate ahead for any other reason, zeros are written instead.
+    // Makes file at least size bytes long, to the end of a block, with its blocks taken on the disk now, so
+    // that first writes below size cannot run out of space later; false with the system's reason when the
+    // disk has no room. Where the file system refuses to allocate ahead for any other reason, zeros are
+    // written instead.
     bool allocate(QFile &file, qint64 size, QString *reason);
     // Puts what was written to file on the device, then closes it; false with the system's reason when
     // either fails (a network file system may report a lost write only when the file is closed).

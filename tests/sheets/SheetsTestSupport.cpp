@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QVector>
 
 #include <private/qzipwriter_p.h>
@@ -425,4 +426,11 @@ QString zipLayoutProblem(const QString &path)
     const QString problem = layoutProblem(ZipBytes{data, size});
     file.unmap(const_cast<uchar *>(data));
     return problem;
+}
+
+void addDiskKindRows()
+{
+    QTest::addColumn<bool>("copyOnWrite");
+    QTest::newRow("overwrites in place") << false;
+    QTest::newRow("copy-on-write") << true;
 }

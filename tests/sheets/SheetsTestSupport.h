@@ -38,6 +38,10 @@ QList<QPair<QString, QByteArray>> xlsxParts(const QStringList &sheetNames, const
 bool patchCentralEntry(QByteArray *zip, const QString &name, int offset, quint32 value);
 bool writeFile(const QString &path, const QByteArray &data);
 
+// The test data column "copyOnWrite" (bool) with a row for a disk that overwrites in place and one for a
+// copy-on-write disk.
+void addDiskKindRows();
+
 // The first problem of the zip archive at path as a reader that walks its local headers in order
 // would meet it, empty when there is none: every central-directory entry has at its offset a local
 // header with the same name, flags and method and, without a data descriptor (flag bit 3), the same

@@ -614,9 +614,7 @@ private slots:
     // kept with the ticks that had reached the disk, and the worker says so.
     void diskFillsOnlyDuringTheSave_data()
     {
-        QTest::addColumn<bool>("copyOnWrite");
-        QTest::newRow("overwrites in place") << false;
-        QTest::newRow("copy-on-write") << true;
+        addDiskKindRows();
     }
 
     void diskFillsOnlyDuringTheSave()
@@ -648,32 +646,6 @@ private slots:
         while (dist.contains({kept + 2, 2}))
             ++kept;
         QVERIFY2(kept > 0 && kept < ticks, qPrintable(QString::number(kept)));
-    }
-
-    // A workbook whose rename the system refuses stays whole under its temporary name; the worker says that
-    // name and the reason, and the next workbook takes another name.
-    void renameRefused()
-    {
-        ZirFullDisk disk;
-        disk.setRenameError(ENOSPC);
-        ZirDataSaveWorker worker;
-        setUp(worker);
-        QSignalSpy problems(&worker, &ZirDataSaveWorker::sigProblem);
-        worker.slotCreateCsvFile(true);
-        const QString file = worker.openFileName();
-        for (int t = 0; t < 100; ++t)
-            worker.slotAddLineTicks({{1700000000000 + t, double(t), {{1, 2, 3}}}});
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("结果文件保存未完成")));
-        worker.slotSaveCsvFile();
-        const QString part = file + QStringLiteral(".part");
-        QCOMPARE(problems.size(), 1);
-        QCOMPARE(problems.first().first().toString(),
-                 QStringLiteral("结果文件保存未完成，已保存为：%1（%2）").arg(part, qt_error_string(ENOSPC)));
-        QCOMPARE(worker.lastSavedFileName(), part);
-        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(part).fileName()});
-        QCOMPARE(read(part).cells.value(QStringLiteral("DistData")).value({101, 2}), QVariant(99.0));
-        worker.slotCreateCsvFile(true);
-        QVERIFY(worker.openFileName() != file);
     }
 
     // After a failed write the rows go nowhere: not to the writer cell by cell, and not into the row count,
@@ -725,22 +697,27 @@ private slots:
     }
 
     // A workbook that does not reach the device whole (its flush or its close fails) is not kept, and the
-    // worker says so with the system's reason.
-    void notKeptUnlessOnTheDevice_data()
+    // worker says so with the system's reason. One whose rename the system refuses stays whole under its
+    // temporary name, which the worker says with the reason; the next workbook takes another name.
+    void saveThatDoesNotComplete_data()
     {
         QTest::addColumn<int>("syncError");
         QTest::addColumn<int>("closeError");
-        QTest::newRow("flush fails") << int(EIO) << 0;
-        QTest::newRow("close fails") << 0 << int(EDQUOT);
+        QTest::addColumn<int>("renameError");
+        QTest::newRow("flush fails") << int(EIO) << 0 << 0;
+        QTest::newRow("close fails") << 0 << int(EDQUOT) << 0;
+        QTest::newRow("rename refused") << 0 << 0 << int(ENOSPC);
     }
 
-    void notKeptUnlessOnTheDevice()
+    void saveThatDoesNotComplete()
     {
         QFETCH(int, syncError);
         QFETCH(int, closeError);
+        QFETCH(int, renameError);
         ZirFullDisk disk;
         disk.setSyncError(syncError);
         disk.setCloseError(closeError);
+        disk.setRenameError(renameError);
         ZirDataSaveWorker worker;
         setUp(worker);
         QSignalSpy problems(&worker, &ZirDataSaveWorker::sigProblem);
@@ -748,22 +725,30 @@ private slots:
         const QString file = worker.openFileName();
         for (int t = 0; t < 100; ++t)
             worker.slotAddLineTicks({{1700000000000 + t, double(t), {{1, 2, 3}}}});
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("结果文件未保存")));
+        const bool kept = renameError != 0;
+        const QString reason = qt_error_string(syncError | closeError | renameError);
+        const QString part = file + QStringLiteral(".part");
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(kept ? QStringLiteral("结果文件保存未完成") : QStringLiteral("结果文件未保存")));
         worker.slotSaveCsvFile();
         QCOMPARE(problems.size(), 1);
         QCOMPARE(problems.first().first().toString(),
-                 QStringLiteral("结果文件未保存：%1（%2）").arg(file, qt_error_string(syncError ? syncError : closeError)));
-        QVERIFY(worker.lastSavedFileName().isEmpty());
-        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+                 kept ? QStringLiteral("结果文件保存未完成，已保存为：%1（%2）").arg(part, reason)
+                      : QStringLiteral("结果文件未保存：%1（%2）").arg(file, reason));
+        QCOMPARE(worker.lastSavedFileName(), kept ? part : QString());
+        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+                 kept ? QStringList{QFileInfo(part).fileName()} : QStringList());
+        if (kept) {
+            QCOMPARE(read(part).cells.value(QStringLiteral("DistData")).value({101, 2}), QVariant(99.0));
+            worker.slotCreateCsvFile(true);
+            QVERIFY(worker.openFileName() != file);
+        }
     }
 
     // A recording of 20 s at 300 ticks a second saves into little more free space than its workbook takes,
     // on a copy-on-write disk too.
     void recordingSavesIntoItsOwnSize_data()
     {
-        QTest::addColumn<bool>("copyOnWrite");
-        QTest::newRow("overwrites in place") << false;
-        QTest::newRow("copy-on-write") << true;
+        addDiskKindRows();
     }
 
     void recordingSavesIntoItsOwnSize()

@@ -244,9 +244,7 @@ private slots:
     // room refuses it, and leaves nothing.
     void diskFillsAnywhere_data()
     {
-        QTest::addColumn<bool>("copyOnWrite");
-        QTest::newRow("overwrites in place") << false;
-        QTest::newRow("copy-on-write") << true;
+        addDiskKindRows();
     }
 
     void diskFillsAnywhere()
@@ -622,7 +620,7 @@ private slots:
         QVERIFY(block >= 512 && block <= 65536 && (block & (block - 1)) == 0);
         const qint64 size = 3 * 1024 * 1024 + 123;
         QVERIFY2(files->allocate(*f, size, &reason), qPrintable(reason));
-        QCOMPARE(f->size(), size);
+        QCOMPARE(f->size(), (size + block - 1) / block * block);  // to the end of a block
 #ifdef Q_OS_UNIX
         struct stat st {};
         QCOMPARE(fstat(f->handle(), &st), 0);

@@ -8,8 +8,9 @@
 // short and the next one fails with the system's text for a full disk, as write(2) does. A write into a
 // block taken ahead (allocate) or already written costs nothing, but on a copy-on-write disk (btrfs, ZFS)
 // a write over a block already written takes a block again, as the new copy does there; room taken ahead
-// serves only the first write into each block. Room given back (a file cut short or removed) is not counted
-// back.
+// serves only the first write into each block. There, as btrfs does, allocating from a file's end in the
+// middle of a block writes zeros over the rest of that block. Room given back (a file cut short or removed)
+// is not counted back.
 //
 // It can also refuse to make files, as a read-only file system does; refuse to allocate ahead with any
 // error; fail the flush to the device, the close, the rename or the flush of the folder, as a failing or
@@ -85,7 +86,8 @@ protected:
             return ZirWorkbookFiles::allocateBlocks(file, offset, length);
         const qint64 first = offset / m_block;
         const qint64 end = (offset + length + m_block - 1) / m_block;
-        qint64 cost = 0;
+        const bool zeroed = m_cow && offset % m_block != 0;  // the block the file ends in
+        qint64 cost = zeroed ? blocks->cost(first, true) : 0;
         for (qint64 b = first; b < end; ++b)
             cost += blocks->state(b) == Blocks::None;
         if (cost * m_block > m_free)
@@ -96,6 +98,8 @@ protected:
             if (blocks->state(b) == Blocks::None)
                 blocks->set(b, Blocks::Reserved);
         }
+        if (zeroed)
+            blocks->set(first, Blocks::Written);
         charge(cost);
         return 0;
     }
@@ -131,6 +135,12 @@ private:
         enum State : unsigned char { None, Reserved, Written };
         virtual ~Blocks() = default;
         State state(qint64 b) const { return b < qint64(m_states.size()) ? State(m_states[size_t(b)]) : None; }
+        // The blocks a write into block b takes.
+        int cost(qint64 b, bool copyOnWrite) const
+        {
+            const State s = state(b);
+            return s == None || (s == Written && copyOnWrite) ? 1 : 0;
+        }
         void set(qint64 b, State s)
         {
             if (b >= qint64(m_states.size()))
@@ -206,9 +216,9 @@ private:
             qint64 free = m_disk->m_free / block;
             qint64 allowed = 0;
             for (qint64 b = at / block; allowed < len; ++b) {
-                if (cost(b) > free)
+                if (cost(b, m_disk->m_cow) > free)
                     break;
-                free -= cost(b);
+                free -= cost(b, m_disk->m_cow);
                 allowed = qMin(len, (b + 1) * block - at);
             }
             if (allowed <= 0) {
@@ -218,7 +228,7 @@ private:
             const qint64 n = Base::writeData(data, allowed);
             if (n > 0) {
                 for (qint64 b = at / block; b <= (at + n - 1) / block; ++b) {
-                    m_disk->charge(cost(b));
+                    m_disk->charge(cost(b, m_disk->m_cow));
                     set(b, Written);
                 }
                 m_disk->m_written += n;
@@ -227,12 +237,6 @@ private:
         }
 
     private:
-        int cost(qint64 b) const
-        {
-            const State s = state(b);
-            return s == None || (s == Written && m_disk->m_cow) ? 1 : 0;
-        }
-
         ZirFullDisk *m_disk;
         bool m_temporary;
     };
