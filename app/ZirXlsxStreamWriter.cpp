@@ -746,15 +746,13 @@ bool ZirXlsxStreamWriter::writePackage(const Closing &closing, int activeSheet, 
         if (e.roomy) {
             directHeader = localHeader(e);
             out.pos = quint64(s.start + end.written);
+        } else if (!out.put(localHeader(e), error)) {
+            return false;
+        } else if (dryRun) {
+            out.pos += quint64(end.written);
         } else {
-            if (!out.put(localHeader(e), error))
-                return false;
             for (qint64 done = 0; done < end.written; done += block.size()) {
                 block.resize(int(qMin<qint64>(end.written - done, CopyBlock)));
-                if (dryRun) {
-                    out.pos += quint64(block.size());
-                    continue;
-                }
                 if (!s.out->seek(s.start + done))
                     return fail(QStringLiteral("cannot seek in %1: %2").arg(s.outName(m_fileName), s.out->errorString()),
                                 s.out->errorString(), error);

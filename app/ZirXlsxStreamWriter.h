@@ -31,7 +31,11 @@ class QIODevice;
 // a row into several sheets) is checkpointed only there, so every checkpoint holds the same records in all
 // sheets. The package keeps room on the disk, taken ahead of need, for what closing writes after the last
 // checkpoint: the sheets waiting apart, the ends of the sheets, the package parts and the directory. So
-// finish() can always close the package with every checkpoint, even on a disk that has filled.
+// finish() can always close the package with every checkpoint, even on a disk that has filled. Every block
+// of the file system is written once, whole (but the package's last): checkpoints write their whole blocks
+// and keep the rest in memory, and the header of the sheet in the package fills the first block and is
+// written last. So the room taken ahead holds on copy-on-write file systems too, where writing a block again
+// takes new room.
 //
 // A failed write (a full disk) leaves the workbook failed: every later write is refused at once and nothing
 // more is compressed or written. finish() then writes a whole package of every cell written before the

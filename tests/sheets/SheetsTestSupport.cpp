@@ -1,8 +1,11 @@
 #include "SheetsTestSupport.h"
 
+#include "app/ZirWorkbook.h"
 #include "app/ZirXlsxReader.h"
 
 #include <QBuffer>
+#include <QRandomGenerator>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -433,4 +436,79 @@ void addDiskKindRows()
     QTest::addColumn<bool>("copyOnWrite");
     QTest::newRow("overwrites in place") << false;
     QTest::newRow("copy-on-write") << true;
+}
+
+void verifyFile(const QString &file, const WorkbookDump &expected)
+{
+    WorkbookDump ours;
+    QString error;
+    QVERIFY2(dumpWithOurReader(file, &ours, &error), qPrintable(error));
+    const QString diff = compareDumps(expected, ours);
+    QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("our reader: ") + diff));
+    if (openpyxlPython().isEmpty())
+        QSKIP("python3 with openpyxl is not installed: independent comparison skipped");
+    WorkbookDump theirs;
+    QVERIFY2(dumpWithOpenpyxl(file, &theirs, &error), qPrintable(error));
+    const QString diff2 = compareDumps(expected, theirs);
+    QVERIFY2(diff2.isEmpty(), qPrintable(QStringLiteral("openpyxl: ") + diff2));
+}
+
+int record(ZirWorkbook &book, int ticks, WorkbookDump *accepted, int writesAfterRefusal, int firstTick)
+{
+    QRandomGenerator random(11);
+    accepted->sheets = QStringList{QStringLiteral("Dist"), QStringLiteral("Full")};
+    bool refused = firstTick == 0 && (!book.addSheet(QStringLiteral("Dist")) || !book.addSheet(QStringLiteral("Full")));
+    int after = 0;
+    auto write = [&](const QString &sheet, int row, int column, double value) {
+        if (refused) {
+            if (after >= writesAfterRefusal)
+                return;
+            ++after;
+            book.selectSheet(sheet);
+            if (book.write(row, column, value))
+                accepted->cells[QStringLiteral("accepted after refusal")].insert({row, column}, value);
+            return;
+        }
+        book.selectSheet(sheet);
+        if (book.write(row, column, value))
+            accepted->cells[sheet].insert({row, column}, value);
+        else
+            refused = true;
+    };
+    for (int t = firstTick; t < firstTick + ticks && (!refused || after < writesAfterRefusal); ++t) {
+        write(QStringLiteral("Dist"), t + 1, 1, t);
+        for (int c = 2; c <= 4; ++c)
+            write(QStringLiteral("Dist"), t + 1, c, random.bounded(100000) / 8.0);
+        for (int j = 0; j < 10; ++j) {
+            for (int c = 1; c <= 5; ++c)
+                write(QStringLiteral("Full"), t * 10 + j + 1, c, c == 1 ? t : random.bounded(1000000) / 16.0);
+        }
+        if (!refused && !book.rowsComplete())
+            refused = true;  // the tick's rows were accepted; they did not all reach the disk
+    }
+    return after;
+}
+
+int ticksIn(const WorkbookDump &dump)
+{
+    int ticks = 0;
+    while (dump.cells.value(QStringLiteral("Dist")).contains({ticks + 1, 1}))
+        ++ticks;
+    return ticks;
+}
+
+WorkbookDump firstTicks(const WorkbookDump &accepted, int ticks)
+{
+    WorkbookDump first = accepted;
+    for (auto sheet = first.cells.begin(); sheet != first.cells.end(); ++sheet) {
+        const int rowsPerTick = sheet.key() == QLatin1String("Dist") ? 1 : 10;
+        for (auto it = sheet->begin(); it != sheet->end();)
+            it = (it.key().first - 1) / rowsPerTick < ticks ? std::next(it) : sheet->erase(it);
+    }
+    return first;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }

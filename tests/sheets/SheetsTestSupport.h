@@ -38,6 +38,23 @@ QList<QPair<QString, QByteArray>> xlsxParts(const QStringList &sheetNames, const
 bool patchCentralEntry(QByteArray *zip, const QString &name, int offset, quint32 value);
 bool writeFile(const QString &path, const QByteArray &data);
 
+class ZirWorkbook;
+
+// Checks a written file with our reader and, when installed, with openpyxl.
+void verifyFile(const QString &file, const WorkbookDump &expected);
+
+// A recording's shape: per tick one row in "Dist" and ten wider rows in "Full", values that do not
+// compress to nothing. Writes ticks from `firstTick` until `ticks` are written or a write is refused;
+// the cells accepted go to *accepted. Then makes up to `writesAfterRefusal` more writes and returns
+// their number; those accepted go to *accepted as "accepted after refusal".
+int record(ZirWorkbook &book, int ticks, WorkbookDump *accepted, int writesAfterRefusal = 0, int firstTick = 0);
+// Ticks of a recording: each Dist row (and its ten Full rows) holds one.
+int ticksIn(const WorkbookDump &dump);
+// The accepted cells of the first `ticks` ticks, in both sheets.
+WorkbookDump firstTicks(const WorkbookDump &accepted, int ticks);
+// The files of a folder, hidden ones too, by name.
+QStringList filesIn(const QString &folder);
+
 // The test data column "copyOnWrite" (bool) with a row for a disk that overwrites in place and one for a
 // copy-on-write disk.
 void addDiskKindRows();

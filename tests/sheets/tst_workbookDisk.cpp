@@ -1,0 +1,528 @@
+// A streamed workbook on a disk that fails it: a disk that fills at any point (one that overwrites in place
+// and a copy-on-write one), that refuses to make, allocate, flush, close or rename its files; what it takes
+// on the disk. The disk is the test seam around the real file calls.
+#include "SheetsTestSupport.h"
+
+#include "app/ZirWorkbook.h"
+#include "app/ZirWorkbookFiles.h"
+#include "tests/support/ZirFullDisk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+Q_DECLARE_METATYPE(ZirWorkbook::Mode)
+
+class TestWorkbookDisk : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    // The disk fills at any point of a streamed recording or of its save, on a disk that overwrites in place
+    // and on a copy-on-write one. During the recording every later write is refused without touching the
+    // disk. The save keeps a whole workbook: with space back, exactly the cells accepted before the failure;
+    // on a disk left without a byte free after the failure (or that fills during the save), the ticks that
+    // reached it: the same first ticks in both sheets, short of the accepted ones by at most the ticks of one
+    // chunk. Nothing else is left in the folder. Only a disk full before the workbook could take its first
+    // room refuses it, and leaves nothing.
+    void diskFillsAnywhere_data()
+    {
+        addDiskKindRows();
+    }
+
+    void diskFillsAnywhere()
+    {
+        QFETCH(bool, copyOnWrite);
+        const int ticks = 3000;
+        // A chunk holds 256 KiB of one sheet's XML; a tick writes more than 1000 bytes into "Full".
+        const int ticksPerChunk = 256 * 1024 / 1000 + 1;
+        qint64 recorded = 0;
+        qint64 total = 0;
+        {
+            ZirFullDisk disk;
+            disk.setCopyOnWrite(copyOnWrite);
+            const QString folder = path(QStringLiteral("fills_reference_%1").arg(copyOnWrite));
+            QVERIFY(QDir().mkpath(folder));
+            ZirWorkbook book(folder + QStringLiteral("/out.xlsx"), ZirWorkbook::ConstantMemory);
+            WorkbookDump accepted;
+            QVERIFY(book.open());
+            record(book, ticks, &accepted);
+            recorded = disk.bytesTaken();
+            // The larger sheet is in the workbook's own file, the smaller has filled a file of its own.
+            QCOMPARE(disk.temporariesMade(), 1);
+            QVERIFY2(book.save(), qPrintable(book.errorString()));
+            total = disk.bytesTaken();
+        }
+        QVERIFY(recorded > 1000000);  // several chunks of each sheet
+        const int points = 30;
+        int cut = 0;
+        int duringRecording = 0;
+        for (int i = 0; i < points; ++i) {
+            for (const bool spaceBack : {true, false}) {
+                const qint64 free = i == 0 ? 0 : total * i / points + 7 * i;
+                const QString label = QStringLiteral("%1 bytes free, space %2").arg(free).arg(spaceBack ? "back" : "not back");
+                const QString folder = path(QStringLiteral("fills_%1_%2_%3").arg(i).arg(spaceBack).arg(copyOnWrite));
+                QVERIFY(QDir().mkpath(folder));
+                const QString file = folder + QStringLiteral("/out.xlsx");
+                ZirFullDisk disk(free);
+                disk.setCopyOnWrite(copyOnWrite);
+                ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
+                const bool opened = book.open();
+                WorkbookDump accepted;
+                record(book, ticks, &accepted);
+                if (!opened) {
+                    QVERIFY2(free < 8192, qPrintable(label));  // no room for even an empty package
+                    QCOMPARE(book.systemReason(), qt_error_string(ENOSPC));
+                    QVERIFY(!book.save());
+                    QVERIFY2(filesIn(folder).isEmpty(), qPrintable(label + ": " + filesIn(folder).join(' ')));
+                    continue;
+                }
+                const bool failed = book.writeFailed();
+                QCOMPARE(failed, free < recorded);
+                if (failed) {
+                    ++duringRecording;
+                    QCOMPARE(book.systemReason(), qt_error_string(ENOSPC));
+                    // Once failed, writes cost nothing on the disk.
+                    const qint64 tries = disk.writesTried();
+                    WorkbookDump more;
+                    QCOMPARE(record(book, ticks, &more, 5000, ticks), 5000);
+                    QVERIFY2(!more.cells.contains(QStringLiteral("accepted after refusal")), qPrintable(label));
+                    QCOMPARE(disk.writesTried(), tries);
+                    // The room held back closes the workbook without another byte.
+                    disk.setFree(spaceBack ? ZirFullDisk::Unlimited : 0);
+                }
+                QVERIFY2(book.save(), qPrintable(label + ": " + book.errorString()));
+                QVERIFY2(book.errorString().isEmpty(), qPrintable(label + ": " + book.errorString()));
+                QCOMPARE(filesIn(folder), QStringList{QStringLiteral("out.xlsx")});
+                WorkbookDump back;
+                QString error;
+                QVERIFY2(dumpWithOurReader(file, &back, &error), qPrintable(label + ": " + error));
+                accepted.active = back.active;
+                const int acceptedTicks = ticksIn(accepted);
+                const int kept = ticksIn(back);
+                // Whole unless the disk was full when the save needed room: then cut between ticks.
+                const bool whole = !book.writeFailed() || (failed && spaceBack);
+                QVERIFY2(whole ? kept == acceptedTicks : acceptedTicks - kept <= ticksPerChunk,
+                         qPrintable(QStringLiteral("%1: %2 of %3 ticks kept").arg(label).arg(kept).arg(acceptedTicks)));
+                cut += !whole;
+                const QString diff = compareDumps(firstTicks(accepted, kept), back);
+                QVERIFY2(diff.isEmpty(), qPrintable(label + ": " + diff));
+            }
+        }
+        QVERIFY(duringRecording > 20 && cut > 20);  // the points cover both
+    }
+
+    // A recording that fails part way reads back in another reader too, whether the save found space again
+    // or not.
+    void diskFilledWorkbookReadsElsewhere_data()
+    {
+        QTest::addColumn<bool>("spaceBack");
+        QTest::addColumn<bool>("copyOnWrite");
+        QTest::newRow("space back") << true << false;
+        QTest::newRow("still full") << false << false;
+        QTest::newRow("still full, copy-on-write") << false << true;
+    }
+
+    void diskFilledWorkbookReadsElsewhere()
+    {
+        const QString file = path(QStringLiteral("filled_elsewhere_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QFETCH(bool, spaceBack);
+        QFETCH(bool, copyOnWrite);
+        ZirFullDisk disk(250000);
+        disk.setCopyOnWrite(copyOnWrite);
+        ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
+        QVERIFY(book.open());
+        WorkbookDump accepted;
+        record(book, 1500, &accepted);
+        QVERIFY(book.writeFailed());
+        if (spaceBack)
+            disk.setFree(ZirFullDisk::Unlimited);
+        QVERIFY2(book.save(), qPrintable(book.errorString()));
+        WorkbookDump ours;
+        QString error;
+        QVERIFY2(dumpWithOurReader(file, &ours, &error), qPrintable(error));
+        const int kept = ticksIn(ours);
+        QVERIFY(kept > 100 && kept <= ticksIn(accepted));
+        WorkbookDump expected = firstTicks(accepted, kept);
+        expected.active = QStringLiteral("Full");
+        verifyFile(file, expected);
+    }
+
+    // A workbook takes its name only once it is on the device: a flush or a close that fails leaves nothing,
+    // with the system's reason.
+    void savedOnlyOnceOnTheDevice_data()
+    {
+        QTest::addColumn<ZirWorkbook::Mode>("mode");
+        QTest::addColumn<int>("syncError");
+        QTest::addColumn<int>("closeError");
+        for (const auto mode : {ZirWorkbook::Ordinary, ZirWorkbook::ConstantMemory}) {
+            const char *name = mode == ZirWorkbook::Ordinary ? "ordinary" : "constant memory";
+            QTest::addRow("%s, flush fails", name) << mode << int(EIO) << 0;
+            QTest::addRow("%s, close fails", name) << mode << 0 << int(EDQUOT);
+        }
+    }
+
+    void savedOnlyOnceOnTheDevice()
+    {
+        QFETCH(ZirWorkbook::Mode, mode);
+        QFETCH(int, syncError);
+        QFETCH(int, closeError);
+        const QString folder = path(QStringLiteral("device_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QVERIFY(QDir().mkpath(folder));
+        ZirFullDisk disk;
+        disk.setSyncError(syncError);
+        disk.setCloseError(closeError);
+        ZirWorkbook book(folder + QStringLiteral("/out.xlsx"), mode);
+        QVERIFY(book.open());
+        WorkbookDump accepted;
+        record(book, 2000, &accepted);
+        QVERIFY(!book.save());
+        const QString reason = qt_error_string(syncError ? syncError : closeError);
+        QCOMPARE(book.systemReason(), reason);
+        QVERIFY2(book.errorString().contains(reason), qPrintable(book.errorString()));
+        QVERIFY(disk.flushes() > 0);
+        QVERIFY2(filesIn(folder).isEmpty(), qPrintable(filesIn(folder).join(' ')));
+    }
+
+    // Where the system gives temporary files a name (no unnamed ones: Windows, vfat, NFS), the sheets waiting
+    // apart lie next to the workbook while it is written, and none outlives its save, whatever the save's
+    // outcome, nor the workbook dropped unsaved.
+    void temporariesDoNotOutliveTheSave_data()
+    {
+        QTest::addColumn<qint64>("free");
+        QTest::addColumn<int>("syncError");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("saved") << ZirFullDisk::Unlimited << 0 << true << true;
+        QTest::newRow("saved on a disk that stays full") << qint64(400000) << 0 << true << true;
+        QTest::newRow("not kept") << ZirFullDisk::Unlimited << int(EIO) << true << false;
+        QTest::newRow("dropped unsaved") << ZirFullDisk::Unlimited << 0 << false << false;
+    }
+
+    void temporariesDoNotOutliveTheSave()
+    {
+        QFETCH(qint64, free);
+        QFETCH(int, syncError);
+        QFETCH(bool, save);
+        QFETCH(bool, kept);
+        const QString folder = path(QStringLiteral("named_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QVERIFY(QDir().mkpath(folder));
+        ZirFullDisk disk(free);
+        disk.setNamedTemporaries(true);
+        disk.setSyncError(syncError);
+        {
+            ZirWorkbook book(folder + QStringLiteral("/out.xlsx"), ZirWorkbook::ConstantMemory);
+            QVERIFY(book.open());
+            WorkbookDump accepted;
+            record(book, 3000, &accepted);
+            QCOMPARE(book.writeFailed(), free != ZirFullDisk::Unlimited);
+            QCOMPARE(disk.temporariesMade(), 1);
+            const QStringList during = filesIn(folder);
+            QCOMPARE(during.size(), 2);
+            QVERIFY2(during.contains(QStringLiteral("out.xlsx.part")), qPrintable(during.join(' ')));
+            if (save)
+                QCOMPARE(book.save(), kept);
+        }
+        QCOMPARE(filesIn(folder), kept ? QStringList{QStringLiteral("out.xlsx")} : QStringList());
+    }
+
+    // A failed file operation keeps the system's reason: a seek in a temporary file that fails, or a flush
+    // that fails after the disk had filled.
+    void failuresKeepTheSystemsReason()
+    {
+        {
+            const QString file = path(QStringLiteral("seek_fails.xlsx"));
+            ZirFullDisk disk;
+            disk.setTemporarySeeksFail(true);
+            ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
+            QVERIFY(book.open());
+            WorkbookDump accepted;
+            record(book, 1000, &accepted);
+            QVERIFY(book.writeFailed());
+            QCOMPARE(book.systemReason(), qt_error_string(EIO));
+            QVERIFY(book.save());
+            QVERIFY(book.writeFailed());
+        }
+        {
+            const QString file = path(QStringLiteral("full_then_flush_fails.xlsx"));
+            ZirFullDisk disk(300000);
+            ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
+            QVERIFY(book.open());
+            WorkbookDump accepted;
+            record(book, 3000, &accepted);
+            QCOMPARE(book.systemReason(), qt_error_string(ENOSPC));
+            disk.setSyncError(EIO);
+            QVERIFY(!book.save());
+            QCOMPARE(book.systemReason(), qt_error_string(EIO));
+            QVERIFY(!QFileInfo::exists(file));
+        }
+    }
+
+    // A workbook whole and on the device whose rename the system refuses (a full folder, a share, another
+    // program holding the name) stays under its temporary name, which save() names with the reason; a file
+    // already under the workbook's name is left as it was.
+    void refusedRenameKeepsTheWorkbook_data()
+    {
+        QTest::addColumn<ZirWorkbook::Mode>("mode");
+        QTest::addColumn<int>("renameError");
+        for (const auto mode : {ZirWorkbook::Ordinary, ZirWorkbook::ConstantMemory}) {
+            const char *name = mode == ZirWorkbook::Ordinary ? "ordinary" : "constant memory";
+            QTest::addRow("%s, no room for the name", name) << mode << int(ENOSPC);
+            QTest::addRow("%s, name held", name) << mode << int(EACCES);
+        }
+    }
+
+    void refusedRenameKeepsTheWorkbook()
+    {
+        QFETCH(ZirWorkbook::Mode, mode);
+        QFETCH(int, renameError);
+        const QString folder = path(QStringLiteral("rename_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/out.xlsx");
+        const QString part = file + QStringLiteral(".part");
+        QVERIFY(writeFile(file, "an older file"));
+        ZirFullDisk disk;
+        disk.setRenameError(renameError);
+        ZirWorkbook book(file, mode);
+        QVERIFY(mode == ZirWorkbook::Ordinary || book.open());
+        WorkbookDump accepted;
+        record(book, 300, &accepted);
+        QVERIFY(!book.save());
+        const QString reason = qt_error_string(renameError);
+        QCOMPARE(book.keptFileName(), part);
+        QCOMPARE(book.systemReason(), reason);
+        QVERIFY2(book.errorString().contains(part) && book.errorString().contains(reason), qPrintable(book.errorString()));
+        QCOMPARE(filesIn(folder), (QStringList{QStringLiteral("out.xlsx"), QStringLiteral("out.xlsx.part")}));
+        QFile older(file);
+        QVERIFY(older.open(QIODevice::ReadOnly));
+        QCOMPARE(older.readAll(), QByteArray("an older file"));
+        WorkbookDump back;
+        QString error;
+        QVERIFY2(dumpWithOurReader(part, &back, &error), qPrintable(error));
+        accepted.active = back.active;
+        const QString diff = compareDumps(accepted, back);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // A workbook is on the device before it takes its name, and its folder after: a power cut finds it
+    // whole under its name. A folder that cannot be put on the device fails the save, with the workbook under
+    // its name.
+    void onTheDeviceBeforeItsNameAndFolderAfter_data()
+    {
+        QTest::addColumn<ZirWorkbook::Mode>("mode");
+        QTest::addColumn<int>("folderError");
+        for (const auto mode : {ZirWorkbook::Ordinary, ZirWorkbook::ConstantMemory}) {
+            const char *name = mode == ZirWorkbook::Ordinary ? "ordinary" : "constant memory";
+            QTest::addRow("%s", name) << mode << 0;
+            QTest::addRow("%s, folder fails", name) << mode << int(EIO);
+        }
+    }
+
+    void onTheDeviceBeforeItsNameAndFolderAfter()
+    {
+        QFETCH(ZirWorkbook::Mode, mode);
+        QFETCH(int, folderError);
+        const QString folder = path(QStringLiteral("order_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/out.xlsx");
+        const QString part = file + QStringLiteral(".part");
+        ZirFullDisk disk;
+        disk.setFolderSyncError(folderError);
+        ZirWorkbook book(file, mode);
+        QVERIFY(mode == ZirWorkbook::Ordinary || book.open());
+        WorkbookDump accepted;
+        record(book, 600, &accepted);  // a streamed sheet in the file and one apart
+        QCOMPARE(book.save(), folderError == 0);
+        QCOMPARE(disk.events(), (QStringList{QStringLiteral("sync ") + part, QStringLiteral("rename %1 %2").arg(part, file),
+                                             QStringLiteral("sync folder ") + QFileInfo(file).absolutePath()}));
+        QCOMPARE(book.keptFileName(), file);
+        QCOMPARE(filesIn(folder), QStringList{QStringLiteral("out.xlsx")});
+        if (folderError) {
+            QCOMPARE(book.systemReason(), qt_error_string(folderError));
+            QVERIFY2(book.errorString().contains(qt_error_string(folderError)), qPrintable(book.errorString()));
+        }
+    }
+
+    // Only a full disk (or quota) refuses the room a streamed workbook takes ahead. A file system that refuses
+    // to allocate for another reason (FAT through FUSE: EPERM) gets the room written as zeros, which take it
+    // on the disk all the same.
+    void allocationRefused_data()
+    {
+        QTest::addColumn<int>("allocateError");
+        QTest::addColumn<bool>("created");
+        QTest::newRow("not permitted") << int(EPERM) << true;
+        QTest::newRow("not supported") << int(EOPNOTSUPP) << true;
+        QTest::newRow("no room") << int(ENOSPC) << false;
+        QTest::newRow("over quota") << int(EDQUOT) << false;
+    }
+
+    void allocationRefused()
+    {
+        QFETCH(int, allocateError);
+        QFETCH(bool, created);
+        const QString folder = path(QStringLiteral("allocation_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/out.xlsx");
+        ZirFullDisk disk;
+        disk.setAllocateError(allocateError);
+        ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
+        QCOMPARE(book.open(), created);
+        if (!created) {
+            QCOMPARE(book.systemReason(), qt_error_string(allocateError));
+            QVERIFY(!book.save());
+            QVERIFY(filesIn(folder).isEmpty());
+            return;
+        }
+        WorkbookDump accepted;
+        record(book, 600, &accepted);
+        QVERIFY(!book.writeFailed());
+#ifdef Q_OS_UNIX
+        struct stat st {};
+        QCOMPARE(stat(QFile::encodeName(file + QStringLiteral(".part")).constData(), &st), 0);
+        QVERIFY2(qint64(st.st_blocks) * 512 >= qint64(st.st_size) && st.st_size > 100000,
+                 qPrintable(QStringLiteral("%1 bytes on the disk for %2").arg(qint64(st.st_blocks) * 512).arg(st.st_size)));
+#endif
+        QVERIFY2(book.save(), qPrintable(book.errorString()));
+        WorkbookDump back;
+        QString error;
+        QVERIFY2(dumpWithOurReader(file, &back, &error), qPrintable(error));
+        accepted.active = back.active;
+        const QString diff = compareDumps(accepted, back);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // The real calls: room taken ahead is taken on the disk, in blocks of the file system's size.
+    void realAllocationTakesTheDisk()
+    {
+        const QString file = path(QStringLiteral("allocated"));
+        ZirWorkbookFiles *files = ZirWorkbookFiles::current();
+        QString reason;
+        const std::unique_ptr<QFile> f = files->create(file, &reason);
+        QVERIFY2(f, qPrintable(reason));
+        const qint64 block = files->blockSize(*f);
+        QVERIFY(block >= 512 && block <= 65536 && (block & (block - 1)) == 0);
+        const qint64 size = 3 * 1024 * 1024 + 123;
+        QVERIFY2(files->allocate(*f, size, &reason), qPrintable(reason));
+        QCOMPARE(f->size(), (size + block - 1) / block * block);  // to the end of a block
+#ifdef Q_OS_UNIX
+        struct stat st {};
+        QCOMPARE(fstat(f->handle(), &st), 0);
+        QVERIFY2(qint64(st.st_blocks) * 512 >= size, qPrintable(QString::number(qint64(st.st_blocks) * 512)));
+#endif
+        QVERIFY2(files->flushAndClose(*f, &reason), qPrintable(reason));
+    }
+
+    // A sheet that the disk has no room to close the workbook with is refused as a failed write, with the
+    // system's reason; the workbook is saved with the sheets it took.
+    void sheetRefusedForWantOfRoom()
+    {
+        const QString folder = path(QStringLiteral("sheet_room"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/out.xlsx");
+        ZirFullDisk disk(8192);
+        ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
+        QVERIFY(book.open());
+        QStringList added;
+        while (added.size() < 100 && book.addSheet(QStringLiteral("Sheet %1").arg(added.size() + 1)))
+            added << QStringLiteral("Sheet %1").arg(added.size() + 1);
+        QVERIFY2(added.size() >= 2 && added.size() < 100, qPrintable(QString::number(added.size())));
+        QVERIFY(book.writeFailed());
+        QCOMPARE(book.systemReason(), qt_error_string(ENOSPC));
+        QVERIFY2(book.errorString().contains(qt_error_string(ENOSPC)), qPrintable(book.errorString()));
+        QCOMPARE(book.sheetNames(), added);
+        QVERIFY(!book.write(1, 1, 1.0));
+        QVERIFY2(book.save(), qPrintable(book.errorString()));
+        WorkbookDump back;
+        QString error;
+        QVERIFY2(dumpWithOurReader(file, &back, &error), qPrintable(error));
+        QCOMPARE(back.sheets, added);
+    }
+
+    // Saving needs the workbook's size free about once: the sheet that grows fastest goes straight into
+    // the file, only the smaller one waits apart.
+    void saveWritesTheWorkbookOnce_data()
+    {
+        QTest::addColumn<bool>("twoSheets");
+        QTest::newRow("one sheet") << false;
+        QTest::newRow("a large and a small sheet") << true;
+    }
+
+    void saveWritesTheWorkbookOnce()
+    {
+        QFETCH(bool, twoSheets);
+        const QString file = path(QStringLiteral("once_%1.xlsx").arg(twoSheets));
+        ZirFullDisk disk;
+        ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
+        QVERIFY(book.open());
+        qint64 distBytes = 0;
+        if (twoSheets) {
+            WorkbookDump accepted;
+            record(book, 6000, &accepted);
+        } else {
+            QRandomGenerator random(5);
+            for (int r = 1; r <= 20000; ++r) {
+                for (int c = 1; c <= 30; ++c)
+                    QVERIFY(book.write(r, c, random.bounded(100000) / 4.0));
+            }
+        }
+        QVERIFY2(book.save(), qPrintable(book.errorString()));
+        const qint64 size = QFileInfo(file).size();
+        QVERIFY(size > 1000000);
+        if (twoSheets)
+            distBytes = size / 5;  // the small sheet, well under a fifth, is written twice: apart, then in
+
+        QVERIFY2(disk.bytesTaken() <= size + distBytes + 4096,
+                 qPrintable(QStringLiteral("%1 bytes taken for a workbook of %2").arg(disk.bytesTaken()).arg(size)));
+    }
+
+    // A folder that does not let the workbook be made is known when it is opened, with the system's reason;
+    // nothing is written and nothing is left.
+    void streamedWorkbookRefused_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder is a file") << "a_file/out.xlsx" << false << qt_error_string(ENOTDIR);
+        QTest::newRow("no such folder") << "missing/out.xlsx" << false << qt_error_string(ENOENT);
+        QTest::newRow("read-only file system") << "readonly/out.xlsx" << true << qt_error_string(EROFS);
+    }
+
+    void streamedWorkbookRefused()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, readOnly);
+        QFETCH(QString, reason);
+        QVERIFY(writeFile(path(QStringLiteral("a_file")), "not a folder"));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("readonly"))));
+        ZirFullDisk disk;
+        disk.setReadOnly(readOnly);
+        ZirWorkbook book(path(where), ZirWorkbook::ConstantMemory);
+        QVERIFY(!book.open());
+        QVERIFY(book.writeFailed());
+        QCOMPARE(book.systemReason(), reason);
+        QVERIFY2(book.errorString().contains(reason), qPrintable(book.errorString()));
+        QVERIFY(!book.write(1, 1, 1.0));
+        QVERIFY(!book.save());
+        QCOMPARE(disk.writesTried(), 0);
+        QVERIFY(filesIn(path(QStringLiteral("readonly"))).isEmpty());
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("missing"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWorkbookDisk)
+#include "tst_workbookDisk.moc"
