@@ -357,7 +357,8 @@ bool ZirDataSaveWorker::saveOpen()
         tell(TextNotKept.arg(book->fileName(), reasonOf(*book)), book->errorString());
         return false;
     }
-    // Whole and on the device, but not under its name (a refused rename).
+    // Whole and on the device, but the save did not complete: its rename refused (it keeps its temporary
+    // name), or its folder not put on the device.
     if (!saved)
         tell(TextIncomplete.arg(kept, reasonOf(*book)), book->errorString());
     m_lastSaved = kept;
