@@ -306,27 +306,17 @@ qint64 takeAll(int *error)
     }
     qint64 total = 0;
     readFileSystem(&total);
-    qint64 taken = 0;
+    const qint64 before = fileSize(g_takerFd);
     for (int round = 0; round < 8; ++round) {
-        qint64 now = 0;
-        for (qint64 chunk = 1 << 20; chunk >= 1; chunk /= 2) {
-            for (;;) {
-                const ssize_t n = ::write(g_takerFd, noise().constData(), size_t(chunk));
-                if (n <= 0) {
-                    *error = n < 0 ? errno : ENOSPC;
-                    break;
-                }
-                now += n;
-                if (taken + now > total) // a file system that never refuses
-                    return taken + now;
-            }
-        }
+        // Up to more than the file system holds: only a refusal stops it (or a file system that never refuses).
+        const qint64 start = fileSize(g_takerFd);
+        for (qint64 chunk = 1 << 20; chunk >= 1; chunk /= 2)
+            appendUpTo(g_takerFd, start + total, chunk, error);
         ::fsync(g_takerFd);
-        taken += now;
-        if (now == 0)
+        if (fileSize(g_takerFd) == start)
             break;
     }
-    return taken;
+    return fileSize(g_takerFd) - before;
 }
 
 void removeFiller()

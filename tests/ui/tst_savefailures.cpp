@@ -57,6 +57,8 @@ private slots:
 
 private:
     void connectTo(const QString &product, const QString &chart);
+    // A KXS1307M line recording at 1000 frames a second, FPS 300, its line data saved.
+    void startLineRecording();
     QStatusBar *statusBar() const { return child<QStatusBar>(m_window, "statusBar"); }
     // Each test's own.
     QString resultFolder() const
@@ -104,6 +106,14 @@ void TstSaveFailures::connectTo(const QString &product, const QString &chart)
     child<QComboBox>(m_window, "cmb_serial_port")->setCurrentText(m_sim.portName());
     connectButton(m_window)->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_window->linkState(), MainWindow::LinkState::Connected, 10000);
+}
+
+void TstSaveFailures::startLineRecording()
+{
+    scriptModule(m_sim, "KXS1307M_V1.0.0", 1000);
+    setLineChartDataSaveStrategy(1);
+    setLineChartFPS(300);
+    connectTo(QStringLiteral("KXS1307M"), QStringLiteral("折线图"));
 }
 
 // The folder is refused at the start of the recording; the module's calibration message passes over
@@ -172,11 +182,8 @@ void TstSaveFailures::diskFillsDuringRecording()
     QFETCH(bool, copyOnWrite);
     ZirFullDisk disk(100000);
     disk.setCopyOnWrite(copyOnWrite);
-    scriptModule(m_sim, "KXS1307M_V1.0.0", 1000);
-    setLineChartDataSaveStrategy(1);
-    setLineChartFPS(300);
     QSignalSpy ticks(ZirBll::instance(), &ZirBll::sigGetLineData);
-    connectTo(QStringLiteral("KXS1307M"), QStringLiteral("折线图"));
+    startLineRecording();
 
     const QRegularExpression failed(QStringLiteral("^结果文件写入失败：(.*_LineData\\.xlsx)（%1），此后的数据不再保存$")
                                         .arg(QRegularExpression::escape(qt_error_string(ENOSPC))));
@@ -228,11 +235,8 @@ void TstSaveFailures::renameRefused()
 {
     ZirFullDisk disk;
     disk.setRenameError(ENOSPC);
-    scriptModule(m_sim, "KXS1307M_V1.0.0", 1000);
-    setLineChartDataSaveStrategy(1);
-    setLineChartFPS(300);
     QSignalSpy ticks(ZirBll::instance(), &ZirBll::sigGetLineData);
-    connectTo(QStringLiteral("KXS1307M"), QStringLiteral("折线图"));
+    startLineRecording();
     QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 100, 20000);
     connectButton(m_window)->click();
     const QRegularExpression kept(QStringLiteral("^结果文件保存未完成，已保存为：(.*_LineData\\.xlsx\\.part)（%1）$")
