@@ -91,6 +91,8 @@ public:
     bool writeFailed = false;                     // ConstantMemory: a file operation failed
 
     QString kept;                                 // the file that holds the saved workbook
+    qint64 keptSize = 0;                          // the workbook's size in it, where it could not be cut to it
+    qint64 keptTrailing = 0;                      // the zeros after the workbook then
 
     QString tempName() const { return fileName + QStringLiteral(".part"); }
 
@@ -230,14 +232,15 @@ public:
             QFile::remove(tempName());
             return fail(QStringLiteral("cannot save %1: the written file does not read back (%2)").arg(fileName, readError));
         }
-        // On the device before it takes its name.
+        // On the device before it takes its name. The file holds the whole workbook: should that fail, it is
+        // kept under its temporary name.
         QString why;
         ZirWorkbookFiles *files = ZirWorkbookFiles::current();
         const std::unique_ptr<QFile> written = files->openWritten(tempName(), &why);
         if (!written || !files->flushAndClose(*written, &why)) {
-            QFile::remove(tempName());
             reason = why;
-            return fail(QStringLiteral("cannot save %1: %2").arg(fileName, why));
+            kept = tempName();
+            return fail(QStringLiteral("cannot put %1 on the device: %2").arg(tempName(), why));
         }
         return moveIntoPlace();
     }
@@ -288,6 +291,13 @@ public:
         // A writer that failed still finishes: it keeps what was written before.
         const bool written = stream->finish(current, &error);
         streamFailed();
+        if (!written && stream->packageKept()) {
+            // Whole, but not cut to its size, on the device or closed: it keeps its temporary name.
+            reason = stream->systemReason();
+            kept = tempName();
+            keptSize = stream->packageSize();
+            keptTrailing = stream->bytesPastPackage();
+        }
         stream.reset();  // a package that was not written whole goes with it
         finished = true;
         return written && moveIntoPlace();
@@ -464,10 +474,22 @@ QString ZirWorkbook::keptFileName() const
     return d->kept;
 }
 
+qint64 ZirWorkbook::keptWorkbookSize() const
+{
+    return d->keptSize;
+}
+
+qint64 ZirWorkbook::keptTrailingBytes() const
+{
+    return d->keptTrailing;
+}
+
 bool ZirWorkbook::save()
 {
     d->error.clear();
     d->kept.clear();
+    d->keptSize = 0;
+    d->keptTrailing = 0;
     if (!(d->mode == Ordinary ? d->saveOrdinary() : d->saveStream()))
         return false;
     // A failure the save got past (a disk that filled) stays in writeFailed() and systemReason().

@@ -23,7 +23,8 @@
 //
 // save() writes a temporary file next to the target (fileName() + ".part"), puts it on the device and moves it
 // into place only when it is complete, so a failed save never leaves a half-written file under the target name.
-// Where the system refuses the move, the complete file is kept under its temporary name (keptFileName()).
+// A complete file that cannot be cut to its size, put on the device or closed, or whose move the system
+// refuses, is kept under its temporary name (keptFileName()).
 class ZirWorkbook
 {
 public:
@@ -79,9 +80,14 @@ public:
     // keptFileName() names the file that holds it all the same, if any.
     bool save();
     // The file that holds the saved workbook: fileName() after a successful save(); after a failed one, the
-    // temporary file when the workbook was written whole and put on the device but could not take its name
-    // (or fileName() when it took its name but its folder could not be put on the device); else empty.
+    // temporary file when the workbook was written whole but could not be cut to its size, put on the device,
+    // closed or given its name (or fileName() when it took its name but its folder could not be put on the
+    // device); else empty.
     QString keptFileName() const;
+    // Where the kept file could not be cut to its size: the workbook's size, and the bytes after it in the file
+    // (zeros, the room it took ahead); else 0.
+    qint64 keptWorkbookSize() const;
+    qint64 keptTrailingBytes() const;
 
 private:
     class Private;

@@ -21,7 +21,9 @@ namespace {
 std::atomic<ZirWorkbookFiles *> g_files{nullptr};
 
 constexpr qint64 DefaultBlockSize = 4096;
-// A local header can be padded to at most this: its extra field holds up to 65535 bytes.
+// The largest block written whole: a writer holds up to about two of them per sheet in memory. Larger
+// reported sizes (ZFS's 128 KiB records, a network file system's transfer size) fall back to the default, so
+// on ZFS a record can be written more than once.
 constexpr qint64 MaxBlockSize = 65536;
 
 // The system's code for a disk (or a quota) without room.

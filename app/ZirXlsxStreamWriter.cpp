@@ -19,6 +19,9 @@ constexpr int ChunkSize = 256 * 1024;
 constexpr quint32 Max32 = 0xFFFFFFFFu;
 constexpr int Zip64SizesRecord = 20;  // a ZIP64 extra record holding both sizes
 constexpr int CopyBlock = 1 << 20;
+// The most a header padded to a block takes: LibreOffice reads a local header's extra-field length as a signed
+// 16-bit number, and an entry whose field is 32 KiB or more shows it no data.
+constexpr qint64 MaxPaddedHeader = 32 * 1024;
 
 std::atomic<quint64> g_zip64Threshold{Max32};
 
@@ -221,17 +224,18 @@ struct ZirXlsxStreamWriter::Entry
     quint64 packed = 0;
     quint64 size = 0;
     quint64 offset = 0;  // of its local header
-    bool roomy = false;  // its header fills a block, so its data starts on the next: written before its sizes were known
+    bool roomy = false;  // its header fills a block (at most 32 KiB): its data was written before its sizes were known
 };
 
-// What closing adds to each sheet: after its compressed bytes already on the disk, the rest of its data (the
-// checkpoints' bytes held back and the compressed end; in a reckoning only their most), and the CRC and size
-// of the whole sheet.
+// What closing adds to each sheet: its compressed bytes held in the package's first block, then, after its
+// compressed bytes already on the disk, the rest of its data (the checkpoints' bytes held back and the
+// compressed end; in a reckoning only their most), and the CRC and size of the whole sheet.
 struct ZirXlsxStreamWriter::Closing
 {
     struct End
     {
-        qint64 written = 0;  // compressed bytes on the disk that it keeps
+        QByteArray head;
+        qint64 written = 0;  // compressed bytes on the disk that it keeps (in a reckoning, all before its end)
         QByteArray bytes;
         qint64 length = 0;
         quint32 crc = 0;
@@ -240,9 +244,10 @@ struct ZirXlsxStreamWriter::Closing
     std::vector<End> ends;  // by sheet
 };
 
-// Where the package goes while it is closed: from an offset on a block boundary on, each block is written
-// whole by one write, never twice (on a copy-on-write file system a rewrite takes a new block, which a full
-// disk refuses); the last block goes at the end. A dry run only counts.
+// Where the package goes while it is closed: each block is written whole by one write, never twice (on a
+// copy-on-write file system a rewrite takes a new block, which a full disk refuses). The last block goes at
+// the end, and the first block, which holds the header of the sheet streamed into the package, after it: a
+// closing that fails part way has not touched it. A dry run only counts.
 struct ZirXlsxStreamWriter::Output
 {
     Output(ZirXlsxStreamWriter *writer, bool dryRun) : writer(writer), dryRun(dryRun) {}
@@ -250,19 +255,30 @@ struct ZirXlsxStreamWriter::Output
     ZirXlsxStreamWriter *writer;
     bool dryRun;
     quint64 pos = 0;    // of the next byte
-    QByteArray held;    // the bytes from the last block boundary on, not yet written
+    QByteArray first;   // the bytes of the first block
+    QByteArray held;    // the bytes from the last block boundary past the first block on, not yet written
 
     bool put(const char *data, qint64 size, QString *error)
     {
+        if (!dryRun) {
+            const qint64 inFirst = qBound<qint64>(0, writer->m_block - qint64(pos), size);
+            first.append(data, int(inFirst));
+            held.append(data + inFirst, int(size - inFirst));
+        }
         pos += quint64(size);
-        if (dryRun)
-            return true;
-        held.append(data, int(size));
-        return held.size() < writer->m_block || write(held.size() / writer->m_block * writer->m_block, error);
+        return dryRun || held.size() < writer->m_block || write(held.size() / writer->m_block * writer->m_block, error);
     }
     bool put(const QByteArray &data, QString *error) { return put(data.constData(), data.size(), error); }
+    // Bytes already on the disk, from a block boundary on (nothing is held then).
+    void skip(qint64 size) { pos += quint64(size); }
 
-    bool finish(QString *error) { return dryRun || held.isEmpty() || write(held.size(), error); }
+    bool finish(QString *error)
+    {
+        return dryRun
+               || ((held.isEmpty() || write(held.size(), error))
+                   && (first.isEmpty()
+                       || writer->writeAt(*writer->m_package, writer->m_fileName, 0, first.constData(), first.size(), error)));
+    }
 
 private:
     bool write(qint64 size, QString *error)
@@ -295,15 +311,39 @@ struct ZirXlsxStreamWriter::Sheet
     // Where its compressed XML goes: the package or a temporary file; null before its first chunk.
     QIODevice *out = nullptr;
     std::unique_ptr<QFile> temp;
-    qint64 start = 0;       // its first byte in out, on a block boundary
+    qint64 start = 0;       // its first byte in out
     // Up to the last checkpoint: compressed bytes, CRC and size of the XML in them. They go to out in whole
-    // blocks; the bytes after the last whole block wait in tail for what follows them.
+    // blocks of the file. The bytes before the first block boundary (in the package's first block, after the
+    // header) wait in head, written last with the header; the bytes after the last whole block wait in tail
+    // for what follows them.
     qint64 packed = 0;
+    QByteArray head;
     QByteArray tail;
     quint32 crc = 0;
     quint64 size = 0;
 
-    qint64 onDisk() const { return packed - tail.size(); }
+    qint64 onDisk() const { return packed - head.size() - tail.size(); }
+
+    // Where the chunk goes in blocks of `block` bytes: its first toHead bytes complete the head; from `at`, a
+    // block boundary, follow the tail and the rest of the chunk (held), whose first `whole` bytes fill whole
+    // blocks, written now; the rest is the new tail.
+    struct Placing
+    {
+        int toHead = 0;
+        qint64 at = 0;
+        QByteArray held;
+        qint64 whole = 0;
+    };
+    Placing place(qint64 block) const
+    {
+        Placing p;
+        const qint64 headRoom = (block - start % block) % block;
+        p.toHead = int(qBound<qint64>(0, headRoom - head.size(), chunk.size()));
+        p.at = start + packed - tail.size() + p.toHead;
+        p.held = tail + chunk.mid(p.toHead);
+        p.whole = p.held.size() / block * block;
+        return p;
+    }
 
     int row = 0;            // current row, 0 before the first
     bool rowDone = false;   // the current row has gone into pending: no more cells for it
@@ -347,6 +387,7 @@ struct ZirXlsxStreamWriter::Sheet
         QByteArray ending;
         if (!deflateAll(zs, text, Z_FINISH, &ending))
             return false;
+        e->head = head;
         e->written = onDisk();
         e->bytes = tail + ending;
         e->length = e->bytes.size();
@@ -491,10 +532,10 @@ bool ZirXlsxStreamWriter::checkpoint(QString *error)
         if (written) {
             s->crc = quint32(crc32(s->crc, reinterpret_cast<const Bytef *>(s->pending.constData()), uInt(s->pending.size())));
             s->size += quint64(s->pending.size());
+            const Sheet::Placing placing = s->place(m_block);
+            s->head += s->chunk.left(placing.toHead);
+            s->tail = placing.held.mid(int(placing.whole));
             s->packed += s->chunk.size();
-            // What follows the last whole block: the end of the old tail and the chunk
-            const int keep = int(s->packed % m_block);
-            s->tail = keep <= s->chunk.size() ? s->chunk.right(keep) : s->tail.right(keep - s->chunk.size()) + s->chunk;
             s->pending.truncate(0);
         } else {
             // What this checkpoint compressed is kept, to be compressed again, in a new stream, at the end.
@@ -507,24 +548,31 @@ bool ZirXlsxStreamWriter::checkpoint(QString *error)
 
 bool ZirXlsxStreamWriter::commitCheckpoint(QString *error)
 {
+    Sheet *chosen = nullptr;
     if (!m_direct) {
         // The sheet with the most to write goes straight into the package, behind a header written at the end.
-        Sheet *most = nullptr;
         for (auto &s : m_sheets) {
-            if (!s->chunk.isEmpty() && (!most || s->chunk.size() > most->chunk.size()))
-                most = s.get();
+            if (!s->chunk.isEmpty() && (!chosen || s->chunk.size() > chosen->chunk.size()))
+                chosen = s.get();
         }
-        if (!most)
+        if (!chosen)
             return true;
         Entry e;
-        e.name = most->partName();
+        e.name = chosen->partName();
         e.roomy = true;
-        m_direct = most;
-        most->out = m_package.get();
-        most->start = localHeader(e).size();
+        m_direct = chosen;
+        chosen->out = m_package.get();
+        chosen->start = localHeader(e).size();
     }
-    if (!keepRoom(true, error))
+    if (!keepRoom(true, error)) {
+        // The package stays as its room was reckoned: every sheet after a plain header.
+        if (chosen) {
+            m_direct = nullptr;
+            chosen->out = nullptr;
+            chosen->start = 0;
+        }
         return false;
+    }
     // The sheets apart first: a checkpoint that fails there has written nothing into the package, whose
     // blocks past the last checkpoint stay unwritten for closing it.
     for (const bool inPackage : {false, true}) {
@@ -540,9 +588,9 @@ bool ZirXlsxStreamWriter::commitCheckpoint(QString *error)
                 s->out = s->temp.get();
             }
             // Whole blocks only, each written once: the rest waits for the next checkpoint or for closing.
-            const QByteArray data = s->tail + s->chunk;
-            const qint64 whole = data.size() / m_block * m_block;
-            if (whole > 0 && !writeAt(*s->out, s->outName(m_fileName), s->start + s->onDisk(), data.constData(), whole, error))
+            const Sheet::Placing placing = s->place(m_block);
+            if (placing.whole > 0
+                && !writeAt(*s->out, s->outName(m_fileName), placing.at, placing.held.constData(), placing.whole, error))
                 return false;
         }
     }
@@ -668,8 +716,9 @@ QByteArray ZirXlsxStreamWriter::localHeader(const Entry &e) const
 {
     const bool zip64 = needsZip64(e.packed) || needsZip64(e.size);
     const int fixed = 30 + e.name.size();
-    // A roomy header fills its block: its extra field pads it, after the ZIP64 sizes where they are needed.
-    const int extra = e.roomy ? int(m_block) - fixed : zip64 ? Zip64SizesRecord : 0;
+    // A roomy header fills its block, up to the most a reader takes: its extra field pads it, after the ZIP64
+    // sizes where they are needed.
+    const int extra = e.roomy ? int(qMin(m_block, MaxPaddedHeader)) - fixed : zip64 ? Zip64SizesRecord : 0;
     QByteArray header;
     header.reserve(fixed + extra);
     le32(header, 0x04034b50u);
@@ -725,11 +774,10 @@ QByteArray ZirXlsxStreamWriter::directoryEntry(const Entry &e) const
 bool ZirXlsxStreamWriter::writePackage(const Closing &closing, int activeSheet, bool dryRun, quint64 *size, QString *error)
 {
     std::vector<Entry> entries;
-    // The sheet in the package comes first, its header filling the first block: from the end of its data on
-    // disk, the rest of the package goes out in whole blocks; the header goes last, into a block of its own.
+    // The sheet in the package comes first, its header and head in the first block: from the end of its data
+    // on disk, the rest of the package goes out in whole blocks; the first block goes last.
     Sheet *first = m_direct ? m_direct : m_sheets.empty() ? nullptr : m_sheets.front().get();
     Output out(this, dryRun);
-    QByteArray directHeader;
     QByteArray block;
     // A sheet's entry: its header, the data of its checkpoints (in place for the sheet in the package, else
     // copied from its temporary file) and the rest.
@@ -738,22 +786,19 @@ bool ZirXlsxStreamWriter::writePackage(const Closing &closing, int activeSheet, 
         e.name = s.partName();
         e.method = 8;
         e.crc = end.crc;
-        e.packed = quint64(end.written + end.length);
+        e.packed = quint64(end.head.size() + end.written + end.length);
         e.size = end.size;
         e.offset = out.pos;
         e.roomy = &s == m_direct;
         entries.push_back(e);
-        if (e.roomy) {
-            directHeader = localHeader(e);
-            out.pos = quint64(s.start + end.written);
-        } else if (!out.put(localHeader(e), error)) {
+        if (!out.put(localHeader(e), error) || !out.put(end.head, error)) {
             return false;
-        } else if (dryRun) {
-            out.pos += quint64(end.written);
+        } else if (e.roomy || dryRun) {
+            out.skip(end.written);
         } else {
             for (qint64 done = 0; done < end.written; done += block.size()) {
                 block.resize(int(qMin<qint64>(end.written - done, CopyBlock)));
-                if (!s.out->seek(s.start + done))
+                if (!s.out->seek(s.start + end.head.size() + done))
                     return fail(QStringLiteral("cannot seek in %1: %2").arg(s.outName(m_fileName), s.out->errorString()),
                                 s.out->errorString(), error);
                 if (s.out->read(block.data(), block.size()) != block.size())
@@ -825,8 +870,6 @@ bool ZirXlsxStreamWriter::writePackage(const Closing &closing, int activeSheet, 
     le16(end, 0);
     if (!out.put(central, error) || !out.put(end, error) || !out.finish(error))
         return false;
-    if (!dryRun && !directHeader.isEmpty() && !writeAt(*m_package, m_fileName, 0, directHeader.constData(), directHeader.size(), error))
-        return false;
     *size = out.pos;
     return true;
 }
@@ -844,8 +887,10 @@ bool ZirXlsxStreamWriter::finish(int activeSheet, QString *error)
     m_sheets.clear();  // their temporary files go with them
     m_direct = nullptr;
     if (!ok) {
-        m_package->close();
-        m_package->remove();
+        if (!m_kept) {
+            m_package->close();
+            m_package->remove();
+        }
         m_package.reset();
         return false;
     }
@@ -886,11 +931,27 @@ bool ZirXlsxStreamWriter::finishPackage(int activeSheet, QString *error)
 
 bool ZirXlsxStreamWriter::closePackage(quint64 size, QString *error)
 {
-    // The room kept, and the bytes of a chunk that failed, may lie beyond the end.
-    if (!m_package->resize(qint64(size)))
-        return fail(QStringLiteral("cannot write %1: %2").arg(m_fileName, m_package->errorString()), m_package->errorString(), error);
+    // The package is whole in its file from here on: a file that cannot be cut to its size, put on the device
+    // or closed is all there is of the workbook, and is kept.
+    ZirWorkbookFiles *files = ZirWorkbookFiles::current();
     QString reason;
-    if (!ZirWorkbookFiles::current()->flushAndClose(*m_package, &reason))
-        return fail(QStringLiteral("cannot write %1: %2").arg(m_fileName, reason), reason, error);
+    // The room kept, and the bytes of a chunk that failed, may lie beyond the end.
+    const qint64 length = m_package->size();
+    if (!m_package->resize(qint64(size))) {
+        m_kept = true;
+        m_reason = m_package->errorString();
+        m_packageSize = qint64(size);
+        m_bytesPastPackage = qMax<qint64>(0, length - qint64(size));
+        *error = QStringLiteral("cannot cut %1 to its %2 bytes: %3").arg(m_fileName).arg(size).arg(m_reason);
+        if (!files->flushAndClose(*m_package, &reason))
+            *error += QStringLiteral("; cannot put it on the device: %1").arg(reason);
+        return false;
+    }
+    if (!files->flushAndClose(*m_package, &reason)) {
+        m_kept = true;
+        m_reason = reason;
+        *error = QStringLiteral("cannot put %1 on the device: %2").arg(m_fileName, reason);
+        return false;
+    }
     return true;
 }

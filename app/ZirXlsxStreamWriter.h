@@ -33,9 +33,9 @@ class QIODevice;
 // checkpoint: the sheets waiting apart, the ends of the sheets, the package parts and the directory. So
 // finish() can always close the package with every checkpoint, even on a disk that has filled. Every block
 // of the file system is written once, whole (but the package's last): checkpoints write their whole blocks
-// and keep the rest in memory, and the header of the sheet in the package fills the first block and is
-// written last. So the room taken ahead holds on copy-on-write file systems too, where writing a block again
-// takes new room.
+// and keep the rest in memory, and the first block, which holds the header of the sheet in the package
+// (padded to the block, at most 32 KiB) and that sheet's first bytes, is kept in memory and written last. So
+// the room taken ahead holds on copy-on-write file systems too, where writing a block again takes new room.
 //
 // A failed write (a full disk) leaves the workbook failed: every later write is refused at once and nothing
 // more is compressed or written. finish() then writes a whole package of every cell written before the
@@ -72,8 +72,15 @@ public:
     QString systemReason() const { return m_reason; }
 
     // Writes the rest of the package (a workbook without sheets gets "Sheet1"), puts it on the device and
-    // closes it. On failure the package file is removed.
+    // closes it. On failure the package file is removed, unless the package was written whole: a file that
+    // could not be cut to its size, put on the device or closed is kept (packageKept()).
     bool finish(int activeSheet, QString *error);
+    // finish() failed after writing the whole package, which stays in its file; systemReason() says why.
+    bool packageKept() const { return m_kept; }
+    // Where the kept file could not be cut to the package's size: that size, and the bytes past it (zeros of the
+    // room taken ahead); else 0.
+    qint64 packageSize() const { return m_packageSize; }
+    qint64 bytesPastPackage() const { return m_bytesPastPackage; }
 
     // Sizes and offsets from this one up are written as ZIP64 records; 0xFFFFFFFF (what a plain zip record
     // cannot hold) unless a test forces the records on a small workbook.
@@ -115,6 +122,9 @@ private:
     QString m_failure;
     QString m_reason;
     bool m_finished = false;
+    bool m_kept = false;
+    qint64 m_packageSize = 0;
+    qint64 m_bytesPastPackage = 0;
     quint16 m_dosTime = 0;
     quint16 m_dosDate = 0;
 };

@@ -26,8 +26,9 @@ Q_DECLARE_METATYPE(ZirLineSaveTick)
 //
 // A workbook that cannot be created, or whose write fails (a full disk), takes no more rows until the
 // next one starts; at its save it is kept with the rows written before the failure (every one when the
-// disk has room again, else every tick that reached the disk), or, when even that fails, not kept.
-// Each of these is told once, through sigProblem, as it happens.
+// disk has room again, else every tick that reached the disk), or, when even that fails, not kept. A
+// workbook written whole that cannot be cut to its size, put on the device, closed or renamed is kept under
+// its temporary name. Each of these is told once, through sigProblem, as it happens.
 class ZirDataSaveWorker : public QObject
 {
     Q_OBJECT
@@ -63,8 +64,8 @@ signals:
     // A workbook has been created for a recording that starts (not for one that goes on in a new file).
     void sigStarted(QString fileName);
     // What the user must be told of a workbook, as one line that names the file and the reason: it could
-    // not be created or written, it was saved only up to a failed write or not kept, or it keeps fewer
-    // bins than a histogram has.
+    // not be created or written, it was saved only up to a failed write, not kept or kept under its
+    // temporary name (and not cut to its size), or it keeps fewer bins than a histogram has.
     void sigProblem(QString text);
 
 public slots:

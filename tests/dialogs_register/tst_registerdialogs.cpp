@@ -149,9 +149,9 @@ private slots:
     void exportStopsAtASilentRegister();
     void importStopsAtASilentRegister();
     void exportReplacesAnOlderFile();
-    void exportReportsAFailedSave_data();
     void exportReportsAFailedSave();
-    void exportKeptWhenItsRenameIsRefused();
+    void exportKeptUnderItsTemporaryName_data();
+    void exportKeptUnderItsTemporaryName();
     void importValueCells_data();
     void importValueCells();
 
@@ -639,37 +639,18 @@ void TstRegisterDialogs::exportReplacesAnOlderFile()
     QVERIFY(!book.hasCell(1, 3));
 }
 
-void TstRegisterDialogs::exportReportsAFailedSave_data()
-{
-    QTest::addColumn<bool>("folderGoes");
-    QTest::addColumn<int>("syncError");  // of putting the file on the device
-    QTest::addColumn<int>("closeError");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("folder gone before the save") << true << 0 << 0 << QString();
-    QTest::newRow("not put on the device") << false << int(EIO) << 0 << qt_error_string(EIO);
-    QTest::newRow("close fails") << false << 0 << int(EDQUOT) << qt_error_string(EDQUOT);
-}
-
-// A workbook that does not reach the device whole is not kept, and the log says why.
+// A workbook that cannot be written (its folder gone before the save) is not kept, and the log says why.
 void TstRegisterDialogs::exportReportsAFailedSave()
 {
-    QFETCH(bool, folderGoes);
-    QFETCH(int, syncError);
-    QFETCH(int, closeError);
-    QFETCH(QString, reason);
     connectProduct("KXS1307M");
-    const QString folder = m_dir.filePath(QStringLiteral("failing_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+    const QString folder = m_dir.filePath(QStringLiteral("failing_folder_gone"));
     QVERIFY(QDir().mkpath(folder));
     const QString path = folder + "/regs.xlsx";
-    ZirFullDisk disk;
-    disk.setSyncError(syncError);
-    disk.setCloseError(closeError);
     QString log;
     m_driver->on<ZirRegisterConfDlg>([](ZirRegisterConfDlg *d) { d->findChild<QPushButton *>("btnRgExport")->click(); });
     m_driver->on<QFileDialog>([&](QFileDialog *f) {
         chooseFile(f, path);
-        if (folderGoes)
-            QDir(folder).removeRecursively(); // gone before the export saves
+        QDir(folder).removeRecursively(); // gone before the export saves
     });
     m_driver->on<ZirRegisterConfDlg>([&log](ZirRegisterConfDlg *d) {
         log = browserText(d);
@@ -678,22 +659,36 @@ void TstRegisterDialogs::exportReportsAFailedSave()
     action(m_window, "actionRegisterConf")->trigger();
     QVERIFY(m_driver->finished());
     QVERIFY2(log.contains("export register failed, cannot save file: " + path), qPrintable(log));
-    QVERIFY2(log.contains(reason), qPrintable(log));
     QVERIFY(!log.contains("output file"));
     QVERIFY(!QFile::exists(path));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-// A workbook whole on the device whose rename is refused stays under its temporary name, which the log
-// names with the reason.
-void TstRegisterDialogs::exportKeptWhenItsRenameIsRefused()
+// A workbook written whole that cannot be put on the device or whose rename is refused stays under its
+// temporary name, which the log names with the reason.
+void TstRegisterDialogs::exportKeptUnderItsTemporaryName_data()
 {
+    QTest::addColumn<int>("syncError");
+    QTest::addColumn<int>("closeError");
+    QTest::addColumn<int>("renameError");
+    QTest::newRow("flush fails") << int(EIO) << 0 << 0;
+    QTest::newRow("close fails") << 0 << int(EDQUOT) << 0;
+    QTest::newRow("rename refused") << 0 << 0 << int(EACCES);
+}
+
+void TstRegisterDialogs::exportKeptUnderItsTemporaryName()
+{
+    QFETCH(int, syncError);
+    QFETCH(int, closeError);
+    QFETCH(int, renameError);
     connectProduct("KXS1307M");
-    const QString folder = m_dir.filePath(QStringLiteral("rename_refused"));
+    const QString folder = m_dir.filePath(QStringLiteral("kept_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
     QVERIFY(QDir().mkpath(folder));
     const QString path = folder + "/regs.xlsx";
     ZirFullDisk disk;
-    disk.setRenameError(EACCES);
+    disk.setSyncError(syncError);
+    disk.setCloseError(closeError);
+    disk.setRenameError(renameError);
     QString log;
     m_driver->on<ZirRegisterConfDlg>([](ZirRegisterConfDlg *d) { d->findChild<QPushButton *>("btnRgExport")->click(); });
     m_driver->on<QFileDialog>([&](QFileDialog *f) { chooseFile(f, path); });
@@ -704,7 +699,7 @@ void TstRegisterDialogs::exportKeptWhenItsRenameIsRefused()
     action(m_window, "actionRegisterConf")->trigger();
     QVERIFY(m_driver->finished());
     QVERIFY2(log.contains("export register incomplete, file saved as: " + path + ".part"), qPrintable(log));
-    QVERIFY2(log.contains(qt_error_string(EACCES)), qPrintable(log));
+    QVERIFY2(log.contains(qt_error_string(syncError | closeError | renameError)), qPrintable(log));
     QVERIFY(!log.contains("output file"));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("regs.xlsx.part")});
     ZirWorkbook kept(path + ".part");

@@ -352,6 +352,8 @@ QString layoutProblem(const ZipBytes &z)
         const qint64 localExtra = qint64(z.le(local + 28, 2));
         if (!z.has(local + 30, localName + localExtra) || z.bytes(local + 30, localName) != name)
             return QStringLiteral("%1: the local header names %2").arg(label, QString::fromUtf8(z.bytes(local + 30, qMin(localName, z.size - local - 30))));
+        if (localExtra > 32767)
+            return QStringLiteral("%1: a local extra field of %2 bytes, which LibreOffice takes for none").arg(label).arg(localExtra);
         if (z.le(local + 6, 2) != flags)
             return QStringLiteral("%1: local flags %2, central %3").arg(label, hex(z.le(local + 6, 2)), hex(flags));
         if (z.le(local + 8, 2) != method)
@@ -453,11 +455,13 @@ void verifyFile(const QString &file, const WorkbookDump &expected)
     QVERIFY2(diff2.isEmpty(), qPrintable(QStringLiteral("openpyxl: ") + diff2));
 }
 
-int record(ZirWorkbook &book, int ticks, WorkbookDump *accepted, int writesAfterRefusal, int firstTick)
+int record(ZirWorkbook &book, int ticks, WorkbookDump *accepted, int writesAfterRefusal, int firstTick, bool fullOnly)
 {
     QRandomGenerator random(11);
-    accepted->sheets = QStringList{QStringLiteral("Dist"), QStringLiteral("Full")};
-    bool refused = firstTick == 0 && (!book.addSheet(QStringLiteral("Dist")) || !book.addSheet(QStringLiteral("Full")));
+    accepted->sheets = fullOnly ? QStringList{QStringLiteral("Full")} : QStringList{QStringLiteral("Dist"), QStringLiteral("Full")};
+    bool refused = false;
+    for (const QString &sheet : accepted->sheets)
+        refused = refused || (firstTick == 0 && !book.addSheet(sheet));
     int after = 0;
     auto write = [&](const QString &sheet, int row, int column, double value) {
         if (refused) {
@@ -476,9 +480,8 @@ int record(ZirWorkbook &book, int ticks, WorkbookDump *accepted, int writesAfter
             refused = true;
     };
     for (int t = firstTick; t < firstTick + ticks && (!refused || after < writesAfterRefusal); ++t) {
-        write(QStringLiteral("Dist"), t + 1, 1, t);
-        for (int c = 2; c <= 4; ++c)
-            write(QStringLiteral("Dist"), t + 1, c, random.bounded(100000) / 8.0);
+        for (int c = 1; c <= 4 && !fullOnly; ++c)
+            write(QStringLiteral("Dist"), t + 1, c, c == 1 ? t : random.bounded(100000) / 8.0);
         for (int j = 0; j < 10; ++j) {
             for (int c = 1; c <= 5; ++c)
                 write(QStringLiteral("Full"), t * 10 + j + 1, c, c == 1 ? t : random.bounded(1000000) / 16.0);
@@ -491,8 +494,10 @@ int record(ZirWorkbook &book, int ticks, WorkbookDump *accepted, int writesAfter
 
 int ticksIn(const WorkbookDump &dump)
 {
+    const bool dist = dump.sheets.contains(QStringLiteral("Dist"));
+    const SheetCells cells = dump.cells.value(dist ? QStringLiteral("Dist") : QStringLiteral("Full"));
     int ticks = 0;
-    while (dump.cells.value(QStringLiteral("Dist")).contains({ticks + 1, 1}))
+    while (cells.contains({dist ? ticks + 1 : ticks * 10 + 10, 1}))
         ++ticks;
     return ticks;
 }

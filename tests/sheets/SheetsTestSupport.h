@@ -43,12 +43,14 @@ class ZirWorkbook;
 // Checks a written file with our reader and, when installed, with openpyxl.
 void verifyFile(const QString &file, const WorkbookDump &expected);
 
-// A recording's shape: per tick one row in "Dist" and ten wider rows in "Full", values that do not
-// compress to nothing. Writes ticks from `firstTick` until `ticks` are written or a write is refused;
-// the cells accepted go to *accepted. Then makes up to `writesAfterRefusal` more writes and returns
-// their number; those accepted go to *accepted as "accepted after refusal".
-int record(ZirWorkbook &book, int ticks, WorkbookDump *accepted, int writesAfterRefusal = 0, int firstTick = 0);
-// Ticks of a recording: each Dist row (and its ten Full rows) holds one.
+// A recording's shape: per tick one row in "Dist" and ten wider rows in "Full" (with fullOnly, only the
+// "Full" sheet, as a workbook of one sheet), values that do not compress to nothing. Writes ticks from
+// `firstTick` until `ticks` are written or a write is refused; the cells accepted go to *accepted. Then makes
+// up to `writesAfterRefusal` more writes and returns their number; those accepted go to *accepted as
+// "accepted after refusal".
+int record(ZirWorkbook &book, int ticks, WorkbookDump *accepted, int writesAfterRefusal = 0, int firstTick = 0,
+           bool fullOnly = false);
+// Ticks of a recording: each Dist row (and its ten Full rows) holds one; without "Dist", each ten Full rows.
 int ticksIn(const WorkbookDump &dump);
 // The accepted cells of the first `ticks` ticks, in both sheets.
 WorkbookDump firstTicks(const WorkbookDump &accepted, int ticks);
@@ -65,5 +67,6 @@ void addDiskKindRows();
 // CRC and sizes (ZIP64 extra fields included); with one, a descriptor right after the data holds
 // them. Entries' data overlaps neither other entries nor the central directory, which runs up to the
 // end records; a ZIP64 end record and locator sit right before the end record and agree with it, and
-// that record is the last 22 bytes of the file. Works on files of any size (the file is mapped).
+// that record is the last 22 bytes of the file. No local extra field reaches 32 KiB (LibreOffice reads its
+// length as a signed number). Works on files of any size (the file is mapped).
 QString zipLayoutProblem(const QString &path);

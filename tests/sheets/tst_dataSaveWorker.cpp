@@ -696,25 +696,29 @@ private slots:
         QCOMPARE(resultFiles(), QStringList{file});
     }
 
-    // A workbook that does not reach the device whole (its flush or its close fails) is not kept, and the
-    // worker says so with the system's reason. One whose rename the system refuses stays whole under its
-    // temporary name, which the worker says with the reason; the next workbook takes another name.
+    // A workbook written whole that cannot be cut to its size, put on the device, closed or renamed stays
+    // under its temporary name, which the worker says with the system's reason; the next workbook takes
+    // another name. One not cut to its size holds every tick before the zeros the worker tells of.
     void saveThatDoesNotComplete_data()
     {
+        QTest::addColumn<int>("trimError");
         QTest::addColumn<int>("syncError");
         QTest::addColumn<int>("closeError");
         QTest::addColumn<int>("renameError");
-        QTest::newRow("flush fails") << int(EIO) << 0 << 0;
-        QTest::newRow("close fails") << 0 << int(EDQUOT) << 0;
-        QTest::newRow("rename refused") << 0 << 0 << int(ENOSPC);
+        QTest::newRow("cut refused") << int(EIO) << 0 << 0 << 0;
+        QTest::newRow("flush fails") << 0 << int(EIO) << 0 << 0;
+        QTest::newRow("close fails") << 0 << 0 << int(EDQUOT) << 0;
+        QTest::newRow("rename refused") << 0 << 0 << 0 << int(ENOSPC);
     }
 
     void saveThatDoesNotComplete()
     {
+        QFETCH(int, trimError);
         QFETCH(int, syncError);
         QFETCH(int, closeError);
         QFETCH(int, renameError);
         ZirFullDisk disk;
+        disk.setTrimError(trimError);
         disk.setSyncError(syncError);
         disk.setCloseError(closeError);
         disk.setRenameError(renameError);
@@ -725,23 +729,38 @@ private slots:
         const QString file = worker.openFileName();
         for (int t = 0; t < 100; ++t)
             worker.slotAddLineTicks({{1700000000000 + t, double(t), {{1, 2, 3}}}});
-        const bool kept = renameError != 0;
-        const QString reason = qt_error_string(syncError | closeError | renameError);
+        const QString reason = qt_error_string(trimError | syncError | closeError | renameError);
         const QString part = file + QStringLiteral(".part");
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(kept ? QStringLiteral("结果文件保存未完成") : QStringLiteral("结果文件未保存")));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("结果文件保存未完成")));
+        if (trimError)
+            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("结果文件未能截短")));
         worker.slotSaveCsvFile();
-        QCOMPARE(problems.size(), 1);
-        QCOMPARE(problems.first().first().toString(),
-                 kept ? QStringLiteral("结果文件保存未完成，已保存为：%1（%2）").arg(part, reason)
-                      : QStringLiteral("结果文件未保存：%1（%2）").arg(file, reason));
-        QCOMPARE(worker.lastSavedFileName(), kept ? part : QString());
-        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
-                 kept ? QStringList{QFileInfo(part).fileName()} : QStringList());
-        if (kept) {
-            QCOMPARE(read(part).cells.value(QStringLiteral("DistData")).value({101, 2}), QVariant(99.0));
-            worker.slotCreateCsvFile(true);
-            QVERIFY(worker.openFileName() != file);
+        QCOMPARE(problems.size(), trimError ? 2 : 1);
+        QCOMPARE(problems.first().first().toString(), QStringLiteral("结果文件保存未完成，已保存为：%1（%2）").arg(part, reason));
+        QCOMPARE(worker.lastSavedFileName(), part);
+        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(part).fileName()});
+        QString readable = part;
+        if (trimError) {
+            // The file ends in the zeros of the room it kept: the window tells how many and where to cut it.
+            const QRegularExpression told(QStringLiteral("^结果文件未能截短，末尾多出(\\d+)字节的空白：表格软件只在文件末尾64 KiB"
+                                                         "之内查找工作簿目录，空白多于64 KiB时须先把文件截短为(\\d+)字节才能打开：(.*)$"));
+            const QRegularExpressionMatch m = told.match(problems.last().first().toString());
+            QVERIFY2(m.hasMatch(), qPrintable(problems.last().first().toString()));
+            QCOMPARE(m.captured(3), part);
+            const qint64 zeros = m.captured(1).toLongLong();
+            const qint64 size = m.captured(2).toLongLong();
+            QVERIFY(zeros > 0);
+            QCOMPARE(size + zeros, QFileInfo(part).size());
+            readable = m_dir->filePath(QStringLiteral("cut.xlsx"));
+            QVERIFY(QFile::copy(part, readable));
+            QVERIFY(QFile::resize(readable, size));
         }
+        const SheetCells dist = read(readable).cells.value(QStringLiteral("DistData"));
+        QCOMPARE(dist.size(), 2 * 101);
+        QCOMPARE(dist.value({101, 2}), QVariant(99.0));
+        // The name it is kept under is taken.
+        worker.slotCreateCsvFile(true);
+        QVERIFY(worker.openFileName() != file);
     }
 
     // A recording of 20 s at 300 ticks a second saves into little more free space than its workbook takes,

@@ -1,10 +1,11 @@
 // A streamed workbook on a disk that fails it: a disk that fills at any point (one that overwrites in place
-// and a copy-on-write one), that refuses to make, allocate, flush, close or rename its files; what it takes
+// and a copy-on-write one), that refuses to make, allocate, cut, flush, close or rename its files; what it takes
 // on the disk. The disk is the test seam around the real file calls.
 #include "SheetsTestSupport.h"
 
 #include "app/ZirWorkbook.h"
 #include "app/ZirWorkbookFiles.h"
+#include "app/ZirXlsxReader.h"
 #include "tests/support/ZirFullDisk.h"
 
 #include <QDir>
@@ -34,20 +35,33 @@ private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
 
     // The disk fills at any point of a streamed recording or of its save, on a disk that overwrites in place
-    // and on a copy-on-write one. During the recording every later write is refused without touching the
-    // disk. The save keeps a whole workbook: with space back, exactly the cells accepted before the failure;
-    // on a disk left without a byte free after the failure (or that fills during the save), the ticks that
-    // reached it: the same first ticks in both sheets, short of the accepted ones by at most the ticks of one
-    // chunk. Nothing else is left in the folder. Only a disk full before the workbook could take its first
-    // room refuses it, and leaves nothing.
+    // and on a copy-on-write one, with blocks of the sizes file systems have, in a workbook of two sheets and
+    // of one. During the recording every later write is refused without touching the disk. The save keeps a
+    // whole workbook: with space back, exactly the cells accepted before the failure; on a disk left without
+    // a byte free after the failure (or that fills during the save), the ticks that reached it: the same
+    // first ticks in both sheets, short of the accepted ones by at most the ticks of one chunk. Nothing else
+    // is left in the folder. Only a disk full before the workbook could take its first room refuses it, and
+    // leaves nothing. Every workbook reads in LibreOffice too (no local extra field of 32 KiB or more).
     void diskFillsAnywhere_data()
     {
-        addDiskKindRows();
+        QTest::addColumn<bool>("copyOnWrite");
+        QTest::addColumn<qint64>("block");
+        QTest::addColumn<bool>("oneSheet");
+        QTest::addColumn<int>("points");  // where the disk fills: that many places spread over the recording
+        QTest::newRow("overwrites in place") << false << qint64(4096) << false << 30;
+        QTest::newRow("copy-on-write") << true << qint64(4096) << false << 30;
+        QTest::newRow("copy-on-write, 512-byte blocks") << true << qint64(512) << false << 10;
+        QTest::newRow("copy-on-write, 64 KiB blocks") << true << qint64(65536) << false << 10;
+        QTest::newRow("overwrites in place, one sheet") << false << qint64(4096) << true << 30;
     }
 
     void diskFillsAnywhere()
     {
         QFETCH(bool, copyOnWrite);
+        QFETCH(qint64, block);
+        QFETCH(bool, oneSheet);
+        QFETCH(int, points);
+        const QString kind = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"));
         const int ticks = 3000;
         // A chunk holds 256 KiB of one sheet's XML; a tick writes more than 1000 bytes into "Full".
         const int ticksPerChunk = 256 * 1024 / 1000 + 1;
@@ -56,37 +70,38 @@ private slots:
         {
             ZirFullDisk disk;
             disk.setCopyOnWrite(copyOnWrite);
-            const QString folder = path(QStringLiteral("fills_reference_%1").arg(copyOnWrite));
+            disk.setBlockSize(block);
+            const QString folder = path(QStringLiteral("fills_reference_") + kind);
             QVERIFY(QDir().mkpath(folder));
             ZirWorkbook book(folder + QStringLiteral("/out.xlsx"), ZirWorkbook::ConstantMemory);
             WorkbookDump accepted;
             QVERIFY(book.open());
-            record(book, ticks, &accepted);
+            record(book, ticks, &accepted, 0, 0, oneSheet);
             recorded = disk.bytesTaken();
             // The larger sheet is in the workbook's own file, the smaller has filled a file of its own.
-            QCOMPARE(disk.temporariesMade(), 1);
+            QCOMPARE(disk.temporariesMade(), oneSheet ? 0 : 1);
             QVERIFY2(book.save(), qPrintable(book.errorString()));
             total = disk.bytesTaken();
         }
         QVERIFY(recorded > 1000000);  // several chunks of each sheet
-        const int points = 30;
         int cut = 0;
         int duringRecording = 0;
         for (int i = 0; i < points; ++i) {
             for (const bool spaceBack : {true, false}) {
                 const qint64 free = i == 0 ? 0 : total * i / points + 7 * i;
                 const QString label = QStringLiteral("%1 bytes free, space %2").arg(free).arg(spaceBack ? "back" : "not back");
-                const QString folder = path(QStringLiteral("fills_%1_%2_%3").arg(i).arg(spaceBack).arg(copyOnWrite));
+                const QString folder = path(QStringLiteral("fills_%1_%2_%3").arg(i).arg(spaceBack).arg(kind));
                 QVERIFY(QDir().mkpath(folder));
                 const QString file = folder + QStringLiteral("/out.xlsx");
                 ZirFullDisk disk(free);
                 disk.setCopyOnWrite(copyOnWrite);
+                disk.setBlockSize(block);
                 ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
                 const bool opened = book.open();
                 WorkbookDump accepted;
-                record(book, ticks, &accepted);
+                record(book, ticks, &accepted, 0, 0, oneSheet);
                 if (!opened) {
-                    QVERIFY2(free < 8192, qPrintable(label));  // no room for even an empty package
+                    QVERIFY2(free < qMax<qint64>(8192, 2 * block), qPrintable(label));  // no room for even an empty package
                     QCOMPARE(book.systemReason(), qt_error_string(ENOSPC));
                     QVERIFY(!book.save());
                     QVERIFY2(filesIn(folder).isEmpty(), qPrintable(label + ": " + filesIn(folder).join(' ')));
@@ -100,7 +115,7 @@ private slots:
                     // Once failed, writes cost nothing on the disk.
                     const qint64 tries = disk.writesTried();
                     WorkbookDump more;
-                    QCOMPARE(record(book, ticks, &more, 5000, ticks), 5000);
+                    QCOMPARE(record(book, ticks, &more, 5000, ticks, oneSheet), 5000);
                     QVERIFY2(!more.cells.contains(QStringLiteral("accepted after refusal")), qPrintable(label));
                     QCOMPARE(disk.writesTried(), tries);
                     // The room held back closes the workbook without another byte.
@@ -124,7 +139,7 @@ private slots:
                 QVERIFY2(diff.isEmpty(), qPrintable(label + ": " + diff));
             }
         }
-        QVERIFY(duringRecording > 20 && cut > 20);  // the points cover both
+        QVERIFY(duringRecording > points * 2 / 3 && cut > points * 2 / 3);  // the points cover both
     }
 
     // A recording that fails part way reads back in another reader too, whether the save found space again
@@ -163,28 +178,36 @@ private slots:
         verifyFile(file, expected);
     }
 
-    // A workbook takes its name only once it is on the device: a flush or a close that fails leaves nothing,
-    // with the system's reason.
-    void savedOnlyOnceOnTheDevice_data()
+    // A workbook takes its name only once it is on the device. Written whole, but not cut to its size, put on
+    // the device or closed, it is kept under its temporary name, which save() names with the system's reason.
+    // A file not cut to its size ends in the zeros of the room it took ahead: save() tells how many, and where
+    // the workbook ends; cut there, the file is exactly the workbook.
+    void keptWhenNotPutOnTheDevice_data()
     {
         QTest::addColumn<ZirWorkbook::Mode>("mode");
+        QTest::addColumn<int>("trimError");
         QTest::addColumn<int>("syncError");
         QTest::addColumn<int>("closeError");
         for (const auto mode : {ZirWorkbook::Ordinary, ZirWorkbook::ConstantMemory}) {
             const char *name = mode == ZirWorkbook::Ordinary ? "ordinary" : "constant memory";
-            QTest::addRow("%s, flush fails", name) << mode << int(EIO) << 0;
-            QTest::addRow("%s, close fails", name) << mode << 0 << int(EDQUOT);
+            QTest::addRow("%s, flush fails", name) << mode << 0 << int(EIO) << 0;
+            QTest::addRow("%s, close fails", name) << mode << 0 << 0 << int(EDQUOT);
         }
+        QTest::addRow("constant memory, cut refused") << ZirWorkbook::ConstantMemory << int(EIO) << 0 << 0;
+        QTest::addRow("constant memory, cut refused and flush fails") << ZirWorkbook::ConstantMemory << int(EIO) << int(ENOSPC) << 0;
     }
 
-    void savedOnlyOnceOnTheDevice()
+    void keptWhenNotPutOnTheDevice()
     {
         QFETCH(ZirWorkbook::Mode, mode);
+        QFETCH(int, trimError);
         QFETCH(int, syncError);
         QFETCH(int, closeError);
         const QString folder = path(QStringLiteral("device_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
         QVERIFY(QDir().mkpath(folder));
+        const QString part = folder + QStringLiteral("/out.xlsx.part");
         ZirFullDisk disk;
+        disk.setTrimError(trimError);
         disk.setSyncError(syncError);
         disk.setCloseError(closeError);
         ZirWorkbook book(folder + QStringLiteral("/out.xlsx"), mode);
@@ -192,11 +215,51 @@ private slots:
         WorkbookDump accepted;
         record(book, 2000, &accepted);
         QVERIFY(!book.save());
-        const QString reason = qt_error_string(syncError ? syncError : closeError);
+        QVERIFY(!book.writeFailed());
+        const QString reason = qt_error_string(trimError ? trimError : syncError ? syncError : closeError);
+        QCOMPARE(book.keptFileName(), part);
         QCOMPARE(book.systemReason(), reason);
-        QVERIFY2(book.errorString().contains(reason), qPrintable(book.errorString()));
-        QVERIFY(disk.flushes() > 0);
-        QVERIFY2(filesIn(folder).isEmpty(), qPrintable(filesIn(folder).join(' ')));
+        QVERIFY2(book.errorString().contains(reason) && book.errorString().contains(part), qPrintable(book.errorString()));
+        if (syncError)
+            QVERIFY2(book.errorString().contains(qt_error_string(syncError)), qPrintable(book.errorString()));
+        // Put on the device as far as the system let it, never renamed.
+        QCOMPARE(disk.events(), QStringList{QStringLiteral("sync ") + part});
+        QCOMPARE(filesIn(folder), QStringList{QStringLiteral("out.xlsx.part")});
+        const qint64 size = QFileInfo(part).size();
+        QString cutCopy = part;
+        if (trimError) {
+            // Zeros after the workbook: within what a zip reader looks through for its end (the end record's
+            // longest comment, 65535 bytes), as they are after a save that needed no more room.
+            QVERIFY(book.keptTrailingBytes() > 0 && book.keptTrailingBytes() <= 65535);
+            QCOMPARE(book.keptWorkbookSize() + book.keptTrailingBytes(), size);
+            // Readers find it as it is ...
+            ZirXlsxContent content;
+            QString error;
+            QVERIFY2(zirReadXlsx(part, ZirWorkbookLimits(), &content, &error), qPrintable(error));
+            QCOMPARE(content.sheets.size(), 2);
+            const QString uncut = path(QStringLiteral("uncut_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
+            QVERIFY(QFile::copy(part, uncut));
+            if (!openpyxlPython().isEmpty()) {
+                WorkbookDump theirs;
+                QVERIFY2(dumpWithOpenpyxl(uncut, &theirs, &error), qPrintable(error));
+                WorkbookDump expected = accepted;
+                expected.active = theirs.active;
+                const QString diff = compareDumps(expected, theirs);
+                QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("openpyxl: ") + diff));
+            }
+            // ... and cut to the size told, it is the workbook alone.
+            cutCopy = path(QStringLiteral("cut_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
+            QVERIFY(QFile::copy(part, cutCopy));
+            QVERIFY(QFile::resize(cutCopy, book.keptWorkbookSize()));
+        } else {
+            QCOMPARE(book.keptTrailingBytes(), 0);
+        }
+        WorkbookDump back;
+        QString error;
+        QVERIFY2(dumpWithOurReader(cutCopy, &back, &error), qPrintable(error));
+        accepted.active = back.active;
+        const QString diff = compareDumps(accepted, back);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
     // Where the system gives temporary files a name (no unnamed ones: Windows, vfat, NFS), the sheets waiting
@@ -207,11 +270,13 @@ private slots:
         QTest::addColumn<qint64>("free");
         QTest::addColumn<int>("syncError");
         QTest::addColumn<bool>("save");
-        QTest::addColumn<bool>("kept");
-        QTest::newRow("saved") << ZirFullDisk::Unlimited << 0 << true << true;
-        QTest::newRow("saved on a disk that stays full") << qint64(400000) << 0 << true << true;
-        QTest::newRow("not kept") << ZirFullDisk::Unlimited << int(EIO) << true << false;
-        QTest::newRow("dropped unsaved") << ZirFullDisk::Unlimited << 0 << false << false;
+        QTest::addColumn<QStringList>("left");
+        const QStringList saved{QStringLiteral("out.xlsx")};
+        QTest::newRow("saved") << ZirFullDisk::Unlimited << 0 << true << saved;
+        QTest::newRow("saved on a disk that stays full") << qint64(400000) << 0 << true << saved;
+        QTest::newRow("kept under its temporary name") << ZirFullDisk::Unlimited << int(EIO) << true
+                                                        << QStringList{QStringLiteral("out.xlsx.part")};
+        QTest::newRow("dropped unsaved") << ZirFullDisk::Unlimited << 0 << false << QStringList();
     }
 
     void temporariesDoNotOutliveTheSave()
@@ -219,7 +284,7 @@ private slots:
         QFETCH(qint64, free);
         QFETCH(int, syncError);
         QFETCH(bool, save);
-        QFETCH(bool, kept);
+        QFETCH(QStringList, left);
         const QString folder = path(QStringLiteral("named_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
         QVERIFY(QDir().mkpath(folder));
         ZirFullDisk disk(free);
@@ -236,9 +301,9 @@ private slots:
             QCOMPARE(during.size(), 2);
             QVERIFY2(during.contains(QStringLiteral("out.xlsx.part")), qPrintable(during.join(' ')));
             if (save)
-                QCOMPARE(book.save(), kept);
+                QCOMPARE(book.save(), syncError == 0);
         }
-        QCOMPARE(filesIn(folder), kept ? QStringList{QStringLiteral("out.xlsx")} : QStringList());
+        QCOMPARE(filesIn(folder), left);
     }
 
     // A failed file operation keeps the system's reason: a seek in a temporary file that fails, or a flush
@@ -270,6 +335,7 @@ private slots:
             QVERIFY(!book.save());
             QCOMPARE(book.systemReason(), qt_error_string(EIO));
             QVERIFY(!QFileInfo::exists(file));
+            QCOMPARE(book.keptFileName(), file + QStringLiteral(".part"));
         }
     }
 

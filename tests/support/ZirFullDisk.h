@@ -13,8 +13,8 @@
 // is not counted back.
 //
 // It can also refuse to make files, as a read-only file system does; refuse to allocate ahead with any
-// error; fail the flush to the device, the close, the rename or the flush of the folder, as a failing or
-// network disk may; fail seeks in temporary files; and give temporary files a name, as systems without
+// error; refuse to cut a file short, and fail the flush to the device, the close, the rename or the flush of
+// the folder, as a failing or network disk may; fail seeks in temporary files; and give temporary files a name, as systems without
 // unnamed temporary files do. It counts the writes tried and logs the flushes and renames in their order.
 
 #include "app/ZirWorkbookFiles.h"
@@ -45,7 +45,9 @@ public:
     // The system's error for allocating ahead (EPERM, EOPNOTSUPP ...), given without asking the system; 0
     // lets the real call through.
     void setAllocateError(int error) { m_allocateError = error; }
-    // errno of a failing flush to the device, close, rename or flush of the folder; 0 for none.
+    // errno of a refused cut of a file (ftruncate, but for temporary files), a failing flush to the device,
+    // close, rename or flush of the folder; 0 for none.
+    void setTrimError(int error) { m_trimError = error; }
     void setSyncError(int error) { m_syncError = error; }
     void setCloseError(int error) { m_closeError = error; }
     void setRenameError(int error) { m_renameError = error; }
@@ -186,6 +188,10 @@ private:
 
         bool resize(qint64 size) override
         {
+            if (const int error = m_disk->m_trimError; error && !m_temporary) {
+                this->setErrorString(qt_error_string(error));
+                return false;
+            }
             if (!Base::resize(size))
                 return false;
             cut((size + m_disk->m_block - 1) / m_disk->m_block);
@@ -261,6 +267,7 @@ private:
     std::atomic<qint64> m_taken{0};
     std::atomic<bool> m_readOnly{false};
     std::atomic<int> m_allocateError{0};
+    std::atomic<int> m_trimError{0};
     std::atomic<int> m_syncError{0};
     std::atomic<int> m_closeError{0};
     std::atomic<int> m_renameError{0};

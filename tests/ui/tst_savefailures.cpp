@@ -52,7 +52,8 @@ private slots:
     void refusedFolderStaysShown();
     void diskFillsDuringRecording_data();
     void diskFillsDuringRecording();
-    void renameRefused();
+    void keptUnderItsTemporaryName_data();
+    void keptUnderItsTemporaryName();
     void histogramWiderThanASheet();
 
 private:
@@ -229,23 +230,52 @@ void TstSaveFailures::diskFillsDuringRecording()
     setLineChartFPS(10);
 }
 
-// A line recording whose workbook cannot take its name at the stop: the window says the name it is kept
-// under and why.
-void TstSaveFailures::renameRefused()
+// A line recording whose workbook, written whole at the stop, cannot be cut to its size, put on the device or
+// take its name: the window says the name it is kept under and why, and, where it was not cut, where its
+// zeros start.
+void TstSaveFailures::keptUnderItsTemporaryName_data()
 {
+    QTest::addColumn<int>("trimError");
+    QTest::addColumn<int>("syncError");
+    QTest::addColumn<int>("renameError");
+    QTest::newRow("cut refused") << int(EIO) << 0 << 0;
+    QTest::newRow("flush fails") << 0 << int(EIO) << 0;
+    QTest::newRow("rename refused") << 0 << 0 << int(ENOSPC);
+}
+
+void TstSaveFailures::keptUnderItsTemporaryName()
+{
+    QFETCH(int, trimError);
+    QFETCH(int, syncError);
+    QFETCH(int, renameError);
     ZirFullDisk disk;
-    disk.setRenameError(ENOSPC);
+    disk.setTrimError(trimError);
+    disk.setSyncError(syncError);
+    disk.setRenameError(renameError);
     QSignalSpy ticks(ZirBll::instance(), &ZirBll::sigGetLineData);
+    QSignalSpy problems(ZirBll::instance(), &ZirBll::sigSaveProblem);
     startLineRecording();
     QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 100, 20000);
     connectButton(m_window)->click();
     const QRegularExpression kept(QStringLiteral("^结果文件保存未完成，已保存为：(.*_LineData\\.xlsx\\.part)（%1）$")
-                                      .arg(QRegularExpression::escape(qt_error_string(ENOSPC))));
-    QTRY_VERIFY_WITH_TIMEOUT(kept.match(statusBar()->currentMessage()).hasMatch(), 10000);
-    const QString text = statusBar()->currentMessage();
-    QVERIFY2(logWindowText().contains(text), qPrintable(logWindowText()));
+                                      .arg(QRegularExpression::escape(qt_error_string(trimError | syncError | renameError))));
+    QTRY_VERIFY_WITH_TIMEOUT(problems.size() == (trimError ? 2 : 1), 10000);
+    const QString text = problems.first().first().toString();
+    QVERIFY2(kept.match(text).hasMatch(), qPrintable(text));
     const QString part = kept.match(text).captured(1);
+    const QString last = problems.last().first().toString();
+    QVERIFY2(logWindowText().contains(text) && logWindowText().contains(last), qPrintable(logWindowText()));
+    QTRY_COMPARE_WITH_TIMEOUT(statusBar()->currentMessage(), last, 5000);
+    qint64 size = QFileInfo(part).size();
+    if (trimError) {
+        const QRegularExpression zeros(QStringLiteral("^结果文件未能截短，末尾多出\\d+字节的空白：.*截短为(\\d+)字节才能打开：(.*)$"));
+        const QRegularExpressionMatch m = zeros.match(last);
+        QVERIFY2(m.hasMatch() && m.captured(2) == part, qPrintable(last));
+        size = m.captured(1).toLongLong();
+        QVERIFY(size < QFileInfo(part).size());
+    }
     QCOMPARE(QDir(resultFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(part).fileName()});
+    QVERIFY(QFile::resize(part, size));
     ZirXlsxContent content;
     QString error;
     QVERIFY2(zirReadXlsx(part, ZirWorkbookLimits(), &content, &error), qPrintable(error));
