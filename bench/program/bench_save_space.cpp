@@ -485,7 +485,8 @@ void reportFolder()
     for (const auto &f : files) {
         std::fprintf(stderr, "  %10lld  %s\n", f.second, qPrintable(f.first));
         left << QStringLiteral("%1:%2").arg(f.first).arg(f.second);
-        if (!f.first.endsWith(QLatin1String(".xlsx")))
+        // A workbook kept under its temporary name is read too.
+        if (!f.first.endsWith(QLatin1String(".xlsx")) && !f.first.endsWith(QLatin1String(".xlsx.part")))
             continue;
         ++workbooks;
         const Readback r = readBack(QDir(g_resultDir).filePath(f.first));
