@@ -31,6 +31,18 @@ private:
     QTemporaryDir m_dir;
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
+    // The workbook in file as our reader reads it against the cells accepted (its active sheet aside): the
+    // first difference, empty when they agree.
+    static QString differenceFromAccepted(const QString &file, WorkbookDump accepted)
+    {
+        WorkbookDump back;
+        QString error;
+        if (!dumpWithOurReader(file, &back, &error))
+            return error;
+        accepted.active = back.active;
+        return compareDumps(accepted, back);
+    }
+
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
 
@@ -254,11 +266,7 @@ private slots:
         } else {
             QCOMPARE(book.keptTrailingBytes(), 0);
         }
-        WorkbookDump back;
-        QString error;
-        QVERIFY2(dumpWithOurReader(cutCopy, &back, &error), qPrintable(error));
-        accepted.active = back.active;
-        const QString diff = compareDumps(accepted, back);
+        const QString diff = differenceFromAccepted(cutCopy, accepted);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
@@ -377,11 +385,7 @@ private slots:
         QFile older(file);
         QVERIFY(older.open(QIODevice::ReadOnly));
         QCOMPARE(older.readAll(), QByteArray("an older file"));
-        WorkbookDump back;
-        QString error;
-        QVERIFY2(dumpWithOurReader(part, &back, &error), qPrintable(error));
-        accepted.active = back.active;
-        const QString diff = compareDumps(accepted, back);
+        const QString diff = differenceFromAccepted(part, accepted);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
@@ -464,11 +468,7 @@ private slots:
                  qPrintable(QStringLiteral("%1 bytes on the disk for %2").arg(qint64(st.st_blocks) * 512).arg(st.st_size)));
 #endif
         QVERIFY2(book.save(), qPrintable(book.errorString()));
-        WorkbookDump back;
-        QString error;
-        QVERIFY2(dumpWithOurReader(file, &back, &error), qPrintable(error));
-        accepted.active = back.active;
-        const QString diff = compareDumps(accepted, back);
+        const QString diff = differenceFromAccepted(file, accepted);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
