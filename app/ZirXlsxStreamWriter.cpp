@@ -791,9 +791,9 @@ bool ZirXlsxStreamWriter::writePackage(const Closing &closing, int activeSheet, 
         e.offset = out.pos;
         e.roomy = &s == m_direct;
         entries.push_back(e);
-        if (!out.put(localHeader(e), error) || !out.put(end.head, error)) {
+        if (!out.put(localHeader(e), error) || !out.put(end.head, error))
             return false;
-        } else if (e.roomy || dryRun) {
+        if (e.roomy || dryRun) {
             out.skip(end.written);
         } else {
             for (qint64 done = 0; done < end.written; done += block.size()) {

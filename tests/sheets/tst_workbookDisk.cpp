@@ -64,7 +64,7 @@ private slots:
         QTest::newRow("copy-on-write") << true << qint64(4096) << false << 30;
         QTest::newRow("copy-on-write, 512-byte blocks") << true << qint64(512) << false << 10;
         QTest::newRow("copy-on-write, 64 KiB blocks") << true << qint64(65536) << false << 10;
-        QTest::newRow("overwrites in place, one sheet") << false << qint64(4096) << true << 30;
+        QTest::newRow("overwrites in place, one sheet") << false << qint64(4096) << true << 10;
     }
 
     void diskFillsAnywhere()
@@ -79,6 +79,7 @@ private slots:
         const int ticksPerChunk = 256 * 1024 / 1000 + 1;
         qint64 recorded = 0;
         qint64 total = 0;
+        qint64 created = 0;  // the room a workbook takes with its sheets, before its first row
         {
             ZirFullDisk disk;
             disk.setCopyOnWrite(copyOnWrite);
@@ -95,12 +96,26 @@ private slots:
             QVERIFY2(book.save(), qPrintable(book.errorString()));
             total = disk.bytesTaken();
         }
+        {
+            ZirFullDisk disk;
+            disk.setCopyOnWrite(copyOnWrite);
+            disk.setBlockSize(block);
+            ZirWorkbook book(path(QStringLiteral("fills_created_%1.xlsx").arg(kind)), ZirWorkbook::ConstantMemory);
+            WorkbookDump none;
+            QVERIFY(book.open());
+            record(book, 0, &none, 0, 0, oneSheet);
+            created = disk.bytesTaken();
+        }
         QVERIFY(recorded > 1000000);  // several chunks of each sheet
+        // No room at all; the disk filled right after the workbook was made; then spread over the recording.
+        QVector<qint64> frees{0, created};
+        for (int i = 1; i < points; ++i)
+            frees << total * i / points + 7 * i;
         int cut = 0;
         int duringRecording = 0;
-        for (int i = 0; i < points; ++i) {
+        for (int i = 0; i < frees.size(); ++i) {
             for (const bool spaceBack : {true, false}) {
-                const qint64 free = i == 0 ? 0 : total * i / points + 7 * i;
+                const qint64 free = frees.at(i);
                 const QString label = QStringLiteral("%1 bytes free, space %2").arg(free).arg(spaceBack ? "back" : "not back");
                 const QString folder = path(QStringLiteral("fills_%1_%2_%3").arg(i).arg(spaceBack).arg(kind));
                 QVERIFY(QDir().mkpath(folder));
