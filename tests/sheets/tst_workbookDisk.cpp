@@ -1,6 +1,6 @@
 // A streamed workbook on a disk that fails it: a disk that fills at any point (one that overwrites in place
-// and a copy-on-write one), that refuses to make, allocate, cut, flush, close or rename its files; what it takes
-// on the disk. The disk is the test seam around the real file calls.
+// and a copy-on-write one), that refuses to make, allocate, cut, flush, close or rename its files; what it
+// takes on the disk. The disk is the test seam around the real file calls.
 #include "SheetsTestSupport.h"
 
 #include "app/ZirWorkbook.h"

@@ -14,8 +14,9 @@
 //
 // It can also refuse to make files, as a read-only file system does; refuse to allocate ahead with any
 // error; refuse to cut a file short, and fail the flush to the device, the close, the rename or the flush of
-// the folder, as a failing or network disk may; fail seeks in temporary files; and give temporary files a name, as systems without
-// unnamed temporary files do. It counts the writes tried and logs the flushes and renames in their order.
+// the folder, as a failing or network disk may; fail seeks in temporary files; and give temporary files a
+// name, as systems without unnamed temporary files do. It counts the writes tried and logs the flushes and
+// renames in their order.
 
 #include "app/ZirWorkbookFiles.h"
 
