@@ -64,6 +64,9 @@ QString sheetNameError(const QString &name, const QStringList &used)
     return QString();
 }
 
+// LibreOffice opens no zip archive with more bytes than this after its end record.
+constexpr qint64 MaxBytesAfterEnd = 512;
+
 QString lxwError(lxw_error error)
 {
     return QString::fromUtf8(lxw_strerror(error));
@@ -89,10 +92,11 @@ public:
     std::unique_ptr<ZirXlsxStreamWriter> stream;  // ConstantMemory: the workbook being streamed
     bool finished = false;                        // ConstantMemory: saved, nothing more can be written
     bool writeFailed = false;                     // ConstantMemory: a file operation failed
+    QString writeReason;                          // ConstantMemory: the system's reason of that failure
 
     QString kept;                                 // the file that holds the saved workbook
-    qint64 keptSize = 0;                          // the workbook's size in it, where it could not be cut to it
-    qint64 keptTrailing = 0;                      // the zeros after the workbook then
+    qint64 keptSize = 0;                          // the workbook's size in it, where it must be cut to it
+    qint64 keptTrailing = 0;                      // the bytes after the workbook then
 
     QString tempName() const { return fileName + QStringLiteral(".part"); }
 
@@ -145,6 +149,8 @@ public:
     bool streamFailed()
     {
         if (stream && stream->hasFailed()) {
+            if (!writeFailed)
+                writeReason = stream->failureReason().isEmpty() ? stream->failure() : stream->failureReason();
             writeFailed = true;
             reason = stream->systemReason();
         }
@@ -295,8 +301,10 @@ public:
             // Whole, but not cut to its size, on the device or closed: it keeps its temporary name.
             reason = stream->systemReason();
             kept = tempName();
-            keptSize = stream->packageSize();
-            keptTrailing = stream->bytesPastPackage();
+            if (stream->bytesPastEnd() > MaxBytesAfterEnd) {
+                keptSize = stream->packageSize();
+                keptTrailing = stream->bytesPastPackage();
+            }
         }
         stream.reset();  // a package that was not written whole goes with it
         finished = true;
@@ -350,6 +358,11 @@ QString ZirWorkbook::systemReason() const
 bool ZirWorkbook::writeFailed() const
 {
     return d->writeFailed;
+}
+
+QString ZirWorkbook::writeFailureReason() const
+{
+    return d->writeReason;
 }
 
 bool ZirWorkbook::load(const ZirWorkbookLimits &limits)

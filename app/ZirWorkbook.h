@@ -48,6 +48,9 @@ public:
     QString systemReason() const;
     // ConstantMemory: the file could not be made or a write did not reach the disk.
     bool writeFailed() const;
+    // The system's reason of the failure writeFailed() tells (without one, its text); it stays when a later
+    // operation fails for another.
+    QString writeFailureReason() const;
 
     // Ordinary mode: replaces the content by the workbook in fileName(); its active sheet becomes
     // the current sheet. On failure the workbook is left empty.
@@ -84,8 +87,9 @@ public:
     // closed or given its name (or fileName() when it took its name but its folder could not be put on the
     // device); else empty.
     QString keptFileName() const;
-    // Where the kept file could not be cut to its size: the workbook's size, and the bytes after it in the file
-    // (zeros, the room it took ahead); else 0.
+    // Where the kept file could not be cut to its size and opens in LibreOffice only once it is (more than 512
+    // bytes follow its last end record: its directory could not be written again at the end of the file): the
+    // workbook's size, and the bytes after it in the file (zeros, the room it took ahead); else 0.
     qint64 keptWorkbookSize() const;
     qint64 keptTrailingBytes() const;
 

@@ -457,8 +457,10 @@ ZirXlsxStreamWriter::~ZirXlsxStreamWriter()
 
 bool ZirXlsxStreamWriter::fail(const QString &text, const QString &reason, QString *error)
 {
-    if (m_failure.isEmpty())
+    if (m_failure.isEmpty()) {
         m_failure = text;
+        m_failureReason = reason;
+    }
     if (!reason.isEmpty())
         m_reason = reason;  // a failure the system gave no reason for keeps the last one it gave
     *error = text;
@@ -840,10 +842,25 @@ bool ZirXlsxStreamWriter::writePackage(const Closing &closing, int activeSheet, 
     QByteArray central;
     for (const Entry &e : entries)
         central += directoryEntry(e);
-    const quint64 count = entries.size();
+    const quint64 centralSize = quint64(central.size());
+    const bool zip64 = needsZip64(centralOffset) || needsZip64(centralSize) || entries.size() >= 0xFFFF;
+    if (!out.put(central, error) || !out.put(endRecords(centralOffset, central, entries.size(), zip64), error)
+        || !out.finish(error))
+        return false;
+    if (!dryRun) {
+        m_directory = central;
+        m_entryCount = entries.size();
+        m_zip64End = zip64;
+    }
+    *size = out.pos;
+    return true;
+}
+
+QByteArray ZirXlsxStreamWriter::endRecords(quint64 centralOffset, const QByteArray &central, quint64 count, bool zip64) const
+{
     const quint64 centralSize = quint64(central.size());
     QByteArray end;
-    if (needsZip64(centralOffset) || needsZip64(centralSize) || count >= 0xFFFF) {
+    if (zip64) {
         const quint64 recordOffset = centralOffset + centralSize;
         le32(end, 0x06064b50u);  // ZIP64 end of central directory record
         le64(end, 44);
@@ -868,10 +885,7 @@ bool ZirXlsxStreamWriter::writePackage(const Closing &closing, int activeSheet, 
     le32(end, needsZip64(centralSize) ? Max32 : quint32(centralSize));
     le32(end, needsZip64(centralOffset) ? Max32 : quint32(centralOffset));
     le16(end, 0);
-    if (!out.put(central, error) || !out.put(end, error) || !out.finish(error))
-        return false;
-    *size = out.pos;
-    return true;
+    return end;
 }
 
 bool ZirXlsxStreamWriter::finish(int activeSheet, QString *error)
@@ -935,14 +949,21 @@ bool ZirXlsxStreamWriter::closePackage(quint64 size, QString *error)
     // or closed is all there is of the workbook, and is kept.
     ZirWorkbookFiles *files = ZirWorkbookFiles::current();
     QString reason;
-    // The room kept, and the bytes of a chunk that failed, may lie beyond the end.
-    const qint64 length = m_package->size();
     if (!m_package->resize(qint64(size))) {
         m_kept = true;
         m_reason = m_package->errorString();
-        m_packageSize = qint64(size);
-        m_bytesPastPackage = qMax<qint64>(0, length - qint64(size));
         *error = QStringLiteral("cannot cut %1 to its %2 bytes: %3").arg(m_fileName).arg(size).arg(m_reason);
+        // The room kept, and the bytes of a chunk that failed, lie beyond the package.
+        const qint64 length = m_package->size();
+        if (length > qint64(size)) {
+            m_packageSize = qint64(size);
+            m_bytesPastPackage = length - qint64(size);
+            m_bytesPastEnd = m_bytesPastPackage;
+            if (endAtFileEnd(length, &reason))
+                m_bytesPastEnd = 0;
+            else
+                *error += QStringLiteral("; its end stays %1 bytes before the file's: %2").arg(m_bytesPastEnd).arg(reason);
+        }
         if (!files->flushAndClose(*m_package, &reason))
             *error += QStringLiteral("; cannot put it on the device: %1").arg(reason);
         return false;
@@ -954,4 +975,26 @@ bool ZirXlsxStreamWriter::closePackage(quint64 size, QString *error)
         return false;
     }
     return true;
+}
+
+bool ZirXlsxStreamWriter::endAtFileEnd(qint64 length, QString *reason)
+{
+    // The copy's end records give its own place: a reader that takes a gap between the directory and its end
+    // for bytes before the archive would shift every entry.
+    bool zip64 = m_zip64End;
+    qint64 at = length - m_directory.size() - endRecords(0, m_directory, m_entryCount, zip64).size();
+    if (!zip64 && needsZip64(quint64(qMax<qint64>(at, 0)))) {
+        zip64 = true;
+        at = length - m_directory.size() - endRecords(0, m_directory, m_entryCount, zip64).size();
+    }
+    if (at < m_packageSize) {
+        *reason = QStringLiteral("no room for its directory after it");
+        return false;
+    }
+    const QByteArray copy = m_directory + endRecords(quint64(at), m_directory, m_entryCount, zip64);
+    if (!m_package->seek(at)) {
+        *reason = m_package->errorString();
+        return false;
+    }
+    return zirWriteAll(*m_package, copy.constData(), copy.size(), reason);
 }

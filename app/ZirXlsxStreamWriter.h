@@ -68,6 +68,8 @@ public:
     // A write to the disk failed; failure() tells why.
     bool hasFailed() const { return !m_failure.isEmpty(); }
     QString failure() const { return m_failure; }
+    // The system's reason of that failure, if it gave one.
+    QString failureReason() const { return m_failureReason; }
     // The system's reason of the last failed file operation that had one ("No space left on device").
     QString systemReason() const { return m_reason; }
 
@@ -78,9 +80,12 @@ public:
     // finish() failed after writing the whole package, which stays in its file; systemReason() says why.
     bool packageKept() const { return m_kept; }
     // Where the kept file could not be cut to the package's size: that size, and the bytes past it (zeros of the
-    // room taken ahead); else 0.
+    // room taken ahead, and the directory written again at their end); else 0.
     qint64 packageSize() const { return m_packageSize; }
     qint64 bytesPastPackage() const { return m_bytesPastPackage; }
+    // The bytes after the file's last end record: 0 where the directory and its end records, written again, end
+    // the file (they did not fit in the zeros, or their write failed: then bytesPastPackage()).
+    qint64 bytesPastEnd() const { return m_bytesPastEnd; }
 
     // Sizes and offsets from this one up are written as ZIP64 records; 0xFFFFFFFF (what a plain zip record
     // cannot hold) unless a test forces the records on a small workbook.
@@ -102,10 +107,18 @@ private:
     // Writes data at `at` in out (`what`, for a message).
     bool writeAt(QIODevice &out, const QString &what, qint64 at, const char *data, qint64 size, QString *error);
     bool finishPackage(int activeSheet, QString *error);
-    // Cuts the package to its size, puts it on the device and closes it.
+    // Cuts the package to its size, puts it on the device and closes it. Where the cut is refused, the package's
+    // directory and end records are written again at the end of the file, in the zeros after it, so that readers
+    // that look for the end record only near the file's end (LibreOffice: 512 bytes) find it.
     bool closePackage(quint64 size, QString *error);
+    // Writes that copy so that it ends the file of `length` bytes; false with the reason where it does not fit
+    // after the package or its write fails (nothing of the package is touched).
+    bool endAtFileEnd(qint64 length, QString *reason);
     // Lays the package out and writes it; with dryRun only its size is reckoned.
     bool writePackage(const Closing &closing, int activeSheet, bool dryRun, quint64 *size, QString *error);
+    // The end of central directory record for a directory at centralOffset, after the ZIP64 end record and its
+    // locator where zip64.
+    QByteArray endRecords(quint64 centralOffset, const QByteArray &central, quint64 count, bool zip64) const;
     bool needsZip64(quint64 value) const;
     quint16 versionNeeded(const Entry &e) const;
     void appendEntryFields(QByteArray &out, const Entry &e, quint32 packed, quint32 size) const;
@@ -120,11 +133,17 @@ private:
     qint64 m_block = 4096;      // the file system's: what is written goes in whole blocks of it
     bool m_marked = false;      // rowsComplete() has been called: checkpoints happen only there
     QString m_failure;
+    QString m_failureReason;
     QString m_reason;
     bool m_finished = false;
     bool m_kept = false;
     qint64 m_packageSize = 0;
     qint64 m_bytesPastPackage = 0;
+    qint64 m_bytesPastEnd = 0;
+    // The central directory of the package written last, its entries and whether it ends with ZIP64 records.
+    QByteArray m_directory;
+    quint64 m_entryCount = 0;
+    bool m_zip64End = false;
     quint16 m_dosTime = 0;
     quint16 m_dosDate = 0;
 };

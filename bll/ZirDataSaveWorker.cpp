@@ -25,11 +25,11 @@ const QString TimeHeading = QStringLiteral("时间");
 // What the user is told (the file, then the system's reason).
 const QString TextCannotCreate = QStringLiteral("结果文件无法创建：%1（%2）");
 const QString TextWriteFailed = QStringLiteral("结果文件写入失败：%1（%2），此后的数据不再保存");
-const QString TextSavedUpToFailure = QStringLiteral("结果文件已保存，只含写入失败前的数据：%1");
+const QString TextSavedUpToFailure = QStringLiteral("结果文件已保存，只含写入失败前的数据：%1（%2）");
 const QString TextNotKept = QStringLiteral("结果文件未保存：%1（%2）");
 const QString TextIncomplete = QStringLiteral("结果文件保存未完成，已保存为：%1（%2）");
-const QString TextNotCut = QStringLiteral("结果文件未能截短，末尾多出%1字节的空白：表格软件只在文件末尾64 KiB之内查找工作簿"
-                                          "目录，空白多于64 KiB时须先把文件截短为%2字节才能打开：%3");
+// After TextIncomplete, where the file ends in more bytes after the workbook than LibreOffice looks through.
+const QString TextNotCut = QStringLiteral("；文件末尾多出%1字节的空白，须截短为%2字节才能在LibreOffice中打开");
 const QString TextHistogramCut = QStringLiteral("直方图有%1个bin，结果文件只保存前%2个：%3");
 
 // The port name as a file-name prefix: its last path component ("/dev/ttyUSB0" gives "ttyUSB0",
@@ -359,16 +359,19 @@ bool ZirDataSaveWorker::saveOpen()
         tell(TextNotKept.arg(book->fileName(), reasonOf(*book)), book->errorString());
         return false;
     }
-    // Written whole, but the save did not complete: not cut to its size, put on the device or closed, or its
-    // rename refused (it keeps its temporary name); or its folder not put on the device.
-    if (!saved)
-        tell(TextIncomplete.arg(kept, reasonOf(*book)), book->errorString());
-    if (book->keptTrailingBytes() > 0)
-        tell(TextNotCut.arg(book->keptTrailingBytes()).arg(book->keptWorkbookSize()).arg(kept), QString());
     m_lastSaved = kept;
     // A write that failed before or during the save: the workbook holds the rows up to it.
     if (book->writeFailed())
-        tell(TextSavedUpToFailure.arg(kept), QString());
+        tell(TextSavedUpToFailure.arg(kept, book->writeFailureReason()), QString());
+    // Written whole, but the save did not complete: not cut to its size, put on the device or closed, or its
+    // rename refused (it keeps its temporary name); or its folder not put on the device. Told last, so that the
+    // status bar keeps the name and the reason.
+    if (!saved) {
+        QString text = TextIncomplete.arg(kept, reasonOf(*book));
+        if (book->keptTrailingBytes() > 0)
+            text += TextNotCut.arg(book->keptTrailingBytes()).arg(book->keptWorkbookSize());
+        tell(text, book->errorString());
+    }
     return true;
 }
 

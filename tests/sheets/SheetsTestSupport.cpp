@@ -18,6 +18,7 @@
 #include <private/qzipwriter_p.h>
 
 #include <algorithm>
+#include <functional>
 
 bool dumpWithOurReader(const QString &path, WorkbookDump *dump, QString *error)
 {
@@ -259,11 +260,29 @@ QString hex(quint64 v)
     return QStringLiteral("0x%1").arg(v, 8, 16, QLatin1Char('0'));
 }
 
-QString layoutProblem(const ZipBytes &z)
+// LibreOffice opens no archive with more bytes than this after its end record.
+constexpr qint64 MaxBytesAfterEnd = 512;
+
+// Where the parts of an archive lie, as its last end record tells.
+struct ZipLayout
 {
-    const qint64 eocd = z.size - 22;
-    if (eocd < 0 || z.le(eocd, 4) != 0x06054b50u)
-        return QStringLiteral("the last 22 bytes are no end of central directory record");
+    qint64 endRecord = -1;   // the last end of central directory record
+    qint64 directory = 0;    // the central directory it names, and its size
+    qint64 directorySize = 0;
+    qint64 dataEnd = 0;      // the end of the data of the entries, the last of them
+};
+
+QString layoutProblem(const ZipBytes &z, ZipLayout *layout)
+{
+    qint64 eocd = -1;
+    for (qint64 at = z.size - 22; at >= 0 && at >= z.size - 22 - MaxBytesAfterEnd && eocd < 0; --at) {
+        if (z.le(at, 4) == 0x06054b50u)
+            eocd = at;
+    }
+    if (eocd < 0)
+        return QStringLiteral("no end of central directory record in the last %1 bytes (LibreOffice opens no archive "
+                              "with more than %2 bytes after it)").arg(22 + MaxBytesAfterEnd).arg(MaxBytesAfterEnd);
+    layout->endRecord = eocd;
     if (z.le(eocd + 20, 2) != 0)
         return QStringLiteral("the end record declares a comment of %1 bytes").arg(z.le(eocd + 20, 2));
     if (z.le(eocd + 4, 4) != 0 || z.le(eocd + 8, 2) != z.le(eocd + 10, 2))
@@ -411,13 +430,15 @@ QString layoutProblem(const ZipBytes &z)
             return QStringLiteral("%1 overlaps the central directory").arg(spans.at(i).name);
         if (i > 0 && spans.at(i).start < spans.at(i - 1).end)
             return QStringLiteral("%1 and %2 overlap").arg(spans.at(i - 1).name, spans.at(i).name);
+        layout->dataEnd = qMax(layout->dataEnd, spans.at(i).end);
     }
+    layout->directory = qint64(cdOffset);
+    layout->directorySize = qint64(cdSize);
     return QString();
 }
 
-}  // namespace
-
-QString zipLayoutProblem(const QString &path)
+// Maps the file at path and gives its bytes to check; the problem, empty when check found none.
+QString withMappedZip(const QString &path, const std::function<QString(const ZipBytes &)> &check)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -428,9 +449,44 @@ QString zipLayoutProblem(const QString &path)
     const uchar *data = file.map(0, size);
     if (!data)
         return QStringLiteral("cannot map %1: %2").arg(path, file.errorString());
-    const QString problem = layoutProblem(ZipBytes{data, size});
+    const QString problem = check(ZipBytes{data, size});
     file.unmap(const_cast<uchar *>(data));
     return problem;
+}
+
+}  // namespace
+
+QString zipLayoutProblem(const QString &path)
+{
+    return withMappedZip(path, [](const ZipBytes &z) {
+        ZipLayout layout;
+        return layoutProblem(z, &layout);
+    });
+}
+
+qint64 zipArchiveSize(const QString &path, QString *problem)
+{
+    qint64 size = -1;
+    *problem = withMappedZip(path, [&size](const ZipBytes &z) {
+        ZipLayout layout;
+        const QString bad = layoutProblem(z, &layout);
+        if (!bad.isEmpty())
+            return bad;
+        // The directory the last end record names, or an earlier one of the same bytes right after the data.
+        const qint64 at = layout.dataEnd;
+        if (at != layout.directory
+            && (!z.has(at, layout.directorySize + 22)
+                || z.bytes(at, layout.directorySize) != z.bytes(layout.directory, layout.directorySize)))
+            return QStringLiteral("no copy of the central directory at the end of the data (%1)").arg(at);
+        qint64 end = at + layout.directorySize;
+        if (z.has(end, 56 + 20 + 22) && z.le(end, 4) == 0x06064b50u)
+            end += 56 + 20;
+        if (!z.has(end, 22) || z.le(end, 4) != 0x06054b50u)
+            return QStringLiteral("no end record after the central directory at %1").arg(at);
+        size = end + 22;
+        return QString();
+    });
+    return size;
 }
 
 void addDiskKindRows()
@@ -455,10 +511,14 @@ void verifyFile(const QString &file, const WorkbookDump &expected)
     QVERIFY2(diff2.isEmpty(), qPrintable(QStringLiteral("openpyxl: ") + diff2));
 }
 
-int record(ZirWorkbook &book, int ticks, WorkbookDump *accepted, int writesAfterRefusal, int firstTick, bool fullOnly)
+int record(ZirWorkbook &book, int ticks, WorkbookDump *accepted, int writesAfterRefusal, int firstTick, RecordShape shape)
 {
     QRandomGenerator random(11);
-    accepted->sheets = fullOnly ? QStringList{QStringLiteral("Full")} : QStringList{QStringLiteral("Dist"), QStringLiteral("Full")};
+    switch (shape) {
+    case RecordShape::TwoSheets: accepted->sheets = QStringList{QStringLiteral("Dist"), QStringLiteral("Full")}; break;
+    case RecordShape::FullOnly: accepted->sheets = QStringList{QStringLiteral("Full")}; break;
+    case RecordShape::Histograms: accepted->sheets = QStringList{QStringLiteral("Hist")}; break;
+    }
     bool refused = false;
     for (const QString &sheet : accepted->sheets)
         refused = refused || (firstTick == 0 && !book.addSheet(sheet));
@@ -480,9 +540,13 @@ int record(ZirWorkbook &book, int ticks, WorkbookDump *accepted, int writesAfter
             refused = true;
     };
     for (int t = firstTick; t < firstTick + ticks && (!refused || after < writesAfterRefusal); ++t) {
-        for (int c = 1; c <= 4 && !fullOnly; ++c)
+        if (shape == RecordShape::Histograms) {
+            for (int c = 1; c <= ZirWorkbook::MaxColumns; ++c)
+                write(QStringLiteral("Hist"), t + 1, c, c == 1 ? t : random.bounded(1000000) / 16.0);
+        }
+        for (int c = 1; c <= 4 && shape == RecordShape::TwoSheets; ++c)
             write(QStringLiteral("Dist"), t + 1, c, c == 1 ? t : random.bounded(100000) / 8.0);
-        for (int j = 0; j < 10; ++j) {
+        for (int j = 0; j < 10 && shape != RecordShape::Histograms; ++j) {
             for (int c = 1; c <= 5; ++c)
                 write(QStringLiteral("Full"), t * 10 + j + 1, c, c == 1 ? t : random.bounded(1000000) / 16.0);
         }
@@ -492,12 +556,23 @@ int record(ZirWorkbook &book, int ticks, WorkbookDump *accepted, int writesAfter
     return after;
 }
 
+namespace {
+
+// Rows a sheet of a recording holds per tick.
+int rowsPerTick(const QString &sheet)
+{
+    return sheet == QLatin1String("Full") ? 10 : 1;
+}
+
+}  // namespace
+
 int ticksIn(const WorkbookDump &dump)
 {
-    const bool dist = dump.sheets.contains(QStringLiteral("Dist"));
-    const SheetCells cells = dump.cells.value(dist ? QStringLiteral("Dist") : QStringLiteral("Full"));
+    const QString sheet = dump.sheets.value(0);
+    const SheetCells cells = dump.cells.value(sheet);
+    const int rows = rowsPerTick(sheet);
     int ticks = 0;
-    while (cells.contains({dist ? ticks + 1 : ticks * 10 + 10, 1}))
+    while (cells.contains({(ticks + 1) * rows, 1}))
         ++ticks;
     return ticks;
 }
@@ -506,9 +581,9 @@ WorkbookDump firstTicks(const WorkbookDump &accepted, int ticks)
 {
     WorkbookDump first = accepted;
     for (auto sheet = first.cells.begin(); sheet != first.cells.end(); ++sheet) {
-        const int rowsPerTick = sheet.key() == QLatin1String("Dist") ? 1 : 10;
+        const int rows = rowsPerTick(sheet.key());
         for (auto it = sheet->begin(); it != sheet->end();)
-            it = (it.key().first - 1) / rowsPerTick < ticks ? std::next(it) : sheet->erase(it);
+            it = (it.key().first - 1) / rows < ticks ? std::next(it) : sheet->erase(it);
     }
     return first;
 }

@@ -43,16 +43,19 @@ class ZirWorkbook;
 // Checks a written file with our reader and, when installed, with openpyxl.
 void verifyFile(const QString &file, const WorkbookDump &expected);
 
-// A recording's shape: per tick one row in "Dist" and ten wider rows in "Full" (with fullOnly, only the
-// "Full" sheet, as a workbook of one sheet), values that do not compress to nothing. Writes ticks from
-// `firstTick` until `ticks` are written or a write is refused; the cells accepted go to *accepted. Then makes
-// up to `writesAfterRefusal` more writes and returns their number; those accepted go to *accepted as
-// "accepted after refusal".
+// A recording's shape: per tick one row in "Dist" and ten wider rows in "Full"; only the "Full" sheet, as a
+// workbook of one sheet; or one raw histogram, a row of 16384 bins, in the one sheet "Hist". Values do not
+// compress to nothing (the histograms' hardly at all).
+enum class RecordShape { TwoSheets, FullOnly, Histograms };
+
+// Writes ticks of a recording from `firstTick` until `ticks` are written or a write is refused; the cells
+// accepted go to *accepted. Then makes up to `writesAfterRefusal` more writes and returns their number; those
+// accepted go to *accepted as "accepted after refusal".
 int record(ZirWorkbook &book, int ticks, WorkbookDump *accepted, int writesAfterRefusal = 0, int firstTick = 0,
-           bool fullOnly = false);
-// Ticks of a recording: each Dist row (and its ten Full rows) holds one; without "Dist", each ten Full rows.
+           RecordShape shape = RecordShape::TwoSheets);
+// Ticks of a recording: the ticks of its first sheet ("Dist" or "Hist" a row each, "Full" ten rows each).
 int ticksIn(const WorkbookDump &dump);
-// The accepted cells of the first `ticks` ticks, in both sheets.
+// The accepted cells of the first `ticks` ticks, in every sheet.
 WorkbookDump firstTicks(const WorkbookDump &accepted, int ticks);
 // The files of a folder, hidden ones too, by name.
 QStringList filesIn(const QString &folder);
@@ -67,6 +70,11 @@ void addDiskKindRows();
 // CRC and sizes (ZIP64 extra fields included); with one, a descriptor right after the data holds
 // them. Entries' data overlaps neither other entries nor the central directory, which runs up to the
 // end records; a ZIP64 end record and locator sit right before the end record and agree with it, and
-// that record is the last 22 bytes of the file. No local extra field reaches 32 KiB (LibreOffice reads its
-// length as a signed number). Works on files of any size (the file is mapped).
+// at most 512 bytes follow that record, the last in the file (LibreOffice opens no archive with more). No local
+// extra field reaches 32 KiB (LibreOffice reads its length as a signed number). Works on files of any size (the
+// file is mapped).
 QString zipLayoutProblem(const QString &path);
+// The size of the archive in a file that may hold more after it: where the data of its entries ends, the
+// central directory that the file's last end record names starts, or a copy of it of the same bytes, and its
+// end records follow. -1 with the problem where the layout is not that.
+qint64 zipArchiveSize(const QString &path, QString *problem);

@@ -534,17 +534,21 @@ private slots:
     {
         QTest::addColumn<bool>("spaceBack");
         QTest::addColumn<bool>("copyOnWrite");
-        QTest::newRow("space comes back before the stop") << true << false;
-        QTest::newRow("still full at the stop") << false << false;
-        QTest::newRow("still full at the stop, copy-on-write") << false << true;
+        QTest::addColumn<int>("syncError");  // of the flush at the save, which then does not complete
+        QTest::newRow("space comes back before the stop") << true << false << 0;
+        QTest::newRow("still full at the stop") << false << false << 0;
+        QTest::newRow("still full at the stop, copy-on-write") << false << true << 0;
+        QTest::newRow("still full at the stop, flush fails") << false << false << int(EIO);
     }
 
     void diskFillsDuringRecording()
     {
         QFETCH(bool, spaceBack);
         QFETCH(bool, copyOnWrite);
+        QFETCH(int, syncError);
         ZirFullDisk disk(400000);
         disk.setCopyOnWrite(copyOnWrite);
+        disk.setSyncError(syncError);
         ZirDataSaveWorker worker;
         setUp(worker);
         QSignalSpy problems(&worker, &ZirDataSaveWorker::sigProblem);
@@ -581,11 +585,18 @@ private slots:
             worker.slotSaveCsvFile();
             QCOMPARE(ZirMessageCatcher::messages().filter(QStringLiteral("save csv file")).size(), 1);
         }
-        QCOMPARE(problems.size(), 2);
-        QCOMPARE(problems.last().first().toString(), QStringLiteral("结果文件已保存，只含写入失败前的数据：%1").arg(file));
-        QCOMPARE(resultFiles(), QStringList{file});
+        // What the workbook holds, with the write's reason; where the save did not complete, last (the status
+        // bar shows the last), the name it is kept under with the reason of that.
+        const QString kept = syncError ? file + QStringLiteral(".part") : file;
+        QCOMPARE(problems.size(), syncError ? 3 : 2);
+        QCOMPARE(problems.at(1).first().toString(),
+                 QStringLiteral("结果文件已保存，只含写入失败前的数据：%1（%2）").arg(kept, qt_error_string(ENOSPC)));
+        if (syncError)
+            QCOMPARE(problems.last().first().toString(),
+                     QStringLiteral("结果文件保存未完成，已保存为：%1（%2）").arg(kept, qt_error_string(syncError)));
+        QCOMPARE(resultFiles(), QStringList{kept});
         // The ticks from the first on, each whole, as far as the failure.
-        const WorkbookDump dump = read(file);
+        const WorkbookDump dump = read(kept);
         const SheetCells dist = dump.cells.value(QStringLiteral("DistData"));
         const SheetCells full = dump.cells.value(QStringLiteral("FullData"));
         int distTicks = 0;
@@ -607,19 +618,26 @@ private slots:
                  qPrintable(QStringLiteral("%1 of %2 ticks").arg(distTicks).arg(failedAt)));
         // Each tick whole in both sheets: ten full rows (twelve came).
         QCOMPARE(fullRows, 10 * distTicks);
-        compareWithOpenpyxl(file);
+        if (!syncError)
+            compareWithOpenpyxl(file);
     }
 
-    // A disk that fills only when the recording is saved (another program took the room): the workbook is
-    // kept with the ticks that had reached the disk, and the worker says so.
-    void diskFillsOnlyDuringTheSave_data()
+    // A disk that fills only when the recording is saved (another program took the room), or that refuses a
+    // write of the save even into room the workbook took ahead (a failing disk): the workbook is kept with the
+    // ticks that had reached the disk, and the worker says so, naming the file and the system's reason.
+    void diskFailsOnlyDuringTheSave_data()
     {
-        addDiskKindRows();
+        QTest::addColumn<bool>("copyOnWrite");
+        QTest::addColumn<int>("refusedWith");  // errno of the one refused write; 0: the disk has no room left
+        QTest::newRow("full") << false << 0;
+        QTest::newRow("full, copy-on-write") << true << 0;
+        QTest::newRow("a write refused") << false << int(EIO);
     }
 
-    void diskFillsOnlyDuringTheSave()
+    void diskFailsOnlyDuringTheSave()
     {
         QFETCH(bool, copyOnWrite);
+        QFETCH(int, refusedWith);
         ZirFullDisk disk;
         disk.setCopyOnWrite(copyOnWrite);
         ZirDataSaveWorker worker;
@@ -635,11 +653,15 @@ private slots:
             worker.slotAddLineTicks({{1700000000000 + 3 * t, double(t), rows}});
         }
         QVERIFY(problems.isEmpty());
-        disk.setFree(0);
+        if (refusedWith)
+            disk.refuseOneWrite(0, refusedWith);
+        else
+            disk.setFree(0);
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("结果文件已保存，只含写入失败前的数据")));
         worker.slotSaveCsvFile();
         QCOMPARE(problems.size(), 1);
-        QCOMPARE(problems.first().first().toString(), QStringLiteral("结果文件已保存，只含写入失败前的数据：%1").arg(file));
+        QCOMPARE(problems.first().first().toString(), QStringLiteral("结果文件已保存，只含写入失败前的数据：%1（%2）")
+                                                          .arg(file, qt_error_string(refusedWith ? refusedWith : ENOSPC)));
         QCOMPARE(resultFiles(), QStringList{file});
         const SheetCells dist = read(file).cells.value(QStringLiteral("DistData"));
         int kept = 0;
@@ -698,27 +720,34 @@ private slots:
 
     // A workbook written whole that cannot be cut to its size, put on the device, closed or renamed stays
     // under its temporary name, which the worker says with the system's reason; the next workbook takes
-    // another name. One not cut to its size holds every tick before the zeros the worker tells of.
+    // another name. One not cut to its size opens as it is: its directory, written again, ends the file. Where
+    // that write fails too, the worker says in the same text how many bytes follow the workbook and where to
+    // cut the file.
     void saveThatDoesNotComplete_data()
     {
         QTest::addColumn<int>("trimError");
+        QTest::addColumn<bool>("writesFail");  // every write after the refused cut
         QTest::addColumn<int>("syncError");
         QTest::addColumn<int>("closeError");
         QTest::addColumn<int>("renameError");
-        QTest::newRow("cut refused") << int(EIO) << 0 << 0 << 0;
-        QTest::newRow("flush fails") << 0 << int(EIO) << 0 << 0;
-        QTest::newRow("close fails") << 0 << 0 << int(EDQUOT) << 0;
-        QTest::newRow("rename refused") << 0 << 0 << 0 << int(ENOSPC);
+        QTest::newRow("cut refused") << int(EIO) << false << 0 << 0 << 0;
+        QTest::newRow("cut refused, then every write") << int(EIO) << true << 0 << 0 << 0;
+        QTest::newRow("flush fails") << 0 << false << int(EIO) << 0 << 0;
+        QTest::newRow("close fails") << 0 << false << 0 << int(EDQUOT) << 0;
+        QTest::newRow("rename refused") << 0 << false << 0 << 0 << int(ENOSPC);
     }
 
     void saveThatDoesNotComplete()
     {
         QFETCH(int, trimError);
+        QFETCH(bool, writesFail);
         QFETCH(int, syncError);
         QFETCH(int, closeError);
         QFETCH(int, renameError);
         ZirFullDisk disk;
+        disk.setBlockSize(65536);  // more zeros after the workbook than LibreOffice reads past
         disk.setTrimError(trimError);
+        disk.setWritesFailAfterRefusedCut(writesFail);
         disk.setSyncError(syncError);
         disk.setCloseError(closeError);
         disk.setRenameError(renameError);
@@ -732,28 +761,28 @@ private slots:
         const QString reason = qt_error_string(trimError | syncError | closeError | renameError);
         const QString part = file + QStringLiteral(".part");
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("结果文件保存未完成")));
-        if (trimError)
-            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("结果文件未能截短")));
         worker.slotSaveCsvFile();
-        QCOMPARE(problems.size(), trimError ? 2 : 1);
-        QCOMPARE(problems.first().first().toString(), QStringLiteral("结果文件保存未完成，已保存为：%1（%2）").arg(part, reason));
+        QCOMPARE(problems.size(), 1);
+        const QString told = problems.first().first().toString();
+        const QString kept = QStringLiteral("结果文件保存未完成，已保存为：%1（%2）").arg(part, reason);
         QCOMPARE(worker.lastSavedFileName(), part);
         QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(part).fileName()});
         QString readable = part;
-        if (trimError) {
-            // The file ends in the zeros of the room it kept: the window tells how many and where to cut it.
-            const QRegularExpression told(QStringLiteral("^结果文件未能截短，末尾多出(\\d+)字节的空白：表格软件只在文件末尾64 KiB"
-                                                         "之内查找工作簿目录，空白多于64 KiB时须先把文件截短为(\\d+)字节才能打开：(.*)$"));
-            const QRegularExpressionMatch m = told.match(problems.last().first().toString());
-            QVERIFY2(m.hasMatch(), qPrintable(problems.last().first().toString()));
-            QCOMPARE(m.captured(3), part);
+        if (writesFail) {
+            // The file ends in the zeros of the room it kept: the text tells how many and where to cut it.
+            const QRegularExpression cut(QRegularExpression::escape(kept)
+                                         + QStringLiteral("；文件末尾多出(\\d+)字节的空白，须截短为(\\d+)字节才能在LibreOffice中打开$"));
+            const QRegularExpressionMatch m = cut.match(told);
+            QVERIFY2(m.hasMatch(), qPrintable(told));
             const qint64 zeros = m.captured(1).toLongLong();
             const qint64 size = m.captured(2).toLongLong();
-            QVERIFY(zeros > 0);
+            QVERIFY(zeros > 512);
             QCOMPARE(size + zeros, QFileInfo(part).size());
             readable = m_dir->filePath(QStringLiteral("cut.xlsx"));
             QVERIFY(QFile::copy(part, readable));
             QVERIFY(QFile::resize(readable, size));
+        } else {
+            QCOMPARE(told, kept);
         }
         const SheetCells dist = read(readable).cells.value(QStringLiteral("DistData"));
         QCOMPARE(dist.size(), 2 * 101);

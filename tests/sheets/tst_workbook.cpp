@@ -1042,9 +1042,12 @@ private slots:
         const qint64 descriptor = described.localOffsets.at(1) + 30 + 5 + 4 + 12 + 3;
         QTest::newRow("descriptor CRC differs") << patched(descriptors, descriptor + 4, 0, 4) << "b.bin: no data descriptor";
 
-        QTest::newRow("bytes after the end record") << classic + "x" << "the last 22 bytes are no end of central directory record";
+        // LibreOffice opens an archive with up to 512 bytes after its end record, and none with more.
+        QTest::newRow("512 bytes after the end record") << classic + QByteArray(512, '\0') << QString();
+        QTest::newRow("513 bytes after the end record") << classic + QByteArray(513, '\0')
+                                                        << "no end of central directory record in the last 534 bytes";
         QTest::newRow("archive comment") << patched(classic + "note", plain.endRecord + 20, 4, 2)
-                                         << "the last 22 bytes are no end of central directory record";
+                                         << "the end record declares a comment of 4 bytes";
         QTest::newRow("comment length without a comment") << patched(classic, plain.endRecord + 20, 4, 2)
                                                           << "declares a comment of 4 bytes";
         ZirZipBuilder twice;

@@ -6,6 +6,7 @@
 #include "app/ZirWorkbook.h"
 #include "app/ZirWorkbookFiles.h"
 #include "app/ZirXlsxReader.h"
+#include "app/ZirXlsxStreamWriter.h"
 #include "tests/support/ZirFullDisk.h"
 
 #include <QDir>
@@ -22,6 +23,7 @@
 #endif
 
 Q_DECLARE_METATYPE(ZirWorkbook::Mode)
+Q_DECLARE_METATYPE(RecordShape)
 
 class TestWorkbookDisk : public QObject
 {
@@ -30,6 +32,12 @@ class TestWorkbookDisk : public QObject
 private:
     QTemporaryDir m_dir;
     QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // The current data row's name, as a file name takes it.
+    static QString rowName()
+    {
+        return QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"));
+    }
 
     // The workbook in file as our reader reads it against the cells accepted (its active sheet aside): the
     // first difference, empty when they agree.
@@ -53,28 +61,31 @@ private slots:
     // a byte free after the failure (or that fills during the save), the ticks that reached it: the same
     // first ticks in both sheets, short of the accepted ones by at most the ticks of one chunk. Nothing else
     // is left in the folder. Only a disk full before the workbook could take its first room refuses it, and
-    // leaves nothing. Every workbook reads in LibreOffice too (no local extra field of 32 KiB or more).
+    // leaves nothing. Every workbook reads in LibreOffice too (no local extra field of 32 KiB or more). Raw
+    // histograms compress so little that a sheet's first chunk fills the first block past its header and more.
     void diskFillsAnywhere_data()
     {
         QTest::addColumn<bool>("copyOnWrite");
         QTest::addColumn<qint64>("block");
-        QTest::addColumn<bool>("oneSheet");
+        QTest::addColumn<RecordShape>("shape");
         QTest::addColumn<int>("points");  // where the disk fills: that many places spread over the recording
-        QTest::newRow("overwrites in place") << false << qint64(4096) << false << 30;
-        QTest::newRow("copy-on-write") << true << qint64(4096) << false << 30;
-        QTest::newRow("copy-on-write, 512-byte blocks") << true << qint64(512) << false << 10;
-        QTest::newRow("copy-on-write, 64 KiB blocks") << true << qint64(65536) << false << 10;
-        QTest::newRow("overwrites in place, one sheet") << false << qint64(4096) << true << 10;
+        QTest::newRow("overwrites in place") << false << qint64(4096) << RecordShape::TwoSheets << 30;
+        QTest::newRow("copy-on-write") << true << qint64(4096) << RecordShape::TwoSheets << 30;
+        QTest::newRow("copy-on-write, 512-byte blocks") << true << qint64(512) << RecordShape::TwoSheets << 10;
+        QTest::newRow("copy-on-write, 64 KiB blocks") << true << qint64(65536) << RecordShape::TwoSheets << 10;
+        QTest::newRow("overwrites in place, one sheet") << false << qint64(4096) << RecordShape::FullOnly << 10;
+        QTest::newRow("copy-on-write, 64 KiB blocks, histograms") << true << qint64(65536) << RecordShape::Histograms << 10;
     }
 
     void diskFillsAnywhere()
     {
         QFETCH(bool, copyOnWrite);
         QFETCH(qint64, block);
-        QFETCH(bool, oneSheet);
+        QFETCH(RecordShape, shape);
         QFETCH(int, points);
-        const QString kind = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"));
-        const int ticks = 3000;
+        const bool oneSheet = shape != RecordShape::TwoSheets;
+        const QString kind = rowName();
+        const int ticks = shape == RecordShape::Histograms ? 20 : 3000;
         // A chunk holds 256 KiB of one sheet's XML; a tick writes more than 1000 bytes into "Full".
         const int ticksPerChunk = 256 * 1024 / 1000 + 1;
         qint64 recorded = 0;
@@ -89,12 +100,14 @@ private slots:
             ZirWorkbook book(folder + QStringLiteral("/out.xlsx"), ZirWorkbook::ConstantMemory);
             WorkbookDump accepted;
             QVERIFY(book.open());
-            record(book, ticks, &accepted, 0, 0, oneSheet);
+            record(book, ticks, &accepted, 0, 0, shape);
             recorded = disk.bytesTaken();
             // The larger sheet is in the workbook's own file, the smaller has filled a file of its own.
             QCOMPARE(disk.temporariesMade(), oneSheet ? 0 : 1);
             QVERIFY2(book.save(), qPrintable(book.errorString()));
             total = disk.bytesTaken();
+            const QString diff = differenceFromAccepted(book.fileName(), accepted);
+            QVERIFY2(diff.isEmpty(), qPrintable(diff));
         }
         {
             ZirFullDisk disk;
@@ -103,7 +116,7 @@ private slots:
             ZirWorkbook book(path(QStringLiteral("fills_created_%1.xlsx").arg(kind)), ZirWorkbook::ConstantMemory);
             WorkbookDump none;
             QVERIFY(book.open());
-            record(book, 0, &none, 0, 0, oneSheet);
+            record(book, 0, &none, 0, 0, shape);
             created = disk.bytesTaken();
         }
         QVERIFY(recorded > 1000000);  // several chunks of each sheet
@@ -126,7 +139,7 @@ private slots:
                 ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
                 const bool opened = book.open();
                 WorkbookDump accepted;
-                record(book, ticks, &accepted, 0, 0, oneSheet);
+                record(book, ticks, &accepted, 0, 0, shape);
                 if (!opened) {
                     QVERIFY2(free < qMax<qint64>(8192, 2 * block), qPrintable(label));  // no room for even an empty package
                     QCOMPARE(book.systemReason(), qt_error_string(ENOSPC));
@@ -142,7 +155,7 @@ private slots:
                     // Once failed, writes cost nothing on the disk.
                     const qint64 tries = disk.writesTried();
                     WorkbookDump more;
-                    QCOMPARE(record(book, ticks, &more, 5000, ticks, oneSheet), 5000);
+                    QCOMPARE(record(book, ticks, &more, 5000, ticks, shape), 5000);
                     QVERIFY2(!more.cells.contains(QStringLiteral("accepted after refusal")), qPrintable(label));
                     QCOMPARE(disk.writesTried(), tries);
                     // The room held back closes the workbook without another byte.
@@ -207,21 +220,31 @@ private slots:
 
     // A workbook takes its name only once it is on the device. Written whole, but not cut to its size, put on
     // the device or closed, it is kept under its temporary name, which save() names with the system's reason.
-    // A file not cut to its size ends in the zeros of the room it took ahead: save() tells how many, and where
-    // the workbook ends; cut there, the file is exactly the workbook.
+    // A file not cut to its size ends in the zeros of the room it took ahead, and its directory and end records
+    // are written again at their end: it opens as it is, in LibreOffice too, and no byte of the workbook before
+    // them changed. Where that write fails, the file keeps its zeros: save() tells how many, and where the
+    // workbook ends; cut there, the file is exactly the workbook.
     void keptWhenNotPutOnTheDevice_data()
     {
         QTest::addColumn<ZirWorkbook::Mode>("mode");
         QTest::addColumn<int>("trimError");
         QTest::addColumn<int>("syncError");
         QTest::addColumn<int>("closeError");
+        QTest::addColumn<qint64>("block");
+        QTest::addColumn<bool>("zip64");
+        QTest::addColumn<bool>("writesFail");  // the disk fails every write after the refused cut
         for (const auto mode : {ZirWorkbook::Ordinary, ZirWorkbook::ConstantMemory}) {
             const char *name = mode == ZirWorkbook::Ordinary ? "ordinary" : "constant memory";
-            QTest::addRow("%s, flush fails", name) << mode << 0 << int(EIO) << 0;
-            QTest::addRow("%s, close fails", name) << mode << 0 << 0 << int(EDQUOT);
+            QTest::addRow("%s, flush fails", name) << mode << 0 << int(EIO) << 0 << qint64(4096) << false << false;
+            QTest::addRow("%s, close fails", name) << mode << 0 << 0 << int(EDQUOT) << qint64(4096) << false << false;
         }
-        QTest::addRow("constant memory, cut refused") << ZirWorkbook::ConstantMemory << int(EIO) << 0 << 0;
-        QTest::addRow("constant memory, cut refused and flush fails") << ZirWorkbook::ConstantMemory << int(EIO) << int(ENOSPC) << 0;
+        const auto memory = ZirWorkbook::ConstantMemory;
+        QTest::addRow("cut refused") << memory << int(EIO) << 0 << 0 << qint64(4096) << false << false;
+        QTest::addRow("cut refused and flush fails") << memory << int(EIO) << int(ENOSPC) << 0 << qint64(4096) << false << false;
+        // Blocks of 64 KiB leave many more zeros than LibreOffice reads past.
+        QTest::addRow("cut refused, 64 KiB blocks") << memory << int(EIO) << 0 << 0 << qint64(65536) << false << false;
+        QTest::addRow("cut refused, 64 KiB blocks, ZIP64") << memory << int(EIO) << 0 << 0 << qint64(65536) << true << false;
+        QTest::addRow("cut refused, then every write") << memory << int(EIO) << 0 << 0 << qint64(65536) << false << true;
     }
 
     void keptWhenNotPutOnTheDevice()
@@ -230,11 +253,23 @@ private slots:
         QFETCH(int, trimError);
         QFETCH(int, syncError);
         QFETCH(int, closeError);
-        const QString folder = path(QStringLiteral("device_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QFETCH(qint64, block);
+        QFETCH(bool, zip64);
+        QFETCH(bool, writesFail);
+        const QString tag = rowName();
+        const QString folder = path(QStringLiteral("device_") + tag);
         QVERIFY(QDir().mkpath(folder));
         const QString part = folder + QStringLiteral("/out.xlsx.part");
+        // Every size and offset past the first bytes in a ZIP64 record, as past 4 GiB.
+        struct Threshold
+        {
+            explicit Threshold(quint64 bytes) { ZirXlsxStreamWriter::setZip64Threshold(bytes); }
+            ~Threshold() { ZirXlsxStreamWriter::setZip64Threshold(0xFFFFFFFFu); }
+        } threshold(zip64 ? 100 : 0xFFFFFFFFu);
         ZirFullDisk disk;
+        disk.setBlockSize(block);
         disk.setTrimError(trimError);
+        disk.setWritesFailAfterRefusedCut(writesFail);
         disk.setSyncError(syncError);
         disk.setCloseError(closeError);
         ZirWorkbook book(folder + QStringLiteral("/out.xlsx"), mode);
@@ -252,36 +287,97 @@ private slots:
         // Put on the device as far as the system let it, never renamed.
         QCOMPARE(disk.events(), QStringList{QStringLiteral("sync ") + part});
         QCOMPARE(filesIn(folder), QStringList{QStringLiteral("out.xlsx.part")});
-        const qint64 size = QFileInfo(part).size();
-        QString cutCopy = part;
-        if (trimError) {
-            // Zeros after the workbook: within what a zip reader looks through for its end (the end record's
-            // longest comment, 65535 bytes), as they are after a save that needed no more room.
-            QVERIFY(book.keptTrailingBytes() > 0 && book.keptTrailingBytes() <= 65535);
-            QCOMPARE(book.keptWorkbookSize() + book.keptTrailingBytes(), size);
-            // Readers find it as it is ...
-            ZirXlsxContent content;
-            QString error;
-            QVERIFY2(zirReadXlsx(part, ZirWorkbookLimits(), &content, &error), qPrintable(error));
-            QCOMPARE(content.sheets.size(), 2);
-            const QString uncut = path(QStringLiteral("uncut_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
-            QVERIFY(QFile::copy(part, uncut));
-            if (!openpyxlPython().isEmpty()) {
-                WorkbookDump theirs;
-                QVERIFY2(dumpWithOpenpyxl(uncut, &theirs, &error), qPrintable(error));
-                WorkbookDump expected = accepted;
-                expected.active = theirs.active;
-                const QString diff = compareDumps(expected, theirs);
-                QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("openpyxl: ") + diff));
-            }
-            // ... and cut to the size told, it is the workbook alone.
-            cutCopy = path(QStringLiteral("cut_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
-            QVERIFY(QFile::copy(part, cutCopy));
-            QVERIFY(QFile::resize(cutCopy, book.keptWorkbookSize()));
-        } else {
+        QFile file(part);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QString problem;
+        const qint64 workbook = zipArchiveSize(part, &problem);
+        if (!writesFail)
             QCOMPARE(book.keptTrailingBytes(), 0);
+        QString readable = part;
+        if (writesFail) {
+            // More zeros after the workbook than LibreOffice reads past: save() tells where to cut it.
+            QVERIFY2(!problem.isEmpty(), "the file should not open as it is");
+            QVERIFY2(book.keptTrailingBytes() > 512, qPrintable(QString::number(book.keptTrailingBytes())));
+            QCOMPARE(book.keptWorkbookSize() + book.keptTrailingBytes(), qint64(bytes.size()));
+            QCOMPARE(bytes.mid(int(book.keptWorkbookSize())), QByteArray(int(book.keptTrailingBytes()), '\0'));
+            readable = path(QStringLiteral("cut_%1.xlsx").arg(tag));
+            QVERIFY(writeFile(readable, bytes.left(int(book.keptWorkbookSize()))));
+            QCOMPARE(zipArchiveSize(readable, &problem), book.keptWorkbookSize());
+        } else if (trimError) {
+            // The workbook is whole, as written, before its zeros; where more of them follow it than LibreOffice
+            // reads past, its directory written again ends the file.
+            QVERIFY2(workbook > 0, qPrintable(problem));
+            const qint64 after = bytes.size() - workbook;
+            QVERIFY2(block < 65536 || after > 512, qPrintable(QString::number(after)));
+            if (after > 512)
+                QCOMPARE(bytes.mid(bytes.size() - 22, 4), QByteArray("PK\x05\x06", 4));
+        } else {
+            QCOMPARE(workbook, qint64(bytes.size()));
         }
-        const QString diff = differenceFromAccepted(cutCopy, accepted);
+        // Read as it is by our reader and by openpyxl (which takes no other name than .xlsx: a copy).
+        const QString diff = differenceFromAccepted(readable, accepted);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        if (!openpyxlPython().isEmpty()) {
+            const QString copy = path(QStringLiteral("copy_%1.xlsx").arg(tag));
+            QVERIFY(QFile::copy(readable, copy));
+            WorkbookDump theirs;
+            QString error;
+            QVERIFY2(dumpWithOpenpyxl(copy, &theirs, &error), qPrintable(error));
+            WorkbookDump expected = accepted;
+            expected.active = theirs.active;
+            const QString diff2 = compareDumps(expected, theirs);
+            QVERIFY2(diff2.isEmpty(), qPrintable(QStringLiteral("openpyxl: ") + diff2));
+        }
+    }
+
+    // A write refused during the save, even into the room the workbook took ahead for it, by a disk that is
+    // full from then on (as btrfs may be once its own metadata took the last room): the save falls back to the
+    // checkpoints and keeps every tick they hold, with the system's reason. The save that failed has not written
+    // the first block yet (it goes last), so a copy-on-write disk need not take it twice.
+    void writeRefusedAtTheSave_data()
+    {
+        QTest::addColumn<bool>("copyOnWrite");
+        QTest::addColumn<qint64>("block");
+        QTest::addColumn<RecordShape>("shape");
+        QTest::addColumn<int>("ticks");
+        for (const int ticks : {300, 500, 700, 1000}) {
+            QTest::addRow("copy-on-write, 64 KiB blocks, one sheet, %d ticks", ticks)
+                << true << qint64(65536) << RecordShape::FullOnly << ticks;
+        }
+        QTest::addRow("overwrites in place, two sheets") << false << qint64(4096) << RecordShape::TwoSheets << 1000;
+    }
+
+    void writeRefusedAtTheSave()
+    {
+        QFETCH(bool, copyOnWrite);
+        QFETCH(qint64, block);
+        QFETCH(RecordShape, shape);
+        QFETCH(int, ticks);
+        const QString tag = rowName();
+        const QString folder = path(QStringLiteral("refused_") + tag);
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/out.xlsx");
+        ZirFullDisk disk;
+        disk.setCopyOnWrite(copyOnWrite);
+        disk.setBlockSize(block);
+        ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
+        QVERIFY(book.open());
+        WorkbookDump accepted;
+        record(book, ticks, &accepted, 0, 0, shape);
+        QVERIFY(!book.writeFailed());
+        disk.refuseOneWrite(block, ENOSPC);
+        QVERIFY2(book.save(), qPrintable(book.errorString()));
+        QVERIFY(book.writeFailed());
+        QCOMPARE(book.writeFailureReason(), qt_error_string(ENOSPC));
+        QCOMPARE(filesIn(folder), QStringList{QStringLiteral("out.xlsx")});
+        WorkbookDump back;
+        QString error;
+        QVERIFY2(dumpWithOurReader(file, &back, &error), qPrintable(error));
+        accepted.active = back.active;
+        const int kept = ticksIn(back);
+        QVERIFY2(kept > 0 && kept <= ticksIn(accepted), qPrintable(QStringLiteral("%1 of %2 ticks").arg(kept).arg(ticksIn(accepted))));
+        const QString diff = compareDumps(firstTicks(accepted, kept), back);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 

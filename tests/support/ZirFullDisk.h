@@ -13,10 +13,12 @@
 // is not counted back.
 //
 // It can also refuse to make files, as a read-only file system does; refuse to allocate ahead with any
-// error; refuse to cut a file short, and fail the flush to the device, the close, the rename or the flush of
-// the folder, as a failing or network disk may; fail seeks in temporary files; and give temporary files a
-// name, as systems without unnamed temporary files do. It counts the writes tried and logs the flushes and
-// renames in their order.
+// error; refuse to cut a file short (and then every later write into that file), and fail the flush to the
+// device, the close, the rename or the flush of the folder, as a failing or network disk may; refuse one write
+// into a workbook's file wherever it goes, even into room taken ahead, and be full from then on, as btrfs may
+// when its own metadata takes the last room; fail seeks in temporary files; and give temporary files a name, as
+// systems without unnamed temporary files do. It counts the writes tried and logs the flushes and renames in
+// their order.
 
 #include "app/ZirWorkbookFiles.h"
 
@@ -49,6 +51,15 @@ public:
     // errno of a refused cut of a file (ftruncate, but for temporary files), a failing flush to the device,
     // close, rename or flush of the folder; 0 for none.
     void setTrimError(int error) { m_trimError = error; }
+    // After a refused cut, every write into that file fails with the cut's error.
+    void setWritesFailAfterRefusedCut(bool fail) { m_failAfterCut = fail; }
+    // The next write into a workbook's file (not a temporary one) that starts at or past byte `from` is
+    // refused with error, and no block is free after it.
+    void refuseOneWrite(qint64 from, int error)
+    {
+        m_refusedError = error;
+        m_refuseFrom = from;
+    }
     void setSyncError(int error) { m_syncError = error; }
     void setCloseError(int error) { m_closeError = error; }
     void setRenameError(int error) { m_renameError = error; }
@@ -190,6 +201,8 @@ private:
         bool resize(qint64 size) override
         {
             if (const int error = m_disk->m_trimError; error && !m_temporary) {
+                if (m_disk->m_failAfterCut)
+                    m_cutError = error;
                 this->setErrorString(qt_error_string(error));
                 return false;
             }
@@ -219,6 +232,18 @@ private:
             ++m_disk->m_tries;
             const qint64 block = m_disk->m_block;
             const qint64 at = this->pos();
+            if (!m_temporary) {
+                qint64 from = m_disk->m_refuseFrom;
+                if (from >= 0 && at >= from && m_disk->m_refuseFrom.compare_exchange_strong(from, -1)) {
+                    m_disk->m_free = 0;
+                    this->setErrorString(qt_error_string(m_disk->m_refusedError));
+                    return -1;
+                }
+                if (m_cutError) {
+                    this->setErrorString(qt_error_string(m_cutError));
+                    return -1;
+                }
+            }
             // The bytes that the free blocks take, from the start.
             qint64 free = m_disk->m_free / block;
             qint64 allowed = 0;
@@ -246,6 +271,7 @@ private:
     private:
         ZirFullDisk *m_disk;
         bool m_temporary;
+        int m_cutError = 0;  // of a refused cut, when it fails every later write
     };
 
     void charge(qint64 blocks)
@@ -269,6 +295,9 @@ private:
     std::atomic<bool> m_readOnly{false};
     std::atomic<int> m_allocateError{0};
     std::atomic<int> m_trimError{0};
+    std::atomic<bool> m_failAfterCut{false};
+    std::atomic<qint64> m_refuseFrom{-1};
+    std::atomic<int> m_refusedError{0};
     std::atomic<int> m_syncError{0};
     std::atomic<int> m_closeError{0};
     std::atomic<int> m_renameError{0};

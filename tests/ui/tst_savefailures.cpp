@@ -22,6 +22,17 @@ namespace {
 
 constexpr quint8 kLqrAddress = 2;
 
+// The bytes after the last end record of the zip archive at path (-1 without one in its last 64 KiB).
+qint64 bytesAfterLastEndRecord(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray tail = file.readAll().right(65536 + 22);
+    const int at = tail.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    return at < 0 ? -1 : tail.size() - at - 22;
+}
+
 QString logWindowText()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -61,10 +72,12 @@ private:
     // A KXS1307M line recording at 1000 frames a second, FPS 300, its line data saved.
     void startLineRecording();
     QStatusBar *statusBar() const { return child<QStatusBar>(m_window, "statusBar"); }
-    // Each test's own.
+    // Each test's own, and each row's.
     QString resultFolder() const
     {
-        return m_dir.filePath(QStringLiteral("result_") + QString::fromLatin1(QTest::currentTestFunction()));
+        QString name = QStringLiteral("result_%1_%2").arg(QString::fromLatin1(QTest::currentTestFunction()),
+                                                          QString::fromLatin1(QTest::currentDataTag()));
+        return m_dir.filePath(name.replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_")));
     }
 
     QTemporaryDir m_dir;
@@ -204,7 +217,7 @@ void TstSaveFailures::diskFillsDuringRecording()
 
     disk.setFree(spaceBack ? ZirFullDisk::Unlimited : 0);
     connectButton(m_window)->click();
-    const QString saved = QStringLiteral("结果文件已保存，只含写入失败前的数据：") + workbook;
+    const QString saved = QStringLiteral("结果文件已保存，只含写入失败前的数据：%1（%2）").arg(workbook, qt_error_string(ENOSPC));
     QTRY_COMPARE_WITH_TIMEOUT(statusBar()->currentMessage(), saved, 10000);
     QVERIFY2(logWindowText().contains(saved), qPrintable(logWindowText()));
     QCOMPARE(QDir(resultFolder()).entryList(QDir::Files | QDir::Hidden),
@@ -231,25 +244,31 @@ void TstSaveFailures::diskFillsDuringRecording()
 }
 
 // A line recording whose workbook, written whole at the stop, cannot be cut to its size, put on the device or
-// take its name: the window says the name it is kept under and why, and, where it was not cut, where its
-// zeros start.
+// take its name: the window says the name it is kept under and why, last, so that the status bar keeps it. Not
+// cut, it opens as it is (in LibreOffice too: no more than 512 bytes follow its last end record); where its
+// directory could not be written again at its end either, the same text says where to cut it.
 void TstSaveFailures::keptUnderItsTemporaryName_data()
 {
     QTest::addColumn<int>("trimError");
+    QTest::addColumn<bool>("writesFail");  // every write after the refused cut
     QTest::addColumn<int>("syncError");
     QTest::addColumn<int>("renameError");
-    QTest::newRow("cut refused") << int(EIO) << 0 << 0;
-    QTest::newRow("flush fails") << 0 << int(EIO) << 0;
-    QTest::newRow("rename refused") << 0 << 0 << int(ENOSPC);
+    QTest::newRow("cut refused") << int(EIO) << false << 0 << 0;
+    QTest::newRow("cut refused, then every write") << int(EIO) << true << 0 << 0;
+    QTest::newRow("flush fails") << 0 << false << int(EIO) << 0;
+    QTest::newRow("rename refused") << 0 << false << 0 << int(ENOSPC);
 }
 
 void TstSaveFailures::keptUnderItsTemporaryName()
 {
     QFETCH(int, trimError);
+    QFETCH(bool, writesFail);
     QFETCH(int, syncError);
     QFETCH(int, renameError);
     ZirFullDisk disk;
+    disk.setBlockSize(65536);  // more zeros after the workbook than LibreOffice reads past
     disk.setTrimError(trimError);
+    disk.setWritesFailAfterRefusedCut(writesFail);
     disk.setSyncError(syncError);
     disk.setRenameError(renameError);
     QSignalSpy ticks(ZirBll::instance(), &ZirBll::sigGetLineData);
@@ -257,25 +276,28 @@ void TstSaveFailures::keptUnderItsTemporaryName()
     startLineRecording();
     QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 100, 20000);
     connectButton(m_window)->click();
-    const QRegularExpression kept(QStringLiteral("^结果文件保存未完成，已保存为：(.*_LineData\\.xlsx\\.part)（%1）$")
+    const QRegularExpression kept(QStringLiteral("^结果文件保存未完成，已保存为：(.*_LineData\\.xlsx\\.part)（%1）(.*)$")
                                       .arg(QRegularExpression::escape(qt_error_string(trimError | syncError | renameError))));
-    QTRY_VERIFY_WITH_TIMEOUT(problems.size() == (trimError ? 2 : 1), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(problems.size() == 1, 10000);
     const QString text = problems.first().first().toString();
-    QVERIFY2(kept.match(text).hasMatch(), qPrintable(text));
-    const QString part = kept.match(text).captured(1);
-    const QString last = problems.last().first().toString();
-    QVERIFY2(logWindowText().contains(text) && logWindowText().contains(last), qPrintable(logWindowText()));
-    QTRY_COMPARE_WITH_TIMEOUT(statusBar()->currentMessage(), last, 5000);
-    qint64 size = QFileInfo(part).size();
-    if (trimError) {
-        const QRegularExpression zeros(QStringLiteral("^结果文件未能截短，末尾多出\\d+字节的空白：.*截短为(\\d+)字节才能打开：(.*)$"));
-        const QRegularExpressionMatch m = zeros.match(last);
-        QVERIFY2(m.hasMatch() && m.captured(2) == part, qPrintable(last));
-        size = m.captured(1).toLongLong();
-        QVERIFY(size < QFileInfo(part).size());
-    }
+    const QRegularExpressionMatch m = kept.match(text);
+    QVERIFY2(m.hasMatch(), qPrintable(text));
+    const QString part = m.captured(1);
+    QVERIFY2(logWindowText().contains(text), qPrintable(logWindowText()));
+    QTRY_COMPARE_WITH_TIMEOUT(statusBar()->currentMessage(), text, 5000);
     QCOMPARE(QDir(resultFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(part).fileName()});
-    QVERIFY(QFile::resize(part, size));
+    if (writesFail) {
+        const QRegularExpression cut(QStringLiteral("^；文件末尾多出(\\d+)字节的空白，须截短为(\\d+)字节才能在LibreOffice中打开$"));
+        const QRegularExpressionMatch c = cut.match(m.captured(2));
+        QVERIFY2(c.hasMatch(), qPrintable(text));
+        QVERIFY(bytesAfterLastEndRecord(part) > 512);
+        QCOMPARE(c.captured(1).toLongLong() + c.captured(2).toLongLong(), QFileInfo(part).size());
+        QVERIFY(QFile::resize(part, c.captured(2).toLongLong()));
+    } else {
+        QCOMPARE(m.captured(2), QString());
+    }
+    const qint64 after = bytesAfterLastEndRecord(part);
+    QVERIFY2(after >= 0 && after <= 512, qPrintable(QString::number(after)));
     ZirXlsxContent content;
     QString error;
     QVERIFY2(zirReadXlsx(part, ZirWorkbookLimits(), &content, &error), qPrintable(error));

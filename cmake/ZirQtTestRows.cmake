@@ -1,0 +1,46 @@
+# cmake -DEXECUTABLE=... -DNAME=... -DFUNCTIONS=f1;f2 -DPROPERTIES=file -DOUTPUT=file -P ZirQtTestRows.cmake
+# Writes the CTest tests of a Qt Test executable: one for each data row of FUNCTIONS ("NAME.function.row", run as
+# "function:row") and NAME for all other functions together, each with the properties in PROPERTIES.
+cmake_minimum_required(VERSION 3.16)
+include(${PROPERTIES})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+                        ${EXECUTABLE} -datatags
+                OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${EXECUTABLE} -datatags failed (${rc})")
+endif()
+set(properties "PROPERTIES TIMEOUT ${ZT_TIMEOUT} LABELS \"${ZT_LABELS}\" ENVIRONMENT \"${ZT_ENVIRONMENT}\"")
+set(tests "")
+set(others)
+set(found)
+string(REPLACE "\n" ";" lines "${listing}")
+foreach(line IN LISTS lines)
+  # "Class function" or "Class function row"
+  if(NOT line MATCHES "^[^ ]+ ([^ ]+)( (.+))?$")
+    continue()
+  endif()
+  set(function "${CMAKE_MATCH_1}")
+  set(row "${CMAKE_MATCH_3}")
+  if(function IN_LIST FUNCTIONS)
+    if(row STREQUAL "")
+      message(FATAL_ERROR "${function} of ${NAME} has no data rows")
+    endif()
+    list(APPEND found ${function})
+    string(REGEX REPLACE "[^A-Za-z0-9]+" "_" id "${row}")
+    string(APPEND tests "add_test(\"${NAME}.${function}.${id}\" \"${EXECUTABLE}\" \"${function}:${row}\")\n"
+                        "set_tests_properties(\"${NAME}.${function}.${id}\" ${properties})\n")
+  elseif(NOT function IN_LIST others)
+    list(APPEND others ${function})
+  endif()
+endforeach()
+foreach(function IN LISTS FUNCTIONS)
+  if(NOT function IN_LIST found)
+    message(FATAL_ERROR "${NAME} has no function ${function}")
+  endif()
+endforeach()
+if(others)
+  list(JOIN others "\" \"" arguments)
+  string(APPEND tests "add_test(\"${NAME}\" \"${EXECUTABLE}\" \"${arguments}\")\n"
+                      "set_tests_properties(\"${NAME}\" ${properties})\n")
+endif()
+file(WRITE ${OUTPUT} "${tests}")
