@@ -27,7 +27,11 @@
 //                          [seconds after, default 10]
 //       A filler leaves the headroom free; after the given seconds of recording another file takes all that is
 //       left (it writes until the disk refuses, in ever smaller writes down to one byte, and does so again
-//       every second until the close), so the disk stays full until the window is closed.
+//       every second until the close), so the disk stays full until the window is closed. That file is made
+//       before the filler, as a file system near full may refuse a new file (XFS of 64 KiB blocks does with
+//       more than 1 MiB free). The SUMMARY line tells the take: full, short (more than 64 KiB still free after
+//       it) or none (nothing taken: the run measured nothing and kept= is "untested"), the bytes it took and
+//       those free before it.
 //   bench_save_space space [seconds, default 20]
 //       Records for the given time and closes; the last line ("RESULT ...") tells whether a whole workbook was
 //       saved: it reads back with both sheets, and DistData holds consecutive rows, their times rising, for at
@@ -113,6 +117,9 @@ QString g_resultDir;
 QString g_fillerPath;
 QString g_takerPath;
 int g_takerFd = -1;
+qint64 g_takeAsked = -1;      // free bytes when the taker took the rest
+qint64 g_took = 0;            // bytes it took then
+qint64 g_freeAfterTake = -1;  // free bytes right after that
 std::atomic<qint64> g_ticks{0};  // read by the save thread too, when it tells a problem
 qint64 g_ticksAtClose = 0;
 qint64 g_ticksAtFailure = -1;  // chart ticks when the window was told that a write failed
@@ -291,19 +298,28 @@ bool makeFiller()
     return true;
 }
 
+// Makes the taker file, empty and kept open, while the disk has room: a file system near full may refuse to
+// make a file at all and still give blocks to one that is open. Says so when it cannot be made.
+bool openTaker()
+{
+    const QString path = QDir(g_resultDir).filePath(QString::fromLatin1(kTakerName));
+    g_takerFd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+    if (g_takerFd < 0) {
+        std::fprintf(stderr, "the taker %s could not be made: %s; nothing could take the free space\n",
+                     qPrintable(path), std::strerror(errno));
+        return false;
+    }
+    g_takerPath = path;
+    return true;
+}
+
 // Takes whatever is free in the result folder with the taker file: writes until the disk refuses, then
 // smaller and smaller writes down to one byte, then syncs (which may give back what was only reserved) and
 // does it again until a round takes nothing. The bytes taken; *error the errno of the last refusal.
 qint64 takeAll(int *error)
 {
-    if (g_takerFd < 0) {
-        g_takerPath = QDir(g_resultDir).filePath(QString::fromLatin1(kTakerName));
-        g_takerFd = ::open(QFile::encodeName(g_takerPath).constData(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
-        if (g_takerFd < 0) {
-            *error = errno;
-            return 0;
-        }
-    }
+    if (g_takerFd < 0)
+        return 0;
     qint64 total = 0;
     readFileSystem(&total);
     const qint64 before = fileSize(g_takerFd);
@@ -510,10 +526,23 @@ void reportFolder()
             whole = expected > 0 && r.distRows >= expected * 95 / 100 ? 1 : 0;
         }
     }
+    // Taken: short when more than the disk's "full" is still free after the take, none when it took nothing;
+    // then nothing tested what the save keeps on a full disk.
+    QString take;
+    bool untested = false;
+    if (g_options.mode == Mode::Taken) {
+        untested = g_took <= 0;
+        const char *kind = untested ? "none" : g_freeAfterTake > kFullBelow ? "short" : "full";
+        take = QStringLiteral(" take=%1 took=%2 asked=%3").arg(QLatin1String(kind)).arg(g_took).arg(g_takeAsked);
+        if (untested)
+            std::fprintf(stderr, "the other file took nothing of the %lld KiB free: this run measured nothing\n",
+                         g_takeAsked / 1024);
+    }
     std::fprintf(stderr, "SUMMARY fs=%s ticks=%lld told=%lld workbooks=%d unread=%d kept=%s dist=%d dist_all=%d "
-                         "full=%d files=%s\n",
+                         "full=%d%s files=%s\n",
                  qPrintable(g_fsName), expected, g_ticksAtFailure, workbooks, unread,
-                 mostName.isEmpty() ? "none" : qPrintable(mostName), most.distRows, most.distRowsAll, most.fullRows,
+                 untested ? "untested" : mostName.isEmpty() ? "none" : qPrintable(mostName), most.distRows,
+                 most.distRowsAll, most.fullRows, qPrintable(take),
                  left.isEmpty() ? "none" : qPrintable(left.join(QLatin1Char(','))));
     if (g_options.mode == Mode::Space) {
         std::fprintf(stderr, "RESULT saved=%d rows=%d ticks=%lld seconds=%d bytes=%lld close=%.2f exit=%.2f\n", whole,
@@ -651,6 +680,10 @@ void drive()
         return;
     }
     const qint64 free0 = freeBytes();
+    if (g_options.mode == Mode::Taken && !openTaker()) {
+        QCoreApplication::exit(1);
+        return;
+    }
     if (fill && !makeFiller()) {
         removeFiller();
         QCoreApplication::exit(1);
@@ -707,13 +740,14 @@ void drive()
         std::fprintf(stderr, "first tick %.1f s since connecting\n", secondsSince(started));
         printHeading("since recording");
         measureWindows(g_options.seconds, 0);
-        const qint64 freeBefore = freeBytes();
+        g_takeAsked = freeBytes();
         int error = 0;
-        const qint64 taken = takeAll(&error);
+        g_took = takeAll(&error);
+        g_freeAfterTake = freeBytes();
         std::fprintf(stderr, "at %lld ticks (%.1f s since connecting) another file took %lld KiB (%lld bytes) of the "
                              "%lld KiB free, until %s; %lld KiB free now\n",
-                     g_ticks.load(), secondsSince(started), taken / 1024, taken, freeBefore / 1024,
-                     error ? std::strerror(error) : "no refusal", freeBytes() / 1024);
+                     g_ticks.load(), secondsSince(started), g_took / 1024, g_took, g_takeAsked / 1024,
+                     error ? std::strerror(error) : "no refusal", g_freeAfterTake / 1024);
         qint64 later = 0;
         int laterTakes = 0;
         measureWindows(g_options.secondsAfter, g_options.seconds, [&later, &laterTakes] {

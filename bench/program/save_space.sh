@@ -11,8 +11,10 @@
 #
 # ZIR_BENCH_FS=tmpfs|ext4|btrfs (default tmpfs) is the file system, ZIR_BENCH_FS_KB its size in KiB (default
 # 16384 for tmpfs, 24576 for ext4, 163840 for btrfs, which needs about 120 MiB at least; the bench fills none
-# of more than 256 MiB). full, freed and taken fill it up to the headroom; after each run the workbooks left
-# in it are also read with openpyxl (/usr/bin/python3, Debian's python3-openpyxl) when present.
+# of more than 256 MiB), ZIR_BENCH_FS_BLOCK the ext4's block size in bytes, passed to mkfs.ext4 -b (default
+# mke2fs's own: 1024 for an ext4 under 512 MiB). full, freed and taken fill it up to the headroom; after each
+# run the workbooks left in it are also read with openpyxl (/usr/bin/python3, Debian's python3-openpyxl) when
+# present.
 # space bisects over tmpfs sizes (tmpfs only) for the least free space in which a recording of the given
 # length is saved whole, to within 5 %.
 # The bench is build/bench/program/bench_save_space of this checkout unless ZIR_BENCH_BIN names another; each
@@ -25,7 +27,7 @@ shift || true
 case "$mode" in
   full|usual|freed|taken) runs="${1:-3}" ;;
   space) runs="${1:-1}" ;;
-  *) sed -n '2,20p' "$0" >&2; exit 2 ;;
+  *) sed -n '2,21p' "$0" >&2; exit 2 ;;
 esac
 shift || true
 fs="${ZIR_BENCH_FS:-tmpfs}"
@@ -35,6 +37,11 @@ case "$fs" in
   btrfs) fs_kb="${ZIR_BENCH_FS_KB:-163840}" ;;
   *) echo "ZIR_BENCH_FS is tmpfs, ext4 or btrfs, not $fs" >&2; exit 2 ;;
 esac
+fs_block="${ZIR_BENCH_FS_BLOCK:-}"
+if [ -n "$fs_block" ] && [ "$fs" != ext4 ]; then
+  echo "ZIR_BENCH_FS_BLOCK is for ext4 only, not $fs" >&2
+  exit 2
+fi
 if [ "$mode" = space ] && [ "$fs" != tmpfs ]; then
   echo "space bisects over tmpfs sizes: ZIR_BENCH_FS=tmpfs only" >&2
   exit 2
@@ -81,7 +88,8 @@ make_fs() {
   image="$(mktemp /tmp/zir-save-space-$fs.XXXXXX.img)"
   truncate -s "${kb}K" "$image"
   case "$fs" in
-    ext4) mkfs.ext4 -q -F -m 0 "$image" ;;  # no blocks kept for root, which the bench runs as
+    # No blocks kept for root, which the bench runs as.
+    ext4) mkfs.ext4 -q -F -m 0 ${fs_block:+-b "$fs_block"} "$image" ;;
     btrfs) mkfs.btrfs -q -f "$image" >/dev/null ;;
   esac
   loopdev="$(losetup --find --show "$image")"
@@ -114,7 +122,7 @@ run_once() {
   shift 2
   make_fs "$kb"
   last_log="$logs/$name.txt"
-  echo "== $name: $fs of $kb KiB, bench_save_space $*, load average $(cut -d' ' -f1-3 /proc/loadavg)" | tee "$last_log" >&2
+  echo "== $name: $fs of $kb KiB${fs_block:+ in blocks of $fs_block bytes}, bench_save_space $*, load average $(cut -d' ' -f1-3 /proc/loadavg)" | tee "$last_log" >&2
   local start end rc=0
   start=$(date +%s.%N)
   ZIR_BENCH_RESULT_DIR="$mnt/result" timeout -k 10 1200 "$bin" "$@" 2>>"$last_log" >/dev/null || rc=$?
