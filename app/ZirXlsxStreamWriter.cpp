@@ -982,10 +982,11 @@ bool ZirXlsxStreamWriter::endAtFileEnd(qint64 length, QString *reason)
     // The copy's end records give its own place: a reader that takes a gap between the directory and its end
     // for bytes before the archive would shift every entry.
     bool zip64 = m_zip64End;
-    qint64 at = length - m_directory.size() - endRecords(0, m_directory, m_entryCount, zip64).size();
+    const auto copyAt = [&] { return length - m_directory.size() - endRecords(0, m_directory, m_entryCount, zip64).size(); };
+    qint64 at = copyAt();
     if (!zip64 && needsZip64(quint64(qMax<qint64>(at, 0)))) {
         zip64 = true;
-        at = length - m_directory.size() - endRecords(0, m_directory, m_entryCount, zip64).size();
+        at = copyAt();
     }
     if (at < m_packageSize) {
         *reason = QStringLiteral("no room for its directory after it");

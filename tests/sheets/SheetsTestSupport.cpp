@@ -266,7 +266,6 @@ constexpr qint64 MaxBytesAfterEnd = 512;
 // Where the parts of an archive lie, as its last end record tells.
 struct ZipLayout
 {
-    qint64 endRecord = -1;   // the last end of central directory record
     qint64 directory = 0;    // the central directory it names, and its size
     qint64 directorySize = 0;
     qint64 dataEnd = 0;      // the end of the data of the entries, the last of them
@@ -282,7 +281,6 @@ QString layoutProblem(const ZipBytes &z, ZipLayout *layout)
     if (eocd < 0)
         return QStringLiteral("no end of central directory record in the last %1 bytes (LibreOffice opens no archive "
                               "with more than %2 bytes after it)").arg(22 + MaxBytesAfterEnd).arg(MaxBytesAfterEnd);
-    layout->endRecord = eocd;
     if (z.le(eocd + 20, 2) != 0)
         return QStringLiteral("the end record declares a comment of %1 bytes").arg(z.le(eocd + 20, 2));
     if (z.le(eocd + 4, 4) != 0 || z.le(eocd + 8, 2) != z.le(eocd + 10, 2))

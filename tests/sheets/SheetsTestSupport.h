@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "app/ZirXlsxStreamWriter.h"
+
 // Cells of one sheet by (row, column); the value types are those the workbook reads back:
 // double, bool, QString.
 using SheetCells = QMap<QPair<int, int>, QVariant>;
@@ -39,6 +41,17 @@ bool patchCentralEntry(QByteArray *zip, const QString &name, int offset, quint32
 bool writeFile(const QString &path, const QByteArray &data);
 
 class ZirWorkbook;
+
+// Sizes and offsets from `bytes` up are written as ZIP64 records by the workbooks made while it lives, as
+// past 4 GiB.
+class ScopedZip64Threshold
+{
+public:
+    explicit ScopedZip64Threshold(quint64 bytes) { ZirXlsxStreamWriter::setZip64Threshold(bytes); }
+    ~ScopedZip64Threshold() { ZirXlsxStreamWriter::setZip64Threshold(0xFFFFFFFFu); }
+    ScopedZip64Threshold(const ScopedZip64Threshold &) = delete;
+    ScopedZip64Threshold &operator=(const ScopedZip64Threshold &) = delete;
+};
 
 // Checks a written file with our reader and, when installed, with openpyxl.
 void verifyFile(const QString &file, const WorkbookDump &expected);

@@ -170,15 +170,10 @@ private slots:
     void zip64Records()
     {
         QFETCH(int, limit);
-        struct Threshold
-        {
-            explicit Threshold(quint64 bytes) { ZirXlsxStreamWriter::setZip64Threshold(bytes); }
-            ~Threshold() { ZirXlsxStreamWriter::setZip64Threshold(0xFFFFFFFFu); }
-        };
         const auto kind = Zip64Limit(limit);
         const bool manySheets = kind == Zip64Limit::AtDirectory || kind == Zip64Limit::PastDirectory;
         const auto write = [this, manySheets](const QString &file, quint64 threshold, WorkbookDump *accepted) {
-            const Threshold set(threshold);
+            const ScopedZip64Threshold set(threshold);
             ZirFullDisk disk;
             ZirWorkbook book(file, ZirWorkbook::ConstantMemory);
             if (!book.open())

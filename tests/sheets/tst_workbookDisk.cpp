@@ -6,7 +6,6 @@
 #include "app/ZirWorkbook.h"
 #include "app/ZirWorkbookFiles.h"
 #include "app/ZirXlsxReader.h"
-#include "app/ZirXlsxStreamWriter.h"
 #include "tests/support/ZirFullDisk.h"
 
 #include <QDir>
@@ -260,12 +259,8 @@ private slots:
         const QString folder = path(QStringLiteral("device_") + tag);
         QVERIFY(QDir().mkpath(folder));
         const QString part = folder + QStringLiteral("/out.xlsx.part");
-        // Every size and offset past the first bytes in a ZIP64 record, as past 4 GiB.
-        struct Threshold
-        {
-            explicit Threshold(quint64 bytes) { ZirXlsxStreamWriter::setZip64Threshold(bytes); }
-            ~Threshold() { ZirXlsxStreamWriter::setZip64Threshold(0xFFFFFFFFu); }
-        } threshold(zip64 ? 100 : 0xFFFFFFFFu);
+        // Every size and offset past the first bytes in a ZIP64 record.
+        const ScopedZip64Threshold threshold(zip64 ? 100 : 0xFFFFFFFFu);
         ZirFullDisk disk;
         disk.setBlockSize(block);
         disk.setTrimError(trimError);
